@@ -113,58 +113,54 @@ struct rt_session::setting_kinds {
     static void post_plain(on& c, int32_t kind) { c.s.post_request(c.s.post(kind)); }
 
     // ---- the common forms: a field read as it is or as a flag byte, a field stored, a request ----
+    // The record a field belongs to: the options record, the scene's options, the render
+    // thread's state or the session.
+    template <class M>
+    struct field_of;
+    template <class C, class V>
+    struct field_of<V C::*> {
+        using owner = C;
+        using value = V;
+    };
     template <auto F>
-    static bool get_o(on& c, vornRT_settings* b) {
-        put(b, V1, c.o->*F);
+    static auto& field(on& c) {
+        using owner = typename field_of<decltype(F)>::owner;
+        if constexpr (std::is_same_v<owner, vornRT_opt>)
+            return c.o->*F;
+        else if constexpr (std::is_same_v<owner, vornOptions>)
+            return c.so->*F;
+        else if constexpr (std::is_same_v<owner, rt_thread_state>)
+            return c.st.*F;
+        else
+            return c.s.*F;
+    }
+    template <auto F>
+    static bool get_field(on& c, vornRT_settings* b) {
+        put(b, V1, field<F>(c));
         return true;
     }
     template <auto F>
-    static bool get_o_flag(on& c, vornRT_settings* b) {
-        put_byte(b, V1, (c.o->*F) != 0);
-        return true;
-    }
-    template <auto F>
-    static bool get_so(on& c, vornRT_settings* b) {
-        put(b, V1, c.so->*F);
-        return true;
-    }
-    template <auto F>
-    static bool get_so_flag(on& c, vornRT_settings* b) {
-        put_byte(b, V1, (c.so->*F) != 0);
-        return true;
-    }
-    template <auto F>
-    static bool get_st(on& c, vornRT_settings* b) {
-        put(b, V1, c.st.*F);
-        return true;
-    }
-    template <auto F>
-    static bool get_s(on& c, vornRT_settings* b) {
-        put(b, V1, c.s.*F);
+    static bool get_flag(on& c, vornRT_settings* b) {
+        put_byte(b, V1, field<F>(c) != 0);
         return true;
     }
     static bool get_nothing(on&, vornRT_settings*) { return true; }
 
     // The field takes the block's first value in its own type, or its flag byte.
     template <auto F>
-    static bool set_o(on& c, const vornRT_settings* b, unsigned) {
-        c.o->*F = get<std::remove_reference_t<decltype(c.o->*F)>>(b, V1);
+    static bool set_field(on& c, const vornRT_settings* b, unsigned) {
+        field<F>(c) = get<typename field_of<decltype(F)>::value>(b, V1);
         return true;
     }
     template <auto F>
-    static bool set_o_flag(on& c, const vornRT_settings* b, unsigned) {
-        c.o->*F = flag_of(b);
+    static bool set_flag(on& c, const vornRT_settings* b, unsigned) {
+        field<F>(c) = flag_of(b);
         return true;
     }
-    template <auto F>
-    static bool set_s(on& c, const vornRT_settings* b, unsigned) {
-        c.s.*F = get<std::remove_reference_t<decltype(c.s.*F)>>(b, V1);
-        return true;
-    }
-    // The render thread's copy takes the flag, and the request applies it.
+    // The field takes the flag, and the request applies it.
     template <auto F, int32_t R>
-    static bool set_st_flag_post(on& c, const vornRT_settings* b, unsigned) {
-        c.st.*F = flag_of(b);
+    static bool set_flag_post(on& c, const vornRT_settings* b, unsigned) {
+        field<F>(c) = flag_of(b);
         post_plain(c, R);
         return true;
     }
@@ -759,92 +755,92 @@ using ts = rt_thread_state;
 // Ordered by kind.
 // clang-format off
 const rt_session::setting_kinds::row rt_session::setting_kinds::rows[] = {
-    {1,  get_resolution,                                 set_resolution},
-    {2,  get_background_gamma,                           set_background_gamma},
-    {3,  get_o<&vornRT_opt::realtime_trace_level>,       post_value_of<RT_change_realtime_trace_level>},
-    {4,  get_st<&ts::ground_shadows>,                     set_st_flag_post<&ts::ground_shadows, RT_set_ground_shadows>},
-    {5,  get_st<&ts::ground_reflection>,                  set_st_flag_post<&ts::ground_reflection, RT_set_ground_reflection>},
-    {6,  get_st<&ts::ground_format>,                      set_st_flag_post<&ts::ground_format, RT_set_ground_format>},
-    {7,  get_ground_shadow_color,                        set_ground_shadow_color},
-    {8,  get_st<&ts::ground_size>,                        post_value_of<RT_set_ground_size>},
-    {9,  get_environment_file,                           set_environment_file},
-    {10, get_environment_transform,                      set_environment_transform},
-    {12, get_nothing,                                    post_only<RT_environment_refresh>},
-    {13, get_st<&ts::environment_visible>,                post_flag_of<RT_environment_set_visibility>},
-    {14, get_st<&ts::radius>,                             set_radius},
-    {15, get_st<&ts::brightness>,                         set_brightness},
-    {16, get_st<&ts::gamma>,                              post_number_of<RT_environment_gamma>},
-    {17, get_st<&ts::environment_offset>,                 set_environment_offset},
-    {18, get_background_gamma_override,                  set_background_gamma_override},
-    {19, get_faded_color,                                set_faded_color},
-    {20, get_st<&ts::background_visible>,                 post_flag_of<RT_background_set_visibility>},
-    {21, get_st<&ts::shadow_quality>,                     set_shadow_quality},
-    {22, get_st<&ts::detailed_shadows>,                   set_st_flag_post<&ts::detailed_shadows, RT_set_detailed_shadows>},
-    {23, get_o_flag<&vornRT_opt::detailed_indirect_illumination>, set_global_illumination},
-    {24, get_so_flag<&vornOptions::fast_update_flag>,    post_flag_of<RT_set_fast_update>},
-    {25, get_o_flag<&vornRT_opt::ground_indirect_illumination>, post_flag_of<RT_set_ground_illumination>},
-    {26, get_so_flag<&vornOptions::alpha_output>,        post_flag_of<RT_realtime_rgba_set>},
-    {27, get_so_flag<&vornOptions::float_output>,        post_flag_of<RT_realtime_float_set>},
-    {28, get_o_flag<&vornRT_opt::keep_aspect_ratio>,     set_o_flag<&vornRT_opt::keep_aspect_ratio>},
-    {29, get_o_flag<&vornRT_opt::camera_above_ground>,   set_o_flag<&vornRT_opt::camera_above_ground>},
-    {30, get_effects,                                    set_effects},
-    {31, get_import_transform,                           set_import_transform},
-    {32, get_o<&vornRT_opt::hdri_data>,                  set_o<&vornRT_opt::hdri_data>},
-    {33, get_fps,                                        set_fps},
-    {34, get_import,                                     nullptr},
-    {35, get_nothing,                                    set_import_defaults},
-    {36, get_region,                                     set_region},
-    {37, get_o<&vornRT_opt::vr_data>,                    set_o<&vornRT_opt::vr_data>},
-    {38, get_o_flag<&vornRT_opt::lock_resolution>,       set_o_flag<&vornRT_opt::lock_resolution>},
-    {39, get_threads,                                    post_value_of<RT_use_threads>},
-    {40, get_o<&vornRT_opt::meter_scale>,                post_number_of<RT_change_meter_scale>},
-    {41, nullptr,                                        set_meter_scale_now},
-    {42, get_o_flag<&vornRT_opt::render_focused_caustics>, post_flag_of<RT_set_caustics>},
-    {43, get_o<&vornRT_opt::render_caustics_quality>,    set_caustics_quality},
-    {44, get_so<&vornOptions::indirect_depth>,           post_value_of<RT_change_indirect_trace_level>},
-    {45, get_o_flag<&vornRT_opt::render_motion_blur>,    set_motion_blur},
-    {46, get_so_flag<&vornOptions::nurbs>,               post_flag_of<RT_toggle_render_nurbs>},
-    {48, get_frame,                                      set_frame},
-    {49, get_layer_names,                                set_layer_names},
-    {50, get_so_flag<&vornOptions::ordering>,            set_ordering},
-    {52, get_o<&vornRT_opt::revision>,                   set_o<&vornRT_opt::revision>},
-    {53, get_st<&ts::time_limit>,                         set_time_limit},
-    {54, get_o<&vornRT_opt::active_scene_set>,           set_scene_set},
-    {55, get_paused,                                     nullptr},
-    {56, get_work_area,                                  set_work_area},
-    {57, get_o_flag<&vornRT_opt::performance_mode>,      post_flag_of<RT_set_performance_mode>},
-    {58, nullptr,                                        set_inverted},
-    {59, get_rounded_edges,                              set_rounded_edges},
-    {60, get_effects,                                    set_effects},
-    {61, get_render_time,                                nullptr},
-    {62, get_denoiser,                                   set_denoiser},
-    {63, get_o<&vornRT_opt::aspect_ratio>,               set_aspect_ratio},
-    {64, get_o<&vornRT_opt::realtime_motion_blur_mode>,  set_o<&vornRT_opt::realtime_motion_blur_mode>},
-    {65, get_o<&vornRT_opt::animation_render_end_frame>, set_o<&vornRT_opt::animation_render_end_frame>},
-    {66, get_so<&vornOptions::engine>,                   set_engine},
-    {67, nullptr,                                        set_hdri_lens},
-    {68, get_custom_lens,                                set_custom_lens},
-    {69, get_backplate_transform,                        set_backplate_transform},
-    {70, get_pass_limit,                                 set_pass_limit},
-    {71, get_viewport_scale,                             set_viewport_scale},
-    {72, get_st<&ts::ambient_occlusion>,                  post_flag_of<RT_set_ambient_occlusion_shadows>},
-    {73, nullptr,                                        set_process_again},
-    {74, get_chromatic_aberration,                       set_chromatic_aberration},
-    {75, nullptr,                                        set_nothing},
-    {76, get_hold_start,                                 set_hold_start},
-    {77, get_o<&vornRT_opt::env_sampler>,                set_env_sampler},
-    {78, get_st<&ts::render_mode>,                        post_value_of<RT_change_renderer>},
-    {79, get_st<&ts::gpu_settings>,                       set_gpu_renderer},
-    {80, get_s<&rt_session::client_value_>,              set_s<&rt_session::client_value_>},
-    {81, get_s<&rt_session::client_pointer_>,            set_s<&rt_session::client_pointer_>},
-    {82, get_gpu_memory,                                 set_gpu_memory},
-    {83, get_gpu_status,                                 nullptr},
-    {84, get_s<&rt_session::gpu_client_pointer_>,        set_s<&rt_session::gpu_client_pointer_>},
-    {85, get_o<&vornRT_opt::gpu_usage>,                  set_o<&vornRT_opt::gpu_usage>},
-    {86, get_performance,                                set_performance},
-    {87, get_so_flag<&vornOptions::saved_flags>,         set_saved_flags},
-    {88, get_scene_value,                                set_scene_value},
-    {89, get_s<&rt_session::session_buffer_>,            nullptr},
+    {1,  get_resolution,                                        set_resolution},
+    {2,  get_background_gamma,                                  set_background_gamma},
+    {3,  get_field<&vornRT_opt::realtime_trace_level>,          post_value_of<RT_change_realtime_trace_level>},
+    {4,  get_field<&ts::ground_shadows>,                        set_flag_post<&ts::ground_shadows, RT_set_ground_shadows>},
+    {5,  get_field<&ts::ground_reflection>,                     set_flag_post<&ts::ground_reflection, RT_set_ground_reflection>},
+    {6,  get_field<&ts::ground_format>,                         set_flag_post<&ts::ground_format, RT_set_ground_format>},
+    {7,  get_ground_shadow_color,                               set_ground_shadow_color},
+    {8,  get_field<&ts::ground_size>,                           post_value_of<RT_set_ground_size>},
+    {9,  get_environment_file,                                  set_environment_file},
+    {10, get_environment_transform,                             set_environment_transform},
+    {12, get_nothing,                                           post_only<RT_environment_refresh>},
+    {13, get_field<&ts::environment_visible>,                   post_flag_of<RT_environment_set_visibility>},
+    {14, get_field<&ts::radius>,                                set_radius},
+    {15, get_field<&ts::brightness>,                            set_brightness},
+    {16, get_field<&ts::gamma>,                                 post_number_of<RT_environment_gamma>},
+    {17, get_field<&ts::environment_offset>,                    set_environment_offset},
+    {18, get_background_gamma_override,                         set_background_gamma_override},
+    {19, get_faded_color,                                       set_faded_color},
+    {20, get_field<&ts::background_visible>,                    post_flag_of<RT_background_set_visibility>},
+    {21, get_field<&ts::shadow_quality>,                        set_shadow_quality},
+    {22, get_field<&ts::detailed_shadows>,                      set_flag_post<&ts::detailed_shadows, RT_set_detailed_shadows>},
+    {23, get_flag<&vornRT_opt::detailed_indirect_illumination>, set_global_illumination},
+    {24, get_flag<&vornOptions::fast_update_flag>,              post_flag_of<RT_set_fast_update>},
+    {25, get_flag<&vornRT_opt::ground_indirect_illumination>,   post_flag_of<RT_set_ground_illumination>},
+    {26, get_flag<&vornOptions::alpha_output>,                  post_flag_of<RT_realtime_rgba_set>},
+    {27, get_flag<&vornOptions::float_output>,                  post_flag_of<RT_realtime_float_set>},
+    {28, get_flag<&vornRT_opt::keep_aspect_ratio>,              set_flag<&vornRT_opt::keep_aspect_ratio>},
+    {29, get_flag<&vornRT_opt::camera_above_ground>,            set_flag<&vornRT_opt::camera_above_ground>},
+    {30, get_effects,                                           set_effects},
+    {31, get_import_transform,                                  set_import_transform},
+    {32, get_field<&vornRT_opt::hdri_data>,                     set_field<&vornRT_opt::hdri_data>},
+    {33, get_fps,                                               set_fps},
+    {34, get_import,                                            nullptr},
+    {35, get_nothing,                                           set_import_defaults},
+    {36, get_region,                                            set_region},
+    {37, get_field<&vornRT_opt::vr_data>,                       set_field<&vornRT_opt::vr_data>},
+    {38, get_flag<&vornRT_opt::lock_resolution>,                set_flag<&vornRT_opt::lock_resolution>},
+    {39, get_threads,                                           post_value_of<RT_use_threads>},
+    {40, get_field<&vornRT_opt::meter_scale>,                   post_number_of<RT_change_meter_scale>},
+    {41, nullptr,                                               set_meter_scale_now},
+    {42, get_flag<&vornRT_opt::render_focused_caustics>,        post_flag_of<RT_set_caustics>},
+    {43, get_field<&vornRT_opt::render_caustics_quality>,       set_caustics_quality},
+    {44, get_field<&vornOptions::indirect_depth>,               post_value_of<RT_change_indirect_trace_level>},
+    {45, get_flag<&vornRT_opt::render_motion_blur>,             set_motion_blur},
+    {46, get_flag<&vornOptions::nurbs>,                         post_flag_of<RT_toggle_render_nurbs>},
+    {48, get_frame,                                             set_frame},
+    {49, get_layer_names,                                       set_layer_names},
+    {50, get_flag<&vornOptions::ordering>,                      set_ordering},
+    {52, get_field<&vornRT_opt::revision>,                      set_field<&vornRT_opt::revision>},
+    {53, get_field<&ts::time_limit>,                            set_time_limit},
+    {54, get_field<&vornRT_opt::active_scene_set>,              set_scene_set},
+    {55, get_paused,                                            nullptr},
+    {56, get_work_area,                                         set_work_area},
+    {57, get_flag<&vornRT_opt::performance_mode>,               post_flag_of<RT_set_performance_mode>},
+    {58, nullptr,                                               set_inverted},
+    {59, get_rounded_edges,                                     set_rounded_edges},
+    {60, get_effects,                                           set_effects},
+    {61, get_render_time,                                       nullptr},
+    {62, get_denoiser,                                          set_denoiser},
+    {63, get_field<&vornRT_opt::aspect_ratio>,                  set_aspect_ratio},
+    {64, get_field<&vornRT_opt::realtime_motion_blur_mode>,     set_field<&vornRT_opt::realtime_motion_blur_mode>},
+    {65, get_field<&vornRT_opt::animation_render_end_frame>,    set_field<&vornRT_opt::animation_render_end_frame>},
+    {66, get_field<&vornOptions::engine>,                       set_engine},
+    {67, nullptr,                                               set_hdri_lens},
+    {68, get_custom_lens,                                       set_custom_lens},
+    {69, get_backplate_transform,                               set_backplate_transform},
+    {70, get_pass_limit,                                        set_pass_limit},
+    {71, get_viewport_scale,                                    set_viewport_scale},
+    {72, get_field<&ts::ambient_occlusion>,                     post_flag_of<RT_set_ambient_occlusion_shadows>},
+    {73, nullptr,                                               set_process_again},
+    {74, get_chromatic_aberration,                              set_chromatic_aberration},
+    {75, nullptr,                                               set_nothing},
+    {76, get_hold_start,                                        set_hold_start},
+    {77, get_field<&vornRT_opt::env_sampler>,                   set_env_sampler},
+    {78, get_field<&ts::render_mode>,                           post_value_of<RT_change_renderer>},
+    {79, get_field<&ts::gpu_settings>,                          set_gpu_renderer},
+    {80, get_field<&rt_session::client_value_>,                 set_field<&rt_session::client_value_>},
+    {81, get_field<&rt_session::client_pointer_>,               set_field<&rt_session::client_pointer_>},
+    {82, get_gpu_memory,                                        set_gpu_memory},
+    {83, get_gpu_status,                                        nullptr},
+    {84, get_field<&rt_session::gpu_client_pointer_>,           set_field<&rt_session::gpu_client_pointer_>},
+    {85, get_field<&vornRT_opt::gpu_usage>,                     set_field<&vornRT_opt::gpu_usage>},
+    {86, get_performance,                                       set_performance},
+    {87, get_flag<&vornOptions::saved_flags>,                   set_saved_flags},
+    {88, get_scene_value,                                       set_scene_value},
+    {89, get_field<&rt_session::session_buffer_>,               nullptr},
 };
 // clang-format on
 
