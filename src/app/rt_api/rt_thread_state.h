@@ -227,6 +227,14 @@ private:
     // The camera, environment and render-setting kinds (rt_thread_settings.cpp); false for a
     // kind it does not handle (the record is then still queued).
     bool execute_setting_request(rt_request* record, vornScene* scene, vornRay* ray, batch_effects& fx);
+    // Its groups, each true when it handled the kind (rt_thread_settings.cpp).
+    struct setting_run;
+    bool run_camera_setting(setting_run& x);
+    bool run_render_setting(setting_run& x);
+    bool run_renderer_setting(setting_run& x);
+    bool run_environment_setting(setting_run& x);
+    bool run_environment_shader_setting(setting_run& x);
+    void run_ground_setting(setting_run& x);
     void interrupt_sampler();
     void park_for_image(vornScene* scene);
     void idle_sleep(int milliseconds) const;
