@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "rt_thread_state.h"
+#include "vorn/rt_api.h"
 
-struct rt_thread_state::batch_effects {
+struct rt_batch_effects {
     bool changed = false;
     bool full = false;
     bool env = false;

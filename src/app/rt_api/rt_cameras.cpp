@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "rt_thread_state.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/messages.h"
@@ -371,7 +370,7 @@ void initial_camera_activate(void** cell, vornRay* ray) {
     if (!(camera->flags & CAMERA_NO_AUTO)) camera_activate(cell, ray, camera);
 }
 
-void switch_to_camera(vornScene* scene, vornRay* ray, const char* name, const rt_thread_state* state) {
+void switch_to_camera(vornScene* scene, vornRay* ray, const char* name, float gamma) {
     vornCamera* camera = vorn_camera_get(scene, name);
     vornCamera* active = vorn_camera_get(scene, "active");
     if (!active || !active->switch_data) {
@@ -400,7 +399,6 @@ void switch_to_camera(vornScene* scene, vornRay* ray, const char* name, const rt
     active->environment = environment;
     const bool own = (flags & CAMERA_OWN_ENVIRONMENT) != 0;
     if (own && active->environment && ray) {
-        float gamma = state ? state->gamma : 1.0f;
         vorn_call_info_shader(ray, active->environment, 751, &gamma);
     }
     if (own && ray && camera->environment && active->environment) {

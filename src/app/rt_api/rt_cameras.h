@@ -8,8 +8,6 @@
 #include "vorn/rt_api.h"
 
 struct vornCamera;
-class rt_thread_state;
-
 namespace rt_cameras {
 
 // Camera flag bits the session uses.
@@ -68,7 +66,8 @@ void camera_window_fit(void** cell, vornScene* scene, int width, int height);
 void camera_refresh(void** cell, vornScene* scene);
 void initial_camera_activate(void** cell, vornRay* ray);
 
-// The camera switch of an animation: "active" takes over the named camera.
-void switch_to_camera(vornScene* scene, vornRay* ray, const char* name, const rt_thread_state* state);
+// The camera switch of an animation: "active" takes over the named camera; gamma is the
+// session's environment gamma.
+void switch_to_camera(vornScene* scene, vornRay* ray, const char* name, float gamma);
 
 }  // namespace rt_cameras

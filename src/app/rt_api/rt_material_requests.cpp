@@ -6,7 +6,6 @@
 
 #include "parameter_edits.h"
 #include "rt_textures.h"
-#include "rt_thread_state.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image.h"
 #include "vorn/json_wrapper.h"
@@ -63,18 +62,19 @@ void rt_release_material_payload(rt_request& record) {
 
 namespace {
 
-void note_material(rt_thread_state& state, uint32_t id) {
-    if (state.error_info) state.error_info->material_changed(id);
+void note_material(const rt_material_context& context, uint32_t id) {
+    if (context.error_info) context.error_info->material_changed(id);
 }
 
-void assign(rt_thread_state& state, const rt_material_payload& p, vornScene* scene, rt_material_effects& fx) {
+void assign(const rt_material_context& context, const rt_material_payload& p, vornScene* scene,
+            rt_material_effects& fx) {
     vornObject* o = vorn_object_from_id(scene, p.id);
     vornMaterial* material = vorn_material_get(scene, p.value);
     if (!o || !material) return;
     vornMaterial** slot = nullptr;
     if (o->material_slots(&slot) < 1 || !slot || *slot == material) return;
     vornMaterial* old = *slot;
-    scene_update_class* uc = state.update_class.load(std::memory_order_acquire);
+    scene_update_class* uc = context.updates();
     const bool light_old = old && is_light_shader(old->surface());
     const bool light_new = is_light_shader(material->surface());
     const bool cut_old = old && is_cutaway_shader(old->surface());
@@ -88,14 +88,15 @@ void assign(rt_thread_state& state, const rt_material_payload& p, vornScene* sce
         o->original_material_name = vorn_string_dup(old->name);
     o->change_counter = 0;
     if (uc) uc->object_changed(static_cast<uint32_t>(o->id), 2);
-    if (old) note_material(state, static_cast<uint32_t>(old->id));
+    if (old) note_material(context, static_cast<uint32_t>(old->id));
     if ((old && old->geometry()) || material->geometry()) vorn_geometry_shader_update_dirty_set(scene);
     *slot = material;
     o->material = material;
     fx.changed = fx.full = fx.env = true;
 }
 
-void select(rt_thread_state& state, const rt_material_payload& p, vornScene* scene, rt_material_effects& fx) {
+void select(const rt_material_context& context, const rt_material_payload& p, vornScene* scene,
+            rt_material_effects& fx) {
     vornMaterial* multi = vorn_material_get(scene, p.id);
     const unsigned index = static_cast<unsigned>(p.value);
     if (!multi || !(multi->flags & VORN_MATERIAL_MULTI) || !multi->sub_material_ids ||
@@ -120,21 +121,21 @@ void select(rt_thread_state& state, const rt_material_payload& p, vornScene* sce
     multi->light_shader = sub->light_shader;
     multi->change_counter = 0;
     multi->flags = sub->flags | VORN_MATERIAL_MULTI;
-    note_material(state, static_cast<uint32_t>(multi->id));
-    if (scene_update_class* uc = state.update_class.load(std::memory_order_acquire))
+    note_material(context, static_cast<uint32_t>(multi->id));
+    if (scene_update_class* uc = context.updates())
         uc->material_changed(static_cast<uint32_t>(multi->id),
                              (is_light_shader(sub->surface()) ? 16u : 0u) | (fx.reset64 ? 8u : 0u));
     fx.changed = fx.full = fx.env = true;
 }
 
-void edit_set(rt_thread_state& state, const rt_material_payload& p, vornScene* scene, vornRay* ray,
-              rt_material_effects& fx) {
+void edit_set(const rt_material_context& context, const rt_material_payload& p, vornScene* scene,
+              vornRay* ray, rt_material_effects& fx) {
     auto* edit = static_cast<vornParameter_edit*>(p.pointer);
     if (!edit) return;
     if (scene) vorn_image_free_mode(scene, 1, 0);
     bool needs_restart = false;
-    const bool restart = apply_material_edit(&state, ray, edit, p.value, needs_restart);
-    state.free_images_countdown = 10;
+    const bool restart = apply_material_edit(context.state, ray, edit, p.value, needs_restart);
+    *context.free_images_countdown = 10;
     if (restart) fx.env = true;
     edit->flags |= vornParameter_edit::FLAG_APPLIED;
     if (needs_restart) {
@@ -146,24 +147,23 @@ void edit_set(rt_thread_state& state, const rt_material_payload& p, vornScene* s
         if (answer) fx.full = true;
     }
     if (edit->material) {
-        note_material(state, static_cast<uint32_t>(edit->material->id));
-        if (scene_update_class* uc = state.update_class.load(std::memory_order_acquire))
+        note_material(context, static_cast<uint32_t>(edit->material->id));
+        if (scene_update_class* uc = context.updates())
             uc->material_changed(static_cast<uint32_t>(edit->material->id),
                                  (needs_restart ? 16u : 0u) | (fx.reset64 ? 8u : 0u));
     }
     fx.changed = true;
 }
 
-void shader_remove(rt_thread_state& state, const rt_material_payload& p, vornScene* scene) {
+void shader_remove(const rt_material_context& context, const rt_material_payload& p, vornScene* scene) {
     vornMaterial* m = vorn_material_get(scene, p.id);
     if (!m) return;
     if (p.value == VORN_MATERIAL_GEOMETRY) {
         ++m->change_counter;
         m->shaders[VORN_MATERIAL_GEOMETRY] = nullptr;
         vorn_geometry_shader_material_dirty(scene, m->id);
-        note_material(state, static_cast<uint32_t>(m->id));
-        if (scene_update_class* uc = state.update_class.load(std::memory_order_acquire))
-            uc->material_changed(static_cast<uint32_t>(m->id), 0);
+        note_material(context, static_cast<uint32_t>(m->id));
+        if (scene_update_class* uc = context.updates()) uc->material_changed(static_cast<uint32_t>(m->id), 0);
     } else if (p.value == VORN_MATERIAL_KIND_7) {
         ++m->change_counter;
         m->shaders[VORN_MATERIAL_KIND_7] = nullptr;
@@ -172,21 +172,21 @@ void shader_remove(rt_thread_state& state, const rt_material_payload& p, vornSce
 
 }  // namespace
 
-void rt_execute_material_request(rt_thread_state& state, const rt_request& record, vornScene* scene,
-                                 vornRay* ray, rt_material_effects& fx) {
+void rt_execute_material_request(const rt_material_context& context, const rt_request& record,
+                                 vornScene* scene, vornRay* ray, rt_material_effects& fx) {
     rt_material_payload p = rt_material_payload_of(record);
     switch (record.kind) {
         case RT_material_assign:
             fx.modified = true;
-            if (scene) assign(state, p, scene, fx);
+            if (scene) assign(context, p, scene, fx);
             return;
         case RT_material_select:
             fx.modified = true;
-            if (scene) select(state, p, scene, fx);
+            if (scene) select(context, p, scene, fx);
             return;
         case RT_material_edit_set:
             fx.modified = true;
-            edit_set(state, p, scene, ray, fx);
+            edit_set(context, p, scene, ray, fx);
             return;
         case RT_material_edit_free:
             delete static_cast<vornParameter_edit*>(p.pointer);
@@ -228,7 +228,7 @@ void rt_execute_material_request(rt_thread_state& state, const rt_request& recor
             return;
         case RT_material_shader_remove:
             fx.modified = true;
-            if (scene) shader_remove(state, p, scene);
+            if (scene) shader_remove(context, p, scene);
             return;
         case RT_material_set_meta_data: {
             fx.modified = true;

@@ -2,10 +2,12 @@
 // The render thread's side of the material and texture requests: payloads as the session's slots
 // fill them, and the handlers the batch calls.
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "rt_request.h"
+#include "vorn/rt_api.h"
 
 class rt_thread_state;
 class vornRay;
@@ -37,13 +39,25 @@ struct rt_material_effects {
     int32_t geometry_material = -1;
 };
 
+// What of the render thread's state the handlers reach.
+struct rt_material_context {
+    rt_thread_state* state = nullptr;  // handed on to the parameter edits
+    vornError_info* error_info = nullptr;
+    const std::atomic<scene_update_class*>* update_class = nullptr;
+    int32_t* free_images_countdown = nullptr;
+
+    scene_update_class* updates() const {
+        return update_class ? update_class->load(std::memory_order_acquire) : nullptr;
+    }
+};
+
 // True for the kinds handled here.
 bool rt_is_material_request(int32_t kind);
 
 // Executes one record of those kinds (a copy the batch already took off its queue) under the
 // scene lock on the render thread.
-void rt_execute_material_request(rt_thread_state& state, const rt_request& record, vornScene* scene,
-                                 vornRay* ray, rt_material_effects& fx);
+void rt_execute_material_request(const rt_material_context& context, const rt_request& record,
+                                 vornScene* scene, vornRay* ray, rt_material_effects& fx);
 
 // Frees what an unexecuted record of those kinds owns.
 void rt_release_material_payload(rt_request& record);

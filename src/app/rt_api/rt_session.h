@@ -8,6 +8,7 @@
 
 #include "rt_api_entry.h"
 #include "vorn/rt_api.h"
+#include "vorn/scene.h"
 
 class rt_thread_state;
 struct rt_request;
@@ -166,6 +167,8 @@ public:
     void post_request(rt_request* record);
 
 private:
+    // The settings kinds of settings_get and settings_set, one row each (rt_setting_kinds.cpp).
+    struct setting_kinds;
     static void not_available(const char* slot);
     rt_request* post(int32_t kind);  // a new record of the kind; null without a state
     bool save_allowed(bool report_uninitialised);
@@ -226,6 +229,10 @@ private:
     void* session_buffer_ = nullptr;
     double environment_transform_buffer_[16] = {};
     double backplate_transform_buffer_[16] = {};
+    // What settings_set writes while the session has no options record or no scene: the
+    // session's own, so that one session never sees another's.
+    vornRT_opt unset_options_{};
+    vornOptions unset_scene_options_{};
     // The material preview (slots 103-110); made on first use.
     std::shared_ptr<sphere_renderer> sphere_renderer_;
     sphere_renderer& preview();

@@ -204,7 +204,7 @@ void rt_session::camera_switch(unsigned item_id) {
         return;
     }
     if (item->kind == VORN_ITEM_CAMERA && item->camera)
-        rt_cameras::switch_to_camera(scene_, ray_, item->camera->name, state_);
+        rt_cameras::switch_to_camera(scene_, ray_, item->camera->name, state_ ? state_->gamma : 1.0f);
     else
         vorn_critical("Not camera id [%u] specified for camera_switch\n", item_id);
 }

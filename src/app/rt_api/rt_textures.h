@@ -41,6 +41,15 @@ std::vector<const char*> shader_texture_names(vornRay* ray, vornShader* shader);
 // Adds the texture names of the shader and everything below it to names (value = the name).
 void collect_shader_textures(vornRay* ray, vornShader* shader, vornRT_texture_names& names, int depth = 0);
 
+// Adds the texture names of the material (of its sub-materials when it is a multi-material).
+void collect_material_textures(vornScene* scene, vornRay* ray, const vornMaterial& material,
+                               vornRT_texture_names& names);
+// Adds the texture names of the scene's hierarchy; skip_cameras leaves the cameras' environments out.
+void collect_scene_textures(vornScene* scene, vornRay* ray, vornRT_texture_names& names, bool skip_cameras);
+// Renames the texture in the material's shaders only.
+void material_texture_rename_walk(vornScene* scene, vornRay* ray, const char* old_name, const char* new_name,
+                                  vornMaterial* material);
+
 // Where the texture file is found: the name itself when it names an existing file, else the first
 // search path of the scene holding it (or its file name). Empty when it is not found; names
 // starting with ':' are never looked for.

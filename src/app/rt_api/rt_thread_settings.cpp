@@ -7,6 +7,7 @@
 #include "rt_cameras.h"
 #include "rt_request.h"
 #include "rt_setting_payloads.h"
+#include "rt_thread_state.h"
 #include "vorn/camera.h"
 #include "vorn/environment_settings.h"
 #include "vorn/hierarchy.h"
@@ -59,6 +60,32 @@ void rt_thread_state::release_setting_payload(rt_request& r) {
     }
     std::memset(&r.payload, 0, sizeof r.payload);
 }
+
+// What a handler of a setting request works on: the request (a copy of the record, which is
+// already consumed), the scene and ray, the batch's effects, the update class, the batch's
+// environment shader and the scene's options.
+struct rt_thread_state::setting_run {
+    rt_thread_state& state;
+    int kind;
+    rt_request& r;
+    vornScene* scene;
+    vornRay* ray;
+    batch_effects& fx;
+    scene_update_class* uc;
+    vornShader* env;
+    vornOptions* so;
+
+    int info(int code, void* value) const {
+        return env && ray ? vorn_call_info_shader(ray, env, code, value) : 0;
+    }
+    void env_changed(int level) const {
+        if (uc) uc->environment_changed(level);
+    }
+    void settings_changed() const {
+        if (uc) uc->render_settings_changed(0);
+    }
+    void set_modified() const { state.modified.store(true, std::memory_order_relaxed); }
+};
 
 bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* scene, vornRay* ray,
                                               batch_effects& fx) {
@@ -122,96 +149,104 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
             return false;
     }
     queue_.advance(record);
-    scene_update_class* uc = update_class.load(std::memory_order_acquire);
-    vornShader* env = fx.environment;
-    auto info = [&](int code, void* value) {
-        return env && ray ? vorn_call_info_shader(ray, env, code, value) : 0;
-    };
-    auto env_changed = [&](int level) {
-        if (uc) uc->environment_changed(level);
-    };
-    auto settings_changed = [&] {
-        if (uc) uc->render_settings_changed(0);
-    };
-    auto set_modified = [&] { modified.store(true, std::memory_order_relaxed); };
-    vornOptions* so = scene ? &scene->options : nullptr;
+    setting_run x{*this,
+                  kind,
+                  r,
+                  scene,
+                  ray,
+                  fx,
+                  update_class.load(std::memory_order_acquire),
+                  fx.environment,
+                  scene ? &scene->options : nullptr};
+    if (run_camera_setting(x) || run_render_setting(x) || run_renderer_setting(x) ||
+        run_environment_setting(x))
+        return true;
+    // The remaining kinds speak to the environment shader only.
+    x.set_modified();
+    if (!x.env) return true;
+    if (!run_environment_shader_setting(x)) run_ground_setting(x);
+    return true;
+}
 
-    switch (kind) {
+// The camera kinds.
+bool rt_thread_state::run_camera_setting(setting_run& x) {
+    switch (x.kind) {
         case RT_camera_set: {
-            const auto p = payload_of<rt_cameras::set_payload>(&r);
-            rt_cameras::active_camera_set(environment_cell, ray, p.record);
-            if (uc) uc->camera_changed(0);
-            fx.camera = fx.changed = true;
+            const auto p = payload_of<rt_cameras::set_payload>(&x.r);
+            rt_cameras::active_camera_set(environment_cell, x.ray, p.record);
+            if (x.uc) x.uc->camera_changed(0);
+            x.fx.camera = x.fx.changed = true;
             return true;
         }
         case RT_camera_set2: {
-            const auto p = payload_of<rt_cameras::set_payload>(&r);
-            rt_cameras::camera_set_by_id(environment_cell, ray, p.id, p.record, p.sync_environment != 0,
+            const auto p = payload_of<rt_cameras::set_payload>(&x.r);
+            rt_cameras::camera_set_by_id(environment_cell, x.ray, p.id, p.record, p.sync_environment != 0,
                                          p.activate != 0);
-            if (uc) uc->camera_changed(0);
-            if (p.activate) fx.camera = fx.changed = true;
+            if (x.uc) x.uc->camera_changed(0);
+            if (p.activate) x.fx.camera = x.fx.changed = true;
             return true;
         }
         case RT_camera_use: {
-            const auto p = payload_of<rt_cameras::id_payload>(&r);
-            set_modified();
-            vornGroup_item* item = scene ? vorn_group_item_from_id(scene, static_cast<int>(p.id)) : nullptr;
+            const auto p = payload_of<rt_cameras::id_payload>(&x.r);
+            x.set_modified();
+            vornGroup_item* item =
+                x.scene ? vorn_group_item_from_id(x.scene, static_cast<int>(p.id)) : nullptr;
             if (!item) {
                 vorn_critical("Internal error with id for camera_use\n");
-                fx.changed = true;
+                x.fx.changed = true;
                 return true;
             }
             vornCamera* camera = item->kind == VORN_ITEM_CAMERA ? item->camera : nullptr;
-            if (camera && (camera->flags & rt_cameras::CAMERA_OWN_ENVIRONMENT) && env) info(751, &gamma);
-            rt_cameras::camera_use_object(environment_cell, ray, camera);
-            vornCamera* working = vorn_camera_get(scene);
-            fx.camera_object = working;
+            if (camera && (camera->flags & rt_cameras::CAMERA_OWN_ENVIRONMENT) && x.env) x.info(751, &gamma);
+            rt_cameras::camera_use_object(environment_cell, x.ray, camera);
+            vornCamera* working = vorn_camera_get(x.scene);
+            x.fx.camera_object = working;
             if (working && (working->flags & rt_cameras::CAMERA_OWN_ENVIRONMENT) && working->environment) {
                 vornShader* we = working->environment;
-                vorn_call_info_shader(ray, we, 750, nullptr);
-                vorn_call_exit_shader(scene, we);
-                if (we != fx.environment) {
-                    fx.environment = we;
+                vorn_call_info_shader(x.ray, we, 750, nullptr);
+                vorn_call_exit_shader(x.scene, we);
+                if (we != x.fx.environment) {
+                    x.fx.environment = we;
                     const char* text = nullptr;
-                    if (vorn_call_info_shader(ray, we, 8198, &text) && text) environment_file = text;
+                    if (vorn_call_info_shader(x.ray, we, 8198, &text) && text) environment_file = text;
                 }
                 if (!background_gamma_override) {
-                    vorn_call_info_shader(ray, we, 8200, &background_gamma_pair[1]);
-                    vorn_call_info_shader(ray, we, 8201, &background_gamma_pair[0]);
+                    vorn_call_info_shader(x.ray, we, 8200, &background_gamma_pair[1]);
+                    vorn_call_info_shader(x.ray, we, 8201, &background_gamma_pair[0]);
                 }
-                read_environment_settings(ray);
+                read_environment_settings(x.ray);
             }
-            fx.animation_mask |= 2;
-            if (uc) uc->camera_changed(0);
-            fx.changed = fx.camera = true;
+            x.fx.animation_mask |= 2;
+            if (x.uc) x.uc->camera_changed(0);
+            x.fx.changed = x.fx.camera = true;
             return true;
         }
         case RT_camera_remove: {
-            const auto p = payload_of<rt_cameras::id_payload>(&r);
-            set_modified();
-            rt_cameras::camera_remove_by_id(environment_cell, scene, p.id);
+            const auto p = payload_of<rt_cameras::id_payload>(&x.r);
+            x.set_modified();
+            rt_cameras::camera_remove_by_id(environment_cell, x.scene, p.id);
             return true;
         }
         case RT_camera_set_environment_lock: {
-            const auto p = payload_of<rt_cameras::id_payload>(&r);
-            set_modified();
-            rt_cameras::camera_environment_lock(environment_cell, scene, p.id, p.value != 0);
+            const auto p = payload_of<rt_cameras::id_payload>(&x.r);
+            x.set_modified();
+            rt_cameras::camera_environment_lock(environment_cell, x.scene, p.id, p.value != 0);
             return true;
         }
         case RT_set_fast_update:
-            if (so) {
-                so->fast_update_flag = r.payload.flag != 0;
-                so->sub_pass_factor = r.payload.flag ? 16.0f : 1.0f;
+            if (x.so) {
+                x.so->fast_update_flag = x.r.payload.flag != 0;
+                x.so->sub_pass_factor = x.r.payload.flag ? 16.0f : 1.0f;
             }
-            fx.sampler = fx.changed = true;
+            x.fx.sampler = x.fx.changed = true;
             return true;
         case RT_camera_set_custom_lens: {
-            auto p = payload_of<rt_payloads::custom_lens>(&r);
-            set_modified();
+            auto p = payload_of<rt_payloads::custom_lens>(&x.r);
+            x.set_modified();
             vornCamera* camera = nullptr;
             if (p.id != 0) {
                 vornGroup_item* item =
-                    scene ? vorn_group_item_from_id(scene, static_cast<int>(p.id)) : nullptr;
+                    x.scene ? vorn_group_item_from_id(x.scene, static_cast<int>(p.id)) : nullptr;
                 if (!item)
                     vorn_critical("Invalid id [%u] specified for camera_get\n", p.id);
                 else if (item->kind != VORN_ITEM_CAMERA || !item->camera)
@@ -219,12 +254,12 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
                 else
                     camera = item->camera;
             } else {
-                camera = scene ? vorn_camera_get(scene) : nullptr;
+                camera = x.scene ? vorn_camera_get(x.scene) : nullptr;
             }
             if (camera) {
                 camera->lens = nullptr;
                 if (p.name) {
-                    vornRender* scene_render = vorn_get_scene_render(scene);
+                    vornRender* scene_render = vorn_get_scene_render(x.scene);
                     vornScene_api* api = scene_render ? scene_render->scene_api() : nullptr;
                     vornShader* lens = nullptr;
                     if (api) {
@@ -233,90 +268,99 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
                     }
                     if (lens) {
                         camera->lens = lens;
-                        if (p.has_block && ray) vorn_call_info_shader(ray, lens, 4117, p.block);
+                        if (p.has_block && x.ray) vorn_call_info_shader(x.ray, lens, 4117, p.block);
                     } else {
                         vorn_critical("Cannot find lens \"%s\"\n", p.name);
                     }
                 }
-                vorn_camera_update(scene);
-                fx.changed = true;
+                vorn_camera_update(x.scene);
+                x.fx.changed = true;
             }
             std::free(p.name);
             return true;
         }
+        default:
+            return false;
+    }
+    return true;
+}
+
+// The render-setting kinds: resolution, illumination, trace depths, outputs and region.
+bool rt_thread_state::run_render_setting(setting_run& x) {
+    switch (x.kind) {
         case RT_change_render_resolution: {
-            const auto p = payload_of<rt_payloads::two_values>(&r);
+            const auto p = payload_of<rt_payloads::two_values>(&x.r);
             if (!running.load(std::memory_order_relaxed)) {
                 vorn_critical("Cannot set resolution before renderer is initialized!\n");
                 return true;
             }
-            if (!so || (p.first == so->width && p.second == so->height)) return true;
-            so->width = p.first;
-            so->height = p.second;
-            so->sample_offsets[0] = 0.0f;
-            if (env) info(715, scene);
-            vornCamera* working = vorn_camera_get(scene);
-            if (working && working->lens) vorn_call_exit_shader(scene, working->lens);
-            rt_cameras::camera_window_fit(environment_cell, scene, p.first, p.second);
-            vorn_options_update(so);
-            vorn_camera_update(scene);
-            fx.sampler = fx.changed = true;
+            if (!x.so || (p.first == x.so->width && p.second == x.so->height)) return true;
+            x.so->width = p.first;
+            x.so->height = p.second;
+            x.so->sample_offsets[0] = 0.0f;
+            if (x.env) x.info(715, x.scene);
+            vornCamera* working = vorn_camera_get(x.scene);
+            if (working && working->lens) vorn_call_exit_shader(x.scene, working->lens);
+            rt_cameras::camera_window_fit(environment_cell, x.scene, p.first, p.second);
+            vorn_options_update(x.so);
+            vorn_camera_update(x.scene);
+            x.fx.sampler = x.fx.changed = true;
             return true;
         }
         case RT_set_global_illumination:
-            set_modified();
-            if (so) so->global_illumination = r.payload.flag;
-            if (options) options->detailed_indirect_illumination = r.payload.flag;
-            settings_changed();
-            fx.full = fx.changed = true;
+            x.set_modified();
+            if (x.so) x.so->global_illumination = x.r.payload.flag;
+            if (options) options->detailed_indirect_illumination = x.r.payload.flag;
+            x.settings_changed();
+            x.fx.full = x.fx.changed = true;
             return true;
         case RT_set_performance_mode:
-            set_modified();
-            if (so) so->performance = r.payload.flag;
-            if (options) options->performance_mode = r.payload.flag;
-            if (scene) set_render_mode(scene, true, render_mode, r.payload.flag, false);
-            fx.changed = true;
-            if (!r.payload.flag) fx.full = true;
+            x.set_modified();
+            if (x.so) x.so->performance = x.r.payload.flag;
+            if (options) options->performance_mode = x.r.payload.flag;
+            if (x.scene) set_render_mode(x.scene, true, render_mode, x.r.payload.flag, false);
+            x.fx.changed = true;
+            if (!x.r.payload.flag) x.fx.full = true;
             return true;
         case RT_set_caustics:
-            set_modified();
-            if (options) options->render_focused_caustics = r.payload.flag;
-            if (so) {
-                so->caustics = r.payload.flag;
-                so->caustics_only = render_mode == 0 && r.payload.flag == 0;
+            x.set_modified();
+            if (options) options->render_focused_caustics = x.r.payload.flag;
+            if (x.so) {
+                x.so->caustics = x.r.payload.flag;
+                x.so->caustics_only = render_mode == 0 && x.r.payload.flag == 0;
             }
-            settings_changed();
-            fx.full = fx.changed = true;
+            x.settings_changed();
+            x.fx.full = x.fx.changed = true;
             return true;
         case RT_change_realtime_trace_level:
-            set_modified();
-            if (options) options->realtime_trace_level = r.payload.value;
-            if (so) so->trace_depth = static_cast<uint32_t>(r.payload.value);
-            settings_changed();
-            fx.full = fx.changed = true;
+            x.set_modified();
+            if (options) options->realtime_trace_level = x.r.payload.value;
+            if (x.so) x.so->trace_depth = static_cast<uint32_t>(x.r.payload.value);
+            x.settings_changed();
+            x.fx.full = x.fx.changed = true;
             return true;
         case RT_change_indirect_trace_level:
-            set_modified();
-            if (so) so->indirect_depth = r.payload.value;
-            if (options) options->indirect_trace_level = r.payload.value;
-            settings_changed();
-            fx.full = fx.changed = true;
+            x.set_modified();
+            if (x.so) x.so->indirect_depth = x.r.payload.value;
+            if (options) options->indirect_trace_level = x.r.payload.value;
+            x.settings_changed();
+            x.fx.full = x.fx.changed = true;
             return true;
         case RT_realtime_rgba_set:
-            if (so && so->alpha_output != r.payload.flag) {
-                so->alpha_output = r.payload.flag;
-                fx.sampler = fx.changed = true;
+            if (x.so && x.so->alpha_output != x.r.payload.flag) {
+                x.so->alpha_output = x.r.payload.flag;
+                x.fx.sampler = x.fx.changed = true;
             }
             return true;
         case RT_realtime_float_set:
-            if (so && so->float_output != r.payload.flag) {
-                so->float_output = r.payload.flag;
-                fx.sampler = true;
+            if (x.so && x.so->float_output != x.r.payload.flag) {
+                x.so->float_output = x.r.payload.flag;
+                x.fx.sampler = true;
             }
             return true;
         case RT_realtime_region_set: {
-            const auto p = payload_of<rt_payloads::region>(&r);
-            set_modified();
+            const auto p = payload_of<rt_payloads::region>(&x.r);
+            x.set_modified();
             vornImage_sampler* s = sampler;
             if (!s) return true;
             if (p.enable) {
@@ -330,127 +374,145 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
                 }
             } else {
                 if (options) options->realtime_region_rendering = 0;
-                if (so) s->set_region(0, so->width, 0, so->height);
+                if (x.so) s->set_region(0, x.so->width, 0, x.so->height);
             }
-            fx.full = fx.changed = true;
+            x.fx.full = x.fx.changed = true;
             return true;
         }
+        default:
+            return false;
+    }
+    return true;
+}
+
+// The render-setting kinds: threads, scale, scene set, renderer, sampler and denoiser.
+bool rt_thread_state::run_renderer_setting(setting_run& x) {
+    switch (x.kind) {
         case RT_use_threads:
-            if (r.payload.value >= 1) {
-                if (so) so->threads = r.payload.value;
-                fx.threads = true;
+            if (x.r.payload.value >= 1) {
+                if (x.so) x.so->threads = x.r.payload.value;
+                x.fx.threads = true;
             }
             return true;
         case RT_change_meter_scale: {
-            const float scale = r.payload.number;
+            const float scale = x.r.payload.number;
             const bool differs = !options || options->meter_scale != scale;
             if (options) options->meter_scale = scale;
-            if (so) so->meter_scale = scale;
+            if (x.so) x.so->meter_scale = scale;
             if (differs) {
-                set_modified();
-                settings_changed();
-                if (uc) uc->scene_changed();
-                fx.posdep = fx.full = fx.changed = true;
+                x.set_modified();
+                x.settings_changed();
+                if (x.uc) x.uc->scene_changed();
+                x.fx.posdep = x.fx.full = x.fx.changed = true;
             }
             return true;
         }
         case RT_set_scene_set: {
-            char* name = static_cast<char*>(payload_of<rt_payloads::pointer>(&r).value);
+            char* name = static_cast<char*>(payload_of<rt_payloads::pointer>(&x.r).value);
             if (options && same_text(options->active_scene_set, name)) {
                 vorn_free(name);
                 return true;
             }
             if (options) options->active_scene_set = name;
-            if (vornRender* scene_render = scene ? vorn_get_scene_render(scene) : nullptr)
+            if (vornRender* scene_render = x.scene ? vorn_get_scene_render(x.scene) : nullptr)
                 if (vornScene_api* api = scene_render->scene_api())
-                    api->attribute("active scene set", name ? name : "");
-            if (uc) uc->scene_changed();
-            fx.reset64 = fx.dirty = fx.changed = fx.env = true;
+                    api->attribute("active x.scene set", name ? name : "");
+            if (x.uc) x.uc->scene_changed();
+            x.fx.reset64 = x.fx.dirty = x.fx.changed = x.fx.env = true;
             return true;
         }
         case RT_toggle_render_nurbs:
-            set_modified();
-            if (so) so->nurbs = r.payload.flag;
+            x.set_modified();
+            if (x.so) x.so->nurbs = x.r.payload.flag;
             if (error_info) error_info->geometry_changed();
-            fx.animation_mask |= 1;
-            fx.bbox = fx.reset64 = fx.full = fx.env = fx.changed = true;
+            x.fx.animation_mask |= 1;
+            x.fx.bbox = x.fx.reset64 = x.fx.full = x.fx.env = x.fx.changed = true;
             return true;
         case RT_change_renderer:
-            set_modified();
+            x.set_modified();
             if (error_info) {
                 error_info->renderer_changed();
                 error_info->geometry_changed();
             }
-            if (scene) set_render_mode(scene, true, r.payload.value, -1, false);
-            settings_changed();
-            fx.changed = true;
+            if (x.scene) set_render_mode(x.scene, true, x.r.payload.value, -1, false);
+            x.settings_changed();
+            x.fx.changed = true;
             return true;
         case RT_change_gpu_renderer:
-            set_modified();
-            std::memcpy(&gpu_settings, r.payload.bytes, sizeof gpu_settings);
+            x.set_modified();
+            std::memcpy(&gpu_settings, x.r.payload.bytes, sizeof gpu_settings);
             if (render_mode == 3 || render_mode == 4) {
-                if (vornImage_sampler* g = scene ? vorn_find_image_sampler(scene, "gpupt") : nullptr)
-                    g->update(*scene);
-                fx.changed = true;
+                if (vornImage_sampler* g = x.scene ? vorn_find_image_sampler(x.scene, "gpupt") : nullptr)
+                    g->update(*x.scene);
+                x.fx.changed = true;
             }
             return true;
         case RT_set_env_sampler:
-            set_modified();
-            if (scene) set_env_sampler_options(scene);
-            fx.changed = true;
+            x.set_modified();
+            if (x.scene) set_env_sampler_options(x.scene);
+            x.fx.changed = true;
             return true;
         case RT_set_denoiser:
-            set_modified();
-            fx.sampler = true;
+            x.set_modified();
+            x.fx.sampler = true;
             return true;
+        default:
+            return false;
+    }
+    return true;
+}
+
+// The environment kinds that are kept whether or not there is an environment shader.
+bool rt_thread_state::run_environment_setting(setting_run& x) {
+    switch (x.kind) {
         case RT_environment_refresh:
-            fx.refresh = fx.full = fx.changed = fx.env = true;
+            x.fx.refresh = x.fx.full = x.fx.changed = x.fx.env = true;
             return true;
         case RT_environment_transform_reset:
-            set_modified();
+            x.set_modified();
             environment_transform.make_identity();
-            if (env) {
-                info(729, nullptr);
-                env_changed(2);
+            if (x.env) {
+                x.info(729, nullptr);
+                x.env_changed(2);
             }
-            fx.changed = fx.full = fx.env = true;
+            x.fx.changed = x.fx.full = x.fx.env = true;
             return true;
         case RT_set_ground_format:
-            set_modified();
-            if (env) {
-                info(709, &ground_format);
-                fx.changed = true;
+            x.set_modified();
+            if (x.env) {
+                x.info(709, &ground_format);
+                x.fx.changed = true;
             }
-            env_changed(2);
+            x.env_changed(2);
             return true;
         case RT_environment_map_load: {
-            char* path = static_cast<char*>(payload_of<rt_payloads::pointer>(&r).value);
-            set_modified();
-            if (env) {
-                info(704, path);
+            char* path = static_cast<char*>(payload_of<rt_payloads::pointer>(&x.r).value);
+            x.set_modified();
+            if (x.env) {
+                x.info(704, path);
                 const char* text = nullptr;
-                if (info(8198, &text) && text) environment_file = text;
-                fx.full = fx.env = true;
+                if (x.info(8198, &text) && text) environment_file = text;
+                x.fx.full = x.fx.env = true;
             }
             std::free(path);
-            env_changed(3);
-            fx.changed = true;
+            x.env_changed(3);
+            x.fx.changed = true;
             return true;
         }
         case RT_environment_settings_set: {
-            auto* rec = static_cast<vornEnvironment_settings*>(payload_of<rt_payloads::pointer>(&r).value);
-            set_modified();
-            if (env && rec) {
-                if (rec->kind == 2 && rec->file_flag && uc) uc->file_changed(rec->image_path);
-                info(752, rec);
+            auto* rec = static_cast<vornEnvironment_settings*>(payload_of<rt_payloads::pointer>(&x.r).value);
+            x.set_modified();
+            if (x.env && rec) {
+                if (rec->kind == 2 && rec->file_flag && x.uc) x.uc->file_changed(rec->image_path);
+                x.info(752, rec);
                 vornEnvironment_settings old;
                 std::memcpy(&old, environment_settings, sizeof old);
                 if (rec->restart_flag || rec->scale[0] != old.scale[0] || rec->scale[1] != old.scale[1])
-                    fx.full = true;
-                if (rec->update_flag) fx.env = true;
-                info(8214, environment_settings);
-                env_changed(rec->level_flag ? 3 : 2);
-                fx.changed = true;
+                    x.fx.full = true;
+                if (rec->update_flag) x.fx.env = true;
+                x.info(8214, environment_settings);
+                x.env_changed(rec->level_flag ? 3 : 2);
+                x.fx.changed = true;
             }
             if (rec) {
                 std::free(const_cast<char*>(rec->image_path));
@@ -460,145 +522,154 @@ bool rt_thread_state::execute_setting_request(rt_request* record, vornScene* sce
             return true;
         }
         default:
-            break;
+            return false;
     }
+    return true;
+}
 
-    // The remaining kinds speak to the environment shader only.
-    set_modified();
-    if (!env) return true;
-    switch (kind) {
+// The background and environment kinds the environment shader takes.
+bool rt_thread_state::run_environment_shader_setting(setting_run& x) {
+    switch (x.kind) {
         case RT_background_image_clear:
             background_visible = 0;
-            info(722, &background_visible);
-            env_changed(2);
-            fx.changed = true;
+            x.info(722, &background_visible);
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         case RT_background_set_visibility:
-            if (r.payload.flag != background_visible) {
-                background_visible = r.payload.flag;
-                info(722, &background_visible);
-                fx.changed = true;
+            if (x.r.payload.flag != background_visible) {
+                background_visible = x.r.payload.flag;
+                x.info(722, &background_visible);
+                x.fx.changed = true;
             }
             break;
         case RT_background_gamma: {
-            auto p = payload_of<rt_payloads::two_floats>(&r);
-            info(8200, &p.first);
-            info(8201, &p.second);
-            fx.changed = true;
+            auto p = payload_of<rt_payloads::two_floats>(&x.r);
+            x.info(8200, &p.first);
+            x.info(8201, &p.second);
+            x.fx.changed = true;
             break;
         }
         case RT_environment_transform_fast:
         case RT_environment_transform: {
-            const auto p = payload_of<rt_payloads::matrix_flag>(&r);
+            const auto p = payload_of<rt_payloads::matrix_flag>(&x.r);
             vornMatrix given;
             std::memcpy(given.e, p.matrix, sizeof given.e);
             vornMatrix m = p.flag ? given : environment_transform * given;
-            info(720, m.e);
-            if (kind == RT_environment_transform) {
+            x.info(720, m.e);
+            if (x.kind == RT_environment_transform) {
                 environment_transform = m;
-                info(721, m.e);
-                fx.full = fx.env = true;
+                x.info(721, m.e);
+                x.fx.full = x.fx.env = true;
             }
-            env_changed(2);
-            fx.changed = true;
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         }
         case RT_environment_brightness: {
-            const auto p = payload_of<rt_payloads::two_values>(&r);
+            const auto p = payload_of<rt_payloads::two_values>(&x.r);
             std::memcpy(&brightness, &p.second, sizeof brightness);
-            info(714, &brightness);
-            env_changed(2);
-            fx.changed = fx.full = true;
+            x.info(714, &brightness);
+            x.env_changed(2);
+            x.fx.changed = x.fx.full = true;
             break;
         }
         case RT_environment_set_radius: {
             int32_t block[16] = {};
             std::memcpy(&block[9], &radius, sizeof radius);
-            info(727, block);
-            env_changed(2);
-            fx.changed = true;
+            x.info(727, block);
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         }
         case RT_environment_gamma:
-            fx.pending_gamma = r.payload.number;
-            fx.gamma = true;
-            env_changed(0);
-            fx.full = true;
+            x.fx.pending_gamma = x.r.payload.number;
+            x.fx.gamma = true;
+            x.env_changed(0);
+            x.fx.full = true;
             break;
         case RT_environment_set_visibility:
-            environment_visible = r.payload.flag;
-            info(705, &environment_visible);
-            env_changed(2);
-            fx.changed = true;
+            environment_visible = x.r.payload.flag;
+            x.info(705, &environment_visible);
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         case RT_environment_set_offset:
-            info(8212, &environment_offset);
-            env_changed(2);
-            fx.changed = true;
+            x.info(8212, &environment_offset);
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         case RT_set_shadow_quality:
-            shadow_quality = r.payload.number < 0.5f ? 0.5f : r.payload.number;
-            info(724, &shadow_quality);
-            settings_changed();
-            fx.changed = true;
+            shadow_quality = x.r.payload.number < 0.5f ? 0.5f : x.r.payload.number;
+            x.info(724, &shadow_quality);
+            x.settings_changed();
+            x.fx.changed = true;
             break;
+        default:
+            return false;
+    }
+    return true;
+}
+
+// The ground and shadow kinds the environment shader takes.
+void rt_thread_state::run_ground_setting(setting_run& x) {
+    switch (x.kind) {
         case RT_set_ground_shadows:
-            info(707, &ground_shadows);
-            env_changed(2);
-            fx.changed = fx.env = true;
+            x.info(707, &ground_shadows);
+            x.env_changed(2);
+            x.fx.changed = x.fx.env = true;
             break;
         case RT_set_ground_reflection:
-            info(712, &ground_reflection);
-            env_changed(2);
-            fx.changed = true;
+            x.info(712, &ground_reflection);
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         case RT_set_ground_size:
-            ground_size = r.payload.value;
-            info(733, &ground_size);
-            env_changed(2);
-            fx.changed = fx.env = true;
+            ground_size = x.r.payload.value;
+            x.info(733, &ground_size);
+            x.env_changed(2);
+            x.fx.changed = x.fx.env = true;
             break;
         case RT_set_detailed_shadows: {
             uint8_t copy = detailed_shadows;
-            info(710, &copy);
-            env_changed(2);
-            fx.changed = true;
+            x.info(710, &copy);
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         }
         case RT_set_ground_shadow_color:
-            info(738, ground_shadow_color);
-            env_changed(2);
-            fx.changed = fx.env = true;
+            x.info(738, ground_shadow_color);
+            x.env_changed(2);
+            x.fx.changed = x.fx.env = true;
             break;
         case RT_set_ground_illumination: {
-            if (options) options->ground_indirect_illumination = r.payload.flag;
-            if (so) so->ground_illumination = r.payload.flag != 0;
-            int32_t flag = r.payload.flag;
-            info(8211, &flag);
-            env_changed(2);
-            fx.changed = true;
+            if (options) options->ground_indirect_illumination = x.r.payload.flag;
+            if (x.so) x.so->ground_illumination = x.r.payload.flag != 0;
+            int32_t flag = x.r.payload.flag;
+            x.info(8211, &flag);
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         }
         case RT_set_faded_color:
-            info(711, faded_color);
-            env_changed(2);
-            fx.changed = true;
+            x.info(711, faded_color);
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         case RT_backplate_transform_set:
-            info(717, r.payload.bytes);
-            env_changed(2);
-            fx.changed = true;
+            x.info(717, x.r.payload.bytes);
+            x.env_changed(2);
+            x.fx.changed = true;
             break;
         case RT_set_ambient_occlusion_shadows: {
-            ambient_occlusion = r.payload.flag != 0;
-            int32_t flag = r.payload.flag;
-            info(732, &flag);
-            env_changed(2);
-            fx.changed = fx.env = true;
+            ambient_occlusion = x.r.payload.flag != 0;
+            int32_t flag = x.r.payload.flag;
+            x.info(732, &flag);
+            x.env_changed(2);
+            x.fx.changed = x.fx.env = true;
             break;
         }
         default:
             break;
     }
-    return true;
 }

@@ -448,7 +448,8 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
                 rt_request* copy = record->copy();
                 queue_.advance(record);
                 rt_material_effects mfx;
-                rt_execute_material_request(*this, *copy, scene, ray, mfx);
+                const rt_material_context context{this, error_info, &update_class, &free_images_countdown};
+                rt_execute_material_request(context, *copy, scene, ray, mfx);
                 delete copy;
                 if (mfx.modified) modified.store(true);
                 fx.changed |= mfx.changed;

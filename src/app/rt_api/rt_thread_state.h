@@ -15,6 +15,7 @@
 #include "vorn/matrix.h"
 #include "vorn/rt_api.h"
 
+struct rt_batch_effects;
 class vornRender;
 class vornScene_api;
 
@@ -217,7 +218,7 @@ public:
     std::function<bool(vornScene*, const std::vector<std::string>&)> output_input_check;
 
 private:
-    struct batch_effects;
+    using batch_effects = rt_batch_effects;
     void execute(rt_request* record, vornScene* scene, vornRay* ray, bool& done, batch_effects& fx,
                  rt_request*& repost_head, rt_request*& repost_tail);
     // RT_scene_save, RT_scene_link, RT_export_obj and the temporary scenes of kinds 7 and 8
@@ -226,6 +227,14 @@ private:
     // The camera, environment and render-setting kinds (rt_thread_settings.cpp); false for a
     // kind it does not handle (the record is then still queued).
     bool execute_setting_request(rt_request* record, vornScene* scene, vornRay* ray, batch_effects& fx);
+    // Its groups, each true when it handled the kind (rt_thread_settings.cpp).
+    struct setting_run;
+    bool run_camera_setting(setting_run& x);
+    bool run_render_setting(setting_run& x);
+    bool run_renderer_setting(setting_run& x);
+    bool run_environment_setting(setting_run& x);
+    bool run_environment_shader_setting(setting_run& x);
+    void run_ground_setting(setting_run& x);
     void interrupt_sampler();
     void park_for_image(vornScene* scene);
     void idle_sleep(int milliseconds) const;

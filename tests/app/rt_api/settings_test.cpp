@@ -384,3 +384,51 @@ TEST(RtSurfaceSampling, UniformLightingBetweenBeginAndEndAndAFreshRenderingAfter
 }
 
 }  // namespace
+
+// Every kind that keeps what it is given reads it back after the render thread has taken the
+// requests: stored kinds at once, requested kinds once the batch applied them.
+TEST(RtSettings, EveryKeptKindReadsBackWhatWasSet) {
+    CameraScene c;
+    ASSERT_TRUE(c.ready);
+    enum Type { FLAG, INT, FLOAT, WIDE };
+    struct Case {
+        unsigned kind;
+        Type type;
+        int count;  // values from the block's first one on
+        double value;
+    };
+    const Case cases[] = {
+        {2, FLOAT, 2, 1.25},  {3, INT, 1, 4},       {4, FLAG, 1, 0},     {5, FLAG, 1, 1},
+        {6, FLAG, 1, 0},      {8, INT, 1, 7},       {13, FLAG, 1, 0},    {14, FLOAT, 1, 250},
+        {16, FLOAT, 1, 1.75}, {17, FLOAT, 1, 0.3},  {18, FLAG, 1, 0},    {20, FLAG, 1, 0},
+        {21, FLOAT, 1, 2},    {22, FLAG, 1, 0},     {23, FLAG, 1, 1},    {24, FLAG, 1, 1},
+        {25, FLAG, 1, 1},     {26, FLAG, 1, 1},     {27, FLAG, 1, 1},    {28, FLAG, 1, 1},
+        {29, FLAG, 1, 1},     {38, FLAG, 1, 1},     {39, INT, 1, 3},     {40, FLOAT, 1, 0.01},
+        {42, FLAG, 1, 1},     {43, FLOAT, 1, 3},    {44, INT, 1, 3},     {45, FLAG, 1, 1},
+        {46, FLAG, 1, 0},     {50, FLAG, 1, 1},     {52, INT, 1, 7},     {53, FLOAT, 1, 12.5},
+        {56, FLOAT, 4, 0.5},  {57, FLAG, 1, 1},     {64, INT, 1, 2},     {65, INT, 1, 40},
+        {70, INT, 1, 9},      {71, FLOAT, 2, 0.75}, {72, FLAG, 1, 1},    {74, FLOAT, 4, 0.125},
+        {76, INT, 1, 1},      {77, INT, 1, 1},      {80, INT, 1, 77},    {81, WIDE, 1, 1e12},
+        {84, WIDE, 1, 3e12},  {85, INT, 1, 2},      {86, FLOAT, 3, 2.5}, {87, FLAG, 1, 1},
+        {88, INT, 1, 5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kind);
+        vornRT_settings in;
+        auto* in_bytes = reinterpret_cast<unsigned char*>(&in) + 40;
+        for (int i = 0; i < k.count; ++i) {
+            const double v = k.value + i;  // the values of one kind differ
+            if (k.type == FLAG) in_bytes[0] = static_cast<uint8_t>(v);
+            if (k.type == INT) reinterpret_cast<int32_t*>(in_bytes)[i] = static_cast<int32_t>(v);
+            if (k.type == FLOAT) reinterpret_cast<float*>(in_bytes)[i] = static_cast<float>(v);
+            if (k.type == WIDE) in.value.u64 = static_cast<uint64_t>(v);
+        }
+        ASSERT_TRUE(c.s().settings_set(&in, k.kind));
+        c.run();
+        vornRT_settings out;
+        ASSERT_TRUE(c.s().settings_get(&out, k.kind));
+        const size_t size = k.type == FLAG ? 1 : k.type == WIDE ? 8 : 4 * static_cast<size_t>(k.count);
+        EXPECT_EQ(std::memcmp(reinterpret_cast<unsigned char*>(&out) + 40, in_bytes, size), 0);
+    }
+    for (const auto& m : c.messages.messages()) EXPECT_EQ(m.second.find("settings flag"), std::string::npos);
+}
