@@ -6,6 +6,7 @@
 
 #include "link_protocol.h"
 #include "link_runtime.h"
+#include "text_codec.h"
 #include "vorn_socket.h"
 
 namespace {
@@ -73,29 +74,8 @@ int element_int(const std::string& text, const std::string& tag, size_t from) {
 }  // namespace
 
 std::vector<unsigned char> vorn_link_detail::base64_decode(const char* text, size_t length) {
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::vector<unsigned char> out;
-    uint32_t group = 0;
-    int held = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const char* at = text[i] ? std::strchr(alphabet, text[i]) : nullptr;
-        if (!at) break;
-        group = group << 6 | static_cast<uint32_t>(at - alphabet);
-        if (++held == 4) {
-            out.push_back(static_cast<unsigned char>(group >> 16));
-            out.push_back(static_cast<unsigned char>(group >> 8));
-            out.push_back(static_cast<unsigned char>(group));
-            group = 0;
-            held = 0;
-        }
-    }
-    if (held == 2) {
-        out.push_back(static_cast<unsigned char>(group >> 4));
-    } else if (held == 3) {
-        out.push_back(static_cast<unsigned char>(group >> 10));
-        out.push_back(static_cast<unsigned char>(group >> 2));
-    }
-    return out;
+    const std::string bytes = text_codec::base64_decode_prefix(std::string_view(text, length));
+    return {bytes.begin(), bytes.end()};
 }
 
 vornQuery_impl::~vornQuery_impl() {

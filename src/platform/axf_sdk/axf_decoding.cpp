@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "text_codec.h"
+
 namespace axf::decoding {
 inline namespace v1_9 {
 
@@ -68,30 +70,6 @@ std::atomic<LogCallback> g_log{nullptr};
 
 void log(int level, int channel, const std::wstring& text) {
     if (LogCallback callback = g_log.load()) callback(level, channel, text.c_str());
-}
-
-std::string to_utf8(const std::wstring& w) {
-    std::string out;
-    for (wchar_t wc : w) {
-        auto c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 // Code points of UTF-8 text; invalid bytes become U+FFFD.
@@ -399,7 +377,7 @@ int copy_sized(const std::string& name, char* buffer, int size) {
 AxFFileHandle axfOpenFileW(const wchar_t* name, bool, bool) {
     if (!name) return nullptr;
     const std::wstring wide(name);
-    const std::string path = to_utf8(wide);
+    const std::string path = text_codec::utf8_of_wide(wide);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         log(AXF_LOG_WARNING, AXF_LOG_CHANNEL_IO, L"Cannot open AxF file '" + wide + L"'");

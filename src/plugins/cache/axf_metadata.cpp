@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "axf_text.h"
+#include "text_codec.h"
 
 namespace vorn {
 
@@ -71,10 +72,10 @@ std::string axfUtf16ToUtf8(const char16_t* units, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t u = units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            axfAppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00));
+            text_codec::append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (uint32_t(units[i + 1]) - 0xDC00));
             ++i;
         } else {
-            axfAppendUtf8(out, u);
+            text_codec::append_utf8(out, u);
         }
     }
     return out;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "text_codec.h"
+
 namespace vorn {
 
 // Strict: a byte sequence that is not UTF-8 (overlong forms and surrogates included) throws
@@ -41,31 +43,9 @@ inline std::wstring axfUtf8ToWide(const std::string& text) {
     return out;
 }
 
-// Appends one character as UTF-8; what is no code point (a surrogate, beyond U+10FFFF) comes out
-// as U+FFFD.
-inline void axfAppendUtf8(std::string& out, char32_t cp) {
-    if (cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) cp = 0xfffd;
-    if (cp < 0x80) {
-        out.push_back(char(cp));
-    } else if (cp < 0x800) {
-        out.push_back(char(0xc0 | (cp >> 6)));
-        out.push_back(char(0x80 | (cp & 0x3f)));
-    } else if (cp < 0x10000) {
-        out.push_back(char(0xe0 | (cp >> 12)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3f)));
-        out.push_back(char(0x80 | (cp & 0x3f)));
-    } else {
-        out.push_back(char(0xf0 | (cp >> 18)));
-        out.push_back(char(0x80 | ((cp >> 12) & 0x3f)));
-        out.push_back(char(0x80 | ((cp >> 6) & 0x3f)));
-        out.push_back(char(0x80 | (cp & 0x3f)));
-    }
-}
-
+// The zero-ended wide text as UTF-8 (empty for none); what is no code point comes out as U+FFFD.
 inline std::string axfWideToUtf8(const wchar_t* text) {
-    std::string out;
-    for (; text && *text; ++text) axfAppendUtf8(out, static_cast<char32_t>(*text));
-    return out;
+    return text ? text_codec::utf8_of_wide(text) : std::string();
 }
 
 }  // namespace vorn

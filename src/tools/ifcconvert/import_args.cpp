@@ -1,6 +1,7 @@
 #include "import_args.h"
 
-#include <array>
+#include <QByteArray>
+#include <algorithm>
 #include <cstdlib>
 
 namespace ifc_convert {
@@ -9,47 +10,14 @@ namespace {
 
 const std::string base64_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Alphabet position of every byte, -1 for bytes outside it.
-const std::array<int, 256> base64_values = [] {
-    std::array<int, 256> v{};
-    v.fill(-1);
-    for (std::size_t i = 0; i < base64_alphabet.size(); ++i)
-        v[static_cast<unsigned char>(base64_alphabet[i])] = static_cast<int>(i);
-    return v;
-}();
-
-int base64_value(unsigned char c) {
-    return base64_values[c];
-}
-
-void append_group(std::string& out, const int v[4], int bytes) {
-    const unsigned char b[3] = {static_cast<unsigned char>((v[0] << 2) | (v[1] >> 4)),
-                                static_cast<unsigned char>(((v[1] & 15) << 4) | (v[2] >> 2)),
-                                static_cast<unsigned char>(((v[2] & 3) << 6) | v[3])};
-    out.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(bytes));
-}
-
 }  // namespace
 
 std::string base64_decode(const std::string& in) {
-    std::string out;
-    out.reserve(in.size() / 4 * 3 + 2);
-    int group[4] = {0, 0, 0, 0};
-    int filled = 0;
-    for (const char ch : in) {
-        const int v = base64_value(static_cast<unsigned char>(ch));
-        if (v < 0) break;  // "=" and every foreign byte end the walk
-        group[filled++] = v;
-        if (filled == 4) {
-            append_group(out, group, 3);
-            filled = 0;
-        }
-    }
-    if (filled > 1) {
-        for (int i = filled; i < 4; ++i) group[i] = 0;
-        append_group(out, group, filled - 1);
-    }
-    return out;
+    // "=" and every foreign byte end the text (Qt would skip them and read on); a final group of
+    // two or three characters gives one or two bytes, a single one none, as Qt decodes it.
+    const std::size_t end = std::min(in.find_first_not_of(base64_alphabet), in.size());
+    return QByteArray::fromBase64(QByteArray::fromRawData(in.data(), static_cast<qsizetype>(end)))
+        .toStdString();
 }
 
 ImportArgs::ImportArgs(int argc, char** argv) {

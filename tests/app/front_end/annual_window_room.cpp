@@ -53,7 +53,7 @@ protected:
                              const std::vector<std::size_t>& normalIndex,
                              const std::vector<vornVector>& normals,
                              const std::vector<vornVector>& sunDirections,
-                             const std::vector<vornVector>& patchCentres, Coefficients& out,
+                             const std::vector<vornVector>& /*patchCentres*/, Coefficients& out,
                              const ProgressFunction& progress, std::int32_t&) override {
         if (!document) return false;
         const auto geometry = render::make_geometry_source(*document);

@@ -248,7 +248,9 @@ TEST_F(ProjectFile, ARefusedWeatherFileKeepsItsPlaceInTheProject) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(epw);
-        if (!c.bytes.isEmpty()) ASSERT_TRUE(put_file(epw, c.bytes));
+        if (!c.bytes.isEmpty()) {
+            ASSERT_TRUE(put_file(epw, c.bytes));
+        }
         scene b;
         ASSERT_TRUE(project_file::read(path("w.vuo"), &b));
         EXPECT_FALSE(b.weather_record.has_weather_file());

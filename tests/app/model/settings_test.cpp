@@ -264,7 +264,9 @@ TEST(FalseColor, RecordAndMapNames) {
         EXPECT_EQ(r.minimum(c.shown), 1.0);
         EXPECT_EQ(r.maximum(c.shown), 20.0);
         for (int k = 0; k < fc::scale_count; ++k)
-            if (k != c.shown) EXPECT_EQ(r.range_of(fc::scale(k)).set, false) << k;
+            if (k != c.shown) {
+                EXPECT_EQ(r.range_of(fc::scale(k)).set, false) << k;
+            }
     }
 
     // Version 105 held four values that are dropped; older versions hold nothing.

@@ -89,7 +89,9 @@ TEST(LeftOutAreas, RenderedPlanHatchesOffTheFloorInnerWallsAndWhatRisesAboveTheP
     for (const Case& c : cases) {
         const QRgb p = hatch.pixel(pixelOf(c.x, c.y));
         EXPECT_EQ(qAlpha(p) != 0, c.leftOut) << c.what;
-        if (c.leftOut) EXPECT_TRUE(isHatch(p)) << c.what;
+        if (c.leftOut) {
+            EXPECT_TRUE(isHatch(p)) << c.what;
+        }
     }
     // The cupboard by its outline: 1.2 x 0.6 m is 7,200 pixels, whatever grid the samples had.
     int cupboard = 0;

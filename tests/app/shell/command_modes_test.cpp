@@ -185,7 +185,9 @@ TEST_F(Converters, FailuresAreToldOnlyWithMessages) {
                                           .arg(input("m.skp"), sketchup_converter_name(), c.sentence));
             EXPECT_EQ(lines.value(1), "The converter gave no reason.");
             EXPECT_EQ(lines.size(), details ? 3 : 2) << shown[0].toStdString();
-            if (details) EXPECT_TRUE(lines.last().endsWith(c.developer)) << shown[0].toStdString();
+            if (details) {
+                EXPECT_TRUE(lines.last().endsWith(c.developer)) << shown[0].toStdString();
+            }
         }
         set_developer_details(false);
         shown.clear();

@@ -596,7 +596,9 @@ TEST_F(EpwFiles, ALongGapIsFilledFromTheNearestDaysAtTheSameHour) {
         const bool night = clean_series[1]->at(i) == 0.0f && clean_series[1]->at(before) == 0.0f &&
                            clean_series[1]->at(after) == 0.0f;
         nights += night;
-        if (night) EXPECT_EQ(series[1]->at(i), 0.0f) << i;
+        if (night) {
+            EXPECT_EQ(series[1]->at(i), 0.0f) << i;
+        }
         for (int k = 0; k < 2; ++k) {
             const float low = std::min(clean_series[k]->at(before), clean_series[k]->at(after));
             const float high = std::max(clean_series[k]->at(before), clean_series[k]->at(after));

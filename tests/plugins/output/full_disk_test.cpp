@@ -87,7 +87,9 @@ void expect_failed_output(const OutputCase& c, const std::string& scenes, const 
     const bool saved = render(scene);
     unfill();
     // The save reports the failure of an image it writes (once it answered true all the same).
-    if (c.written_at_save) EXPECT_FALSE(saved) << "the save reported success";
+    if (c.written_at_save) {
+        EXPECT_FALSE(saved) << "the save reported success";
+    }
     EXPECT_TRUE(small_disk::bytes_of(file) == kOld) << "the older file was harmed";
     EXPECT_EQ(small_disk::entries(folder), before) << "something was left beside the file";
     // One report, naming the file and the reason (the writer's open fails when not even the

@@ -51,9 +51,9 @@ struct Bomb {
     }
     vornColor_rgba at(float x, float y) {
         ray.hit_point = {x, y, 0};
-        vornColor_rgba c{9, 9, 9, 9};
-        node.evaluate(reinterpret_cast<vornColor&>(c), ray);
-        return c;
+        float c[4] = {9, 9, 9, 9};  // the node writes four floats
+        node.evaluate(*reinterpret_cast<vornColor*>(c), ray);
+        return {c[0], c[1], c[2], c[3]};
     }
 };
 

@@ -131,10 +131,10 @@ TEST(Weave2, SourceQueryAndMissedMapping) {
     EXPECT_NEAR(record.v, 8 * 0.3f, 1e-5);
     vornRay down = hitAt(0.3f, 0.7f, {0, -1, 0});
     EXPECT_FALSE(n.t.info(&down, VORN_QUERY_SOURCE_UV, &record));
-    vornColor_rgba c;
-    n.t.evaluate(*reinterpret_cast<vornColor*>(&c), down);
-    EXPECT_EQ(c.a, 0.0f);
-    EXPECT_EQ(c.r, n.t.f.gap_color[0]);
+    float c[4] = {9, 9, 9, 9};  // RGBA
+    n.t.evaluate(*reinterpret_cast<vornColor*>(c), down);
+    EXPECT_EQ(c[3], 0.0f);
+    EXPECT_EQ(c[0], n.t.f.gap_color[0]);
     vornVectorf b{1, 1, 1};
     n.t.bump(b, down);
     EXPECT_TRUE(texture_test::same(b, vornVectorf{0, 0, 0}));

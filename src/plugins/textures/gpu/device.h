@@ -10,10 +10,11 @@
 #define VORN_DEVICE __attribute__((device)) inline
 #define VORN_CALLABLE extern "C" __attribute__((device))
 #elif defined(VORN_GPU_ON_HOST)
-// The tests compile each program for the host inside a namespace of its own.
+// The tests compile each program for the host inside a namespace of its own and call the entries
+// they check, not always all of them.
 #define VORN_CONSTANT
 #define VORN_DEVICE inline
-#define VORN_CALLABLE static
+#define VORN_CALLABLE [[maybe_unused]] static
 #else
 #define VORN_CONSTANT
 #define VORN_DEVICE inline

@@ -419,7 +419,7 @@ TEST(ZoneCbdmRun, AFullDiskLeavesTheEarlierReportsWhole) {
         ASSERT_TRUE(runZoneCbdm(o, out)) << text.toStdString();
         const auto earlier = snapshot();
         ASSERT_GE(earlier.size(), 3u);
-        o.metrics.push_back(TotalAnnualIlluminance{});  // the rerun writes more than the first
+        o.metrics.emplace_back(TotalAnnualIlluminance{});  // the rerun writes more than the first
         // Files may grow to 4 kB: every zone picture is larger, as on a nearly full disk.
         struct rlimit old {};
         getrlimit(RLIMIT_FSIZE, &old);
@@ -545,8 +545,9 @@ TEST(ZoneCbdmRun, WritesTheFilesTheFormatsDocumentLists) {
             const QString path = it.next();
             written << QStringLiteral("out") + path.mid(o.outputPath.size());
             // The given size and a legend strip of 7 % of the width.
-            if (path.endsWith(QLatin1String(".png")))
+            if (path.endsWith(QLatin1String(".png"))) {
                 EXPECT_EQ(QImage(path).size(), QSize(321, 200)) << path.toStdString();
+            }
         }
         written.sort();
         const QStringList listed = doc_blocks::expand(blocks[ascii ? "zonecbdm -ascii" : "zonecbdm"],
