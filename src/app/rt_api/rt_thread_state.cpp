@@ -47,6 +47,16 @@ void release_payload(rt_request& r) {
         rt_thread_state::release_setting_payload(r);
     }
 }
+
+// Queues a call-back or custom event that asked to run again after the batch.
+void append_repost(rt_request* copy, rt_request*& head, rt_request*& tail) {
+    copy->next.store(nullptr, std::memory_order_relaxed);
+    if (tail)
+        tail->next.store(copy, std::memory_order_relaxed);
+    else
+        head = copy;
+    tail = copy;
+}
 }  // namespace
 
 rt_thread_state::rt_thread_state(void** cell) : environment_cell(cell), lock_(vorn_lock_alloc()) {
@@ -126,22 +136,30 @@ void rt_thread_state::stop() {
 
 void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray, bool& done,
                               batch_effects& fx, rt_request*& repost_head, rt_request*& repost_tail) {
+    if (execute_control_request(record, scene, ray, done, fx, repost_head, repost_tail)) return;
+    if (execute_object_request(record, scene, ray, fx)) return;
+    if (execute_group_request(record, scene, ray, fx)) return;
+    if (execute_frame_request(record, scene, fx)) return;
+    if (execute_material_request(record, scene, ray, fx)) return;
+    // Camera, environment and render-setting kinds.
+    if (execute_setting_request(record, scene, ray, fx)) return;
+    // Kinds whose operations are not part of this build are consumed like RT_nop.
+    queue_.advance(record);
+}
+
+// Refreshes, pauses, call-backs, synchronisation, no-reset brackets, custom events and scene
+// outputs.
+bool rt_thread_state::execute_control_request(rt_request* record, vornScene* scene, vornRay* ray, bool& done,
+                                              batch_effects& fx, rt_request*& repost_head,
+                                              rt_request*& repost_tail) {
     scene_update_class* uc = update_class.load(std::memory_order_acquire);
-    auto repost = [&](rt_request* copy) {
-        copy->next.store(nullptr, std::memory_order_relaxed);
-        if (repost_tail)
-            repost_tail->next.store(copy, std::memory_order_relaxed);
-        else
-            repost_head = copy;
-        repost_tail = copy;
-    };
     switch (record->kind) {
         case RT_refresh_render:
             if (record->payload.flag) fx.reset64 = true;
             if (fx.reset64 && uc) uc->scene_changed();
             fx.changed = fx.env = fx.full = true;
             queue_.advance(record);
-            return;
+            return true;
         case RT_pause_render: {
             const bool p = record->payload.flag != 0;
             pause_requested.store(p, std::memory_order_relaxed);
@@ -149,7 +167,7 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             done = p;
             fx.pause = true;
             queue_.advance(record);
-            return;
+            return true;
         }
         case RT_call_back: {
             // The record may be freed by a producer once head has passed it: work on a copy.
@@ -161,10 +179,10 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
                                   : false;
             scene_lock();
             if (keep)
-                repost(copy);
+                append_repost(copy, repost_head, repost_tail);
             else
                 delete copy;
-            return;
+            return true;
         }
         case RT_sync:
             if (rt_sync_cell* cell = record->payload.sync) {
@@ -173,16 +191,16 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
                 cell->release();
             }
             queue_.advance(record);
-            return;
+            return true;
         case RT_begin_no_reset:
             fx.no_reset_open = true;
             fx.no_reset_value = fx.changed;
             queue_.advance(record);
-            return;
+            return true;
         case RT_end_no_reset:
             fx.changed = fx.no_reset_open ? fx.no_reset_value : false;
             queue_.advance(record);
-            return;
+            return true;
         case RT_custom_event: {
             rt_request* copy = record->copy();
             queue_.advance(record);
@@ -200,10 +218,10 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
                 keep = (flags & 2u) != 0;
             }
             if (keep)
-                repost(copy);
+                append_repost(copy, repost_head, repost_tail);
             else
                 delete copy;
-            return;
+            return true;
         }
         case RT_scene_save:
         case RT_scene_link:
@@ -212,7 +230,17 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
         case RT_render_queue_add:
             queue_.advance(record);
             execute_scene_output(record, scene, ray, done);
-            return;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Clearing the model, and the objects: transforms, hiding, deleting and rounded edges.
+bool rt_thread_state::execute_object_request(rt_request* record, vornScene* scene, vornRay* ray,
+                                             batch_effects& fx) {
+    scene_update_class* uc = update_class.load(std::memory_order_acquire);
+    switch (record->kind) {
         case RT_model_clear: {
             queue_.advance(record);
             if (scene) {
@@ -227,45 +255,7 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             if (uc) uc->scene_changed();
             fx.changed = fx.reset64 = fx.full = fx.camera = fx.env = true;
             modified.store(false);
-            return;
-        }
-        case RT_animation_edit_set:
-        case RT_node_edit_set: {
-            vornParameter_edit* edit = record->payload.edit;
-            const bool animation = record->kind == RT_animation_edit_set;
-            queue_.advance(record);
-            if (edit) edit->set_parameters(ray);
-            if (animation) {
-                fx.animation_mask = 0xff;
-                fx.changed = true;
-            }
-            modified.store(true);
-            return;
-        }
-        case RT_animation_edit_free:
-        case RT_node_edit_free: {
-            vornParameter_edit* edit = record->payload.edit;
-            record->payload.edit = nullptr;
-            queue_.advance(record);
-            delete edit;
-            return;
-        }
-        case RT_group_transform:
-        case RT_group_transform_fast: {
-            vornMatrix m;
-            std::memcpy(m.e, record->payload.group_transform.matrix, sizeof m.e);
-            const int id = record->payload.group_transform.id;
-            const bool slow = record->kind == RT_group_transform;
-            queue_.advance(record);
-            modified.store(true);
-            if (slow) fx.env = fx.full = true;
-            vornGroup_item* group = scene ? vorn_group_item_from_id(scene, id) : nullptr;
-            if (!group || m.is_identity()) return;
-            group->apply_local_transform(m);
-            fx.animation_mask = 1;
-            if (uc) uc->object_changed(static_cast<uint32_t>(id), 1);
-            fx.changed = fx.reset128 = true;
-            return;
+            return true;
         }
         case RT_object_transform2:
         case RT_object_transform2_fast: {
@@ -277,12 +267,12 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             queue_.advance(record);
             modified.store(true);
             vornObject* o = scene ? vorn_object_from_id(scene, id) : nullptr;
-            if (!o) return;
+            if (!o) return true;
             if (slow) fx.env = fx.full = true;
             if (!(o->flags & VORN_OBJECT_INSTANCE)) {
                 vorn_critical("Object \"%s\" [id %d] is not an instance: its transform cannot be set\n",
                               o->name ? o->name : "", id);
-                return;
+                return true;
             }
             o->set_local_transform(local);
             o->set_transform(world);
@@ -290,7 +280,7 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             fx.animation_mask = 1;
             if (uc) uc->object_changed(static_cast<uint32_t>(id), 1);
             fx.changed = fx.reset128 = true;
-            return;
+            return true;
         }
         case RT_object_hide:
         case RT_object_unhide:
@@ -300,18 +290,19 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             const int id = record->payload.object.id;
             queue_.advance(record);
             modified.store(true);
-            if (!scene) return;
+            if (!scene) return true;
             vornObject* o = nullptr;
             if (kind == RT_object_hide || kind == RT_object_unhide) {
                 o = vorn_object_from_id(scene, id);
-                if (!o) return;
+                if (!o) return true;
             } else {
                 vornGroup_item* item = vorn_group_item_from_id(scene, id);
-                if (!item || (item->kind != VORN_ITEM_OBJECT && item->kind != VORN_ITEM_INSTANCE)) return;
+                if (!item || (item->kind != VORN_ITEM_OBJECT && item->kind != VORN_ITEM_INSTANCE))
+                    return true;
                 o = item->object;
                 if (!o) {
                     vorn_critical("Missing object for id #%u\n", static_cast<unsigned>(id));
-                    return;
+                    return true;
                 }
                 if (kind == RT_object_delete && (o->flags & VORN_OBJECT_INSTANCE)) o->instance_detach();
             }
@@ -325,7 +316,7 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             if (uc) uc->object_changed(static_cast<uint32_t>(o->id), 8);
             vorn_scene_force_geometry_update(scene);
             fx.changed = fx.full = fx.env = fx.reset64 = true;
-            return;
+            return true;
         }
         case RT_object_rounded_edges: {
             const int id = record->payload.object.id;
@@ -333,27 +324,60 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             queue_.advance(record);
             modified.store(true);
             vornObject* o = scene ? vorn_object_from_id(scene, id) : nullptr;
-            if (!o) return;
+            if (!o) return true;
             o->info(ray, VORN_OBJECT_QUERY_ROUNDED_EDGES_SET, values);
             if (error_info) error_info->object_changed(static_cast<uint32_t>(id));
             if (uc) uc->object_changed(static_cast<uint32_t>(id), 8);
             fx.changed = true;
-            return;
+            return true;
         }
-        case RT_set_time: {
-            const float time = record->payload.number;
+        default:
+            return false;
+    }
+}
+
+// Parameter edits and the hierarchy: group transforms and moves.
+bool rt_thread_state::execute_group_request(rt_request* record, vornScene* scene, vornRay* ray,
+                                            batch_effects& fx) {
+    scene_update_class* uc = update_class.load(std::memory_order_acquire);
+    switch (record->kind) {
+        case RT_animation_edit_set:
+        case RT_node_edit_set: {
+            vornParameter_edit* edit = record->payload.edit;
+            const bool animation = record->kind == RT_animation_edit_set;
             queue_.advance(record);
-            if (!scene) return;
-            if (static_cast<double>(time) != scene->options.animation_time ||
-                time != render_options.animation_set_time) {
-                scene->options.animation_time = time;
-                render_options.animation_set_time = time;
-                fx.animation_mask |= 0xff;
-                fx.anim = true;
-                if (uc) uc->time_changed(50, 0);
-                fx.changed = fx.reset64 = fx.env = true;
+            if (edit) edit->set_parameters(ray);
+            if (animation) {
+                fx.animation_mask = 0xff;
+                fx.changed = true;
             }
-            return;
+            modified.store(true);
+            return true;
+        }
+        case RT_animation_edit_free:
+        case RT_node_edit_free: {
+            vornParameter_edit* edit = record->payload.edit;
+            record->payload.edit = nullptr;
+            queue_.advance(record);
+            delete edit;
+            return true;
+        }
+        case RT_group_transform:
+        case RT_group_transform_fast: {
+            vornMatrix m;
+            std::memcpy(m.e, record->payload.group_transform.matrix, sizeof m.e);
+            const int id = record->payload.group_transform.id;
+            const bool slow = record->kind == RT_group_transform;
+            queue_.advance(record);
+            modified.store(true);
+            if (slow) fx.env = fx.full = true;
+            vornGroup_item* group = scene ? vorn_group_item_from_id(scene, id) : nullptr;
+            if (!group || m.is_identity()) return true;
+            group->apply_local_transform(m);
+            fx.animation_mask = 1;
+            if (uc) uc->object_changed(static_cast<uint32_t>(id), 1);
+            fx.changed = fx.reset128 = true;
+            return true;
         }
         case RT_move_group_item: {
             const int item_id = record->payload.move.item;
@@ -361,16 +385,16 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             int previous_id = record->payload.move.previous;
             queue_.advance(record);
             modified.store(true);
-            if (!scene) return;
+            if (!scene) return true;
             vornGroup_item* item = vorn_group_item_from_id(scene, item_id);
             vornGroup_item* parent = vorn_group_item_from_id(scene, parent_id);
             if (!item) {
                 vorn_critical("Cannot find node #%d\n", item_id);
-                return;
+                return true;
             }
             if (!parent) {
                 vorn_critical("Cannot find parent group with id %d?\n", parent_id);
-                return;
+                return true;
             }
             if (previous_id == parent_id) {
                 vorn_critical("Bad previous node id (ignoring)\n");
@@ -385,7 +409,7 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
                 // An empty parent (or one holding only the item) takes it as its first child.
             }
             if (vorn_group_item_move(scene, item, parent, previous)) fx.changed = true;
-            return;
+            return true;
         }
         case RT_group_item_transform: {
             vornMatrix m;
@@ -396,13 +420,37 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             modified.store(true);
             if (!(flags & 1)) fx.env = fx.full = true;
             vornGroup_item* group = scene ? vorn_group_item_from_id(scene, id) : nullptr;
-            if (!group || group->kind != VORN_ITEM_GROUP) return;
+            if (!group || group->kind != VORN_ITEM_GROUP) return true;
             if (flags & 2) group->set_local_transform(vornMatrix{});
             group->apply_local_transform(m);
             if (uc) uc->object_changed(static_cast<uint32_t>(id), 1);
             fx.animation_mask = 1;
             fx.changed = fx.reset128 = true;
-            return;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// Time, animation, geometry shaders, the modified flag and the image hand-over.
+bool rt_thread_state::execute_frame_request(rt_request* record, vornScene* scene, batch_effects& fx) {
+    scene_update_class* uc = update_class.load(std::memory_order_acquire);
+    switch (record->kind) {
+        case RT_set_time: {
+            const float time = record->payload.number;
+            queue_.advance(record);
+            if (!scene) return true;
+            if (static_cast<double>(time) != scene->options.animation_time ||
+                time != render_options.animation_set_time) {
+                scene->options.animation_time = time;
+                render_options.animation_set_time = time;
+                fx.animation_mask |= 0xff;
+                fx.anim = true;
+                if (uc) uc->time_changed(50, 0);
+                fx.changed = fx.reset64 = fx.env = true;
+            }
+            return true;
         }
         case RT_execute_geometry_shaders: {
             const int material = record->payload.value;
@@ -410,12 +458,12 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             if (material < 0 || (fx.geometry && fx.geometry_material != material)) fx.geometry_all = true;
             fx.geometry_material = material;
             fx.geometry = true;
-            return;
+            return true;
         }
         case RT_clear_scene_changed:
             queue_.advance(record);
             modified.store(false);
-            return;
+            return true;
         case RT_animation_eval: {
             const uint32_t mask = static_cast<uint32_t>(record->payload.value);
             queue_.advance(record);
@@ -424,7 +472,7 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
             if (reset) fx.reset64 = true;
             if (uc) uc->time_changed(reset ? 1 : 0, fx.animation_mask);
             fx.anim = fx.changed = fx.env = true;
-            return;
+            return true;
         }
         case RT_render_image: {
             // The loop parks after this batch until the image render gives the scene back, unless
@@ -436,52 +484,44 @@ void rt_thread_state::execute(rt_request* record, vornScene* scene, vornRay* ray
                 auto dropped = std::find(image_requests_dropped.begin(), image_requests_dropped.end(), token);
                 if (dropped != image_requests_dropped.end()) {
                     image_requests_dropped.erase(dropped);
-                    return;
+                    return true;
                 }
             }
             image_requested.store(true);
             image_in_progress.store(true);
-            return;
+            return true;
         }
         default:
-            if (rt_is_material_request(record->kind)) {
-                rt_request* copy = record->copy();
-                queue_.advance(record);
-                rt_material_effects mfx;
-                const rt_material_context context{this, error_info, &update_class, &free_images_countdown};
-                rt_execute_material_request(context, *copy, scene, ray, mfx);
-                delete copy;
-                if (mfx.modified) modified.store(true);
-                fx.changed |= mfx.changed;
-                fx.full |= mfx.full;
-                fx.env |= mfx.env;
-                fx.reset64 |= mfx.reset64;
-                if (mfx.geometry) {
-                    if (fx.geometry && fx.geometry_material != mfx.geometry_material) fx.geometry_all = true;
-                    fx.geometry_material = mfx.geometry_material;
-                    fx.geometry = true;
-                }
-                return;
-            }
-            if (record->kind == RT_render_image) {
-                // The loop parks after the batch and hands the scene to the caller.
-                image_requested.store(true);
-                image_in_progress.store(true);
-                queue_.advance(record);
-                return;
-            }
-            // Camera, environment and render-setting kinds.
-            if (execute_setting_request(record, scene, ray, fx)) return;
-            // Kinds whose operations are not part of this build are consumed like RT_nop.
-            queue_.advance(record);
-            return;
+            return false;
     }
 }
 
-bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass, bool& done) {
-    const bool queued = !queue_.empty();
-    const bool pending = background_gamma_changed.load(std::memory_order_relaxed) != 0 || queued;
-    const bool newly_posted = posted.load(std::memory_order_acquire);
+// The material kinds run on a copy of the record, through the material handlers.
+bool rt_thread_state::execute_material_request(rt_request* record, vornScene* scene, vornRay* ray,
+                                               batch_effects& fx) {
+    if (!rt_is_material_request(record->kind)) return false;
+    rt_request* copy = record->copy();
+    queue_.advance(record);
+    rt_material_effects mfx;
+    const rt_material_context context{this, error_info, &update_class, &free_images_countdown};
+    rt_execute_material_request(context, *copy, scene, ray, mfx);
+    delete copy;
+    if (mfx.modified) modified.store(true);
+    fx.changed |= mfx.changed;
+    fx.full |= mfx.full;
+    fx.env |= mfx.env;
+    fx.reset64 |= mfx.reset64;
+    if (mfx.geometry) {
+        if (fx.geometry && fx.geometry_material != mfx.geometry_material) fx.geometry_all = true;
+        fx.geometry_material = mfx.geometry_material;
+        fx.geometry = true;
+    }
+    return true;
+}
+
+// The pass and time limits end the rendering while nothing is queued; the images an edit
+// replaced are released a few batches later, once no pass uses them.
+void rt_thread_state::check_limits(vornScene* scene, int pass, bool pending, bool& done) {
     if (!pending) {
         const int limit = pass_limit.load(std::memory_order_relaxed);
         if (time_limit > 0.0f && vorn_get_time() > deadline) {
@@ -494,11 +534,17 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
         }
     }
     if (free_images_countdown > 0 && --free_images_countdown == 0 && scene) {
-        // The images an edit replaced are released a few batches later, once no pass uses them.
         scene_lock();
         vorn_image_free_mode(scene, 0, 1);
         scene_unlock();
     }
+}
+
+bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass, bool& done) {
+    const bool queued = !queue_.empty();
+    const bool pending = background_gamma_changed.load(std::memory_order_relaxed) != 0 || queued;
+    const bool newly_posted = posted.load(std::memory_order_acquire);
+    check_limits(scene, pass, pending, done);
     if (!pending) return false;
     if (!newly_posted && finished.load(std::memory_order_relaxed)) return false;
     if (newly_posted) done = paused.load(std::memory_order_relaxed);
@@ -510,22 +556,36 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
     scene_lock();
     processing.store(true, std::memory_order_relaxed);
     posted.store(false, std::memory_order_relaxed);
-
-    if (scene) {
-        vornCamera* camera = vorn_camera_get(scene);
-        vornCamera* active = vorn_camera_get(scene, "active");
-        if (active && active != camera) camera = active;
-        fx.camera_object = camera;
-        fx.environment = camera ? camera->environment : nullptr;
-        if (background_gamma_changed.load(std::memory_order_relaxed) & 1) {
-            scene->options.background_gamma[0] = background_gamma_pair[0];
-            scene->options.background_gamma[1] = background_gamma_pair[1];
-            fx.sampler = true;
-        }
-    }
+    begin_batch(scene, fx);
     scene_update_class* uc = update_class.load(std::memory_order_acquire);
     if (uc) uc->begin_batch();
+    run_batch(scene, ray, done, fx);
+    end_batch_locked(scene, ray, fx);
+    processing.store(false, std::memory_order_relaxed);
+    scene_unlock();
+    const bool changed = end_batch_unlocked(scene, ray, fx, uc, dirty_before, done);
+    if (process_again.exchange(false, std::memory_order_relaxed))
+        return process_requests(scene, ray, pass, done) || changed;
+    return changed;
+}
 
+// The batch starts from the camera in use, its environment shader and a changed background gamma.
+void rt_thread_state::begin_batch(vornScene* scene, batch_effects& fx) {
+    if (!scene) return;
+    vornCamera* camera = vorn_camera_get(scene);
+    vornCamera* active = vorn_camera_get(scene, "active");
+    if (active && active != camera) camera = active;
+    fx.camera_object = camera;
+    fx.environment = camera ? camera->environment : nullptr;
+    if (background_gamma_changed.load(std::memory_order_relaxed) & 1) {
+        scene->options.background_gamma[0] = background_gamma_pair[0];
+        scene->options.background_gamma[1] = background_gamma_pair[1];
+        fx.sampler = true;
+    }
+}
+
+// Executes the queue until it is empty; what asked to run again is queued after it.
+void rt_thread_state::run_batch(vornScene* scene, vornRay* ray, bool& done, batch_effects& fx) {
     rt_request* repost_head = nullptr;
     rt_request* repost_tail = nullptr;
     while (rt_request* record = queue_.peek()) {
@@ -541,8 +601,11 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
         posted.store(true, std::memory_order_release);
         r = next;
     }
+}
 
-    // End of the batch.
+// The end of the batch that needs the scene lock: geometry shaders, the environment's refresh and
+// gamma, animation, render resets and the dirty set.
+void rt_thread_state::end_batch_locked(vornScene* scene, vornRay* ray, batch_effects& fx) {
     if (fx.geometry && scene) {
         if (fx.geometry_all) {
             vorn_execute_all_geometry_shaders(scene);
@@ -570,8 +633,13 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
     }
     if (fx.dirty && scene) vorn_geometry_shader_update_dirty_set(scene);
     background_gamma_changed.store(0, std::memory_order_relaxed);
-    processing.store(false, std::memory_order_relaxed);
-    scene_unlock();
+}
+
+// The end of the batch after the scene lock is given back: cameras, sampler, environment and
+// illumination updates, the feedback events and the finished state. True when the rendering must
+// restart.
+bool rt_thread_state::end_batch_unlocked(vornScene* scene, vornRay* ray, batch_effects& fx,
+                                         scene_update_class* uc, bool dirty_before, bool& done) {
     if (fx.camera && scene) rt_cameras::camera_refresh(environment_cell, scene);
     if (fx.sampler || fx.threads) {
         if (vornImage_sampler* s = sampler) {
@@ -605,8 +673,6 @@ bool rt_thread_state::process_requests(vornScene* scene, vornRay* ray, int pass,
     } else {
         done = done || finished.load(std::memory_order_relaxed);
     }
-    if (process_again.exchange(false, std::memory_order_relaxed))
-        return process_requests(scene, ray, pass, done) || changed;
     return changed;
 }
 

@@ -221,20 +221,29 @@ private:
     using batch_effects = rt_batch_effects;
     void execute(rt_request* record, vornScene* scene, vornRay* ray, bool& done, batch_effects& fx,
                  rt_request*& repost_head, rt_request*& repost_tail);
+    // The phases of process_requests.
+    void check_limits(vornScene* scene, int pass, bool pending, bool& done);
+    void begin_batch(vornScene* scene, batch_effects& fx);
+    void run_batch(vornScene* scene, vornRay* ray, bool& done, batch_effects& fx);
+    void end_batch_locked(vornScene* scene, vornRay* ray, batch_effects& fx);
+    bool end_batch_unlocked(vornScene* scene, vornRay* ray, batch_effects& fx, scene_update_class* uc,
+                            bool dirty_before, bool& done);
+    // The groups of execute, each true when it handled (and consumed) the record.
+    bool execute_control_request(rt_request* record, vornScene* scene, vornRay* ray, bool& done,
+                                 batch_effects& fx, rt_request*& repost_head, rt_request*& repost_tail);
+    bool execute_object_request(rt_request* record, vornScene* scene, vornRay* ray, batch_effects& fx);
+    bool execute_group_request(rt_request* record, vornScene* scene, vornRay* ray, batch_effects& fx);
+    bool execute_frame_request(rt_request* record, vornScene* scene, batch_effects& fx);
+    bool execute_material_request(rt_request* record, vornScene* scene, vornRay* ray, batch_effects& fx);
     // RT_scene_save, RT_scene_link, RT_export_obj and the temporary scenes of kinds 7 and 8
     // (rt_scene_output.cpp).
     void execute_scene_output(rt_request* record, vornScene* scene, vornRay* ray, bool& done);
     // The camera, environment and render-setting kinds (rt_thread_settings.cpp); false for a
     // kind it does not handle (the record is then still queued).
     bool execute_setting_request(rt_request* record, vornScene* scene, vornRay* ray, batch_effects& fx);
-    // Its groups, each true when it handled the kind (rt_thread_settings.cpp).
+    // What its handlers work on, and the handlers, one row per kind (rt_thread_settings.cpp).
     struct setting_run;
-    bool run_camera_setting(setting_run& x);
-    bool run_render_setting(setting_run& x);
-    bool run_renderer_setting(setting_run& x);
-    bool run_environment_setting(setting_run& x);
-    bool run_environment_shader_setting(setting_run& x);
-    void run_ground_setting(setting_run& x);
+    struct setting_requests;
     void interrupt_sampler();
     void park_for_image(vornScene* scene);
     void idle_sleep(int milliseconds) const;

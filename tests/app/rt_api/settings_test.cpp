@@ -339,6 +339,25 @@ TEST(RtKinds, EnvironmentRequestsReachTheEnvironmentShader) {
     EXPECT_EQ(back.value.b, 1);
 }
 
+// The active scene set reaches the scene through its attribute, once: setting it again changes
+// nothing.
+TEST(RtKinds, SceneSetReachesTheSceneAsItsAttribute) {
+    CameraScene c;
+    ASSERT_TRUE(c.ready);
+    const int16_t verbosity = vorn_get_verbosity();
+    vorn_set_verbosity(VORN_MSG_VNOTE);
+    vornRT_settings b;
+    b.value.p = const_cast<char*>("night");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(c.s().settings_set(&b, 54));
+        c.run();
+    }
+    vorn_set_verbosity(verbosity);
+    EXPECT_EQ(c.messages.count("Attribute \"active scene set\" = \"night\"\n"), 1);
+    ASSERT_NE(c.o.s().options()->active_scene_set, nullptr);
+    EXPECT_STREQ(c.o.s().options()->active_scene_set, "night");
+}
+
 TEST(RtSurfaceSampling, UniformLightingBetweenBeginAndEndAndAFreshRenderingAfter) {
     CameraScene c(32, 24);
     ASSERT_TRUE(c.ready);
