@@ -51,22 +51,22 @@ static void apply_derived_settings(rt_thread_state& state, vornScene* scene, boo
 }
 
 bool rt_session::render_image(vornRT_render_options& options) {
-    if (!initialised(state_)) return false;
-    rt_thread_state& st = *state_;
-    if (scene_ && init_options_.material_api) scene_->options.material_instance_flag = 0;
+    if (!initialised(links_.state)) return false;
+    rt_thread_state& st = *links_.state;
+    if (links_.scene && init_options_.material_api) links_.scene->options.material_instance_flag = 0;
     const bool take_realtime_level =
-        options.indirect_trace_level == -1 && options_ && options_->indirect_trace_level >= 0;
-    if (take_realtime_level) options.indirect_trace_level = options_->indirect_trace_level;
+        options.indirect_trace_level == -1 && links_.options && links_.options->indirect_trace_level >= 0;
+    if (take_realtime_level) options.indirect_trace_level = links_.options->indirect_trace_level;
     st.render_options = options;
     if (take_realtime_level) options.indirect_trace_level = -1;
 
     if (options.render_direct && !options.prepare_only) {
         st.image_in_progress.store(true);
-        const bool ok = st.render_offline(scene_, ray_);
+        const bool ok = st.render_offline(links_.scene, links_.ray);
         st.image_in_progress.store(false);
         return ok;
     }
-    apply_derived_settings(st, scene_, true);
+    apply_derived_settings(st, links_.scene, true);
     if (options.prepare_only) return true;
 
     if (options.render_standalone || options.render_queue) {
@@ -94,11 +94,11 @@ bool rt_session::render_image(vornRT_render_options& options) {
     }
     st.image_in_progress.store(true);
     vorn_info("Rendering image\n");
-    const bool ok = st.render_offline(scene_, ray_);
+    const bool ok = st.render_offline(links_.scene, links_.ray);
     vorn_info("Done rendering image\n");
-    if (scene_) {
-        vorn_stop_clear(scene_);
-        scene_->stop_words[0] = scene_->stop_words[1] = 0;
+    if (links_.scene) {
+        vorn_stop_clear(links_.scene);
+        links_.scene->stop_words[0] = links_.scene->stop_words[1] = 0;
     }
     st.image_in_progress.store(false);
     st.parked.store(false);
@@ -107,47 +107,47 @@ bool rt_session::render_image(vornRT_render_options& options) {
 }
 
 bool rt_session::render_options_get(vornRT_render_options& options) {
-    if (!initialised(state_)) return false;
-    options = state_->render_options;
+    if (!initialised(links_.state)) return false;
+    options = links_.state->render_options;
     return true;
 }
 
 bool rt_session::render_options_set(const vornRT_render_options& options) {
-    if (!initialised(state_)) return false;
-    state_->render_options = options;
-    apply_derived_settings(*state_, scene_, false);
+    if (!initialised(links_.state)) return false;
+    links_.state->render_options = options;
+    apply_derived_settings(*links_.state, links_.scene, false);
     return true;
 }
 
 bool rt_session::render_image_info_get(vornRT_image_info& info) {
-    const vornRT_render_options& r = state_->render_options;
-    info.width = scene_ ? scene_->options.width : 0;
-    info.height = scene_ ? scene_->options.height : 0;
+    const vornRT_render_options& r = links_.state->render_options;
+    info.width = links_.scene ? links_.scene->options.width : 0;
+    info.height = links_.scene ? links_.scene->options.height : 0;
     info.region_left = r.region_sx == -1 ? 0 : r.region_sx;
     info.region_top = r.region_sy == -1 ? 0 : r.region_sy;
     info.region_right = r.region_ex == -1 ? info.width : r.region_ex;
     info.region_bottom = r.region_ey == -1 ? info.height : r.region_ey;
-    info.channels = rt_outputs::output_channel_count(scene_, r);
+    info.channels = rt_outputs::output_channel_count(links_.scene, r);
     info.first_frame = r.animation_first_frame;
     info.last_frame = r.animation_last_frame;
-    info.interior = state_->render_mode == 1;
-    info.caustics = options_ && options_->render_focused_caustics != 0;
-    info.motion_blur = options_ && options_->render_motion_blur != 0;
+    info.interior = links_.state->render_mode == 1;
+    info.caustics = links_.options && links_.options->render_focused_caustics != 0;
+    info.motion_blur = links_.options && links_.options->render_motion_blur != 0;
     info.animation = r.animation_rendering;
     info.layer_names = r.layer_names;
     return true;
 }
 
 bool rt_session::output_begin() {
-    if (!initialised(state_)) return false;
-    state_->output_path = job_path(state_->render_options);
-    return state_->output_begin(scene_, state_->render_options);
+    if (!initialised(links_.state)) return false;
+    links_.state->output_path = job_path(links_.state->render_options);
+    return links_.state->output_begin(links_.scene, links_.state->render_options);
 }
 
 void rt_session::output_block(const vornImage_block* block) {
-    if (scene_ && block) vorn_output_block(scene_, block);
+    if (links_.scene && block) vorn_output_block(links_.scene, block);
 }
 
 bool rt_session::output_end() {
-    return !scene_ || state_->output_end(scene_);
+    return !links_.scene || links_.state->output_end(links_.scene);
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "rt_api_entry.h"
+#include "rt_session_links.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 
@@ -154,13 +155,13 @@ public:
     scene_update_class* scene_update_class_get() override;
 
     // ---- for the program and tests ----
-    rt_thread_state* state() const { return state_; }
-    vornRT_opt* options() const { return options_; }
+    rt_thread_state* state() const { return links_.state; }
+    vornRT_opt* options() const { return links_.options; }
     bool owns_options() const { return owns_options_; }
     const char* application_name() const { return application_name_; }
     const char* home_directory() const { return path_buffer_ ? path_buffer_ : nullptr; }
-    vornRender* render_object() const { return render_; }
-    vornImage_sampler* realtime_sampler() const { return realtime_sampler_; }
+    vornRender* render_object() const { return links_.render; }
+    vornImage_sampler* realtime_sampler() const { return links_.realtime_sampler; }
     vornIllum_api* performance_module() const;
 
     // Hands a filled record to the render thread (the queue owns it from here).
@@ -186,14 +187,8 @@ private:
     void set_up_renderers(vornRay* ray);
     void shut_down_modules();
 
-    vornCore* core_ = nullptr;
-    vornRender* render_ = nullptr;
-    vornScene* scene_ = nullptr;
-    vornRT_opt* options_ = nullptr;
-    void** environment_cell_ = nullptr;
-    rt_thread_state* state_ = nullptr;
-    vornError_info* error_info_ = nullptr;
-    vornRay* ray_ = nullptr;
+    // What the session's parts share.
+    rt_session_links links_;
     int32_t thread_id_ = 0;
     uint32_t last_error_ = 0;
     vornRT_init_options init_options_{};
@@ -219,7 +214,6 @@ private:
     char application_name_[64] = {};
     // Renderers of the session.
     vornPerf_illum* performance_module_ = nullptr;
-    vornImage_sampler* realtime_sampler_ = nullptr;
     vornImage_sampler* realtime_sampler_clone_ = nullptr;
     // Values the settings kinds keep in the session, and the matrices settings_get hands out.
     int32_t client_value_ = 0;

@@ -37,14 +37,15 @@ vornCamera* camera_of_id(vornScene* scene, unsigned id, const char* slot) {
 }  // namespace
 
 bool rt_session::camera_get_active(vornRT_camera& record) {
-    vornCamera* c = scene_ ? vorn_camera_get(scene_) : nullptr;
+    vornCamera* c = links_.scene ? vorn_camera_get(links_.scene) : nullptr;
     if (!c) return false;
-    rt_cameras::camera_record_get(ray_, *c, record);
+    rt_cameras::camera_record_get(links_.ray, *c, record);
     return true;
 }
 
 bool rt_session::camera_get(unsigned id, vornRT_camera& record) {
-    vornGroup_item* item = scene_ ? vorn_group_item_from_id(scene_, static_cast<int>(id)) : nullptr;
+    vornGroup_item* item =
+        links_.scene ? vorn_group_item_from_id(links_.scene, static_cast<int>(id)) : nullptr;
     if (!item) {
         vorn_critical("Invalid id [%u] specified for camera_get\n", id);
         return false;
@@ -53,12 +54,12 @@ bool rt_session::camera_get(unsigned id, vornRT_camera& record) {
         vorn_critical("The id specified [%u] is not a camera\n", id);
         return false;
     }
-    rt_cameras::camera_record_get(ray_, *item->camera, record);
+    rt_cameras::camera_record_get(links_.ray, *item->camera, record);
     return true;
 }
 
 bool rt_session::camera_use(unsigned id) {
-    if (!state_ || !camera_of_id(scene_, id, "camera_use")) return false;
+    if (!links_.state || !camera_of_id(links_.scene, id, "camera_use")) return false;
     rt_request* r = post(RT_camera_use);
     rt_cameras::id_payload p{id, 0};
     std::memcpy(r->payload.bytes, &p, sizeof p);
@@ -67,15 +68,15 @@ bool rt_session::camera_use(unsigned id) {
 }
 
 unsigned rt_session::camera_new(const char* name) {
-    if (!state_ || !ray_) return 0xFFFFFFFFu;
+    if (!links_.state || !links_.ray) return 0xFFFFFFFFu;
     lock();
-    const uint32_t id = rt_cameras::camera_new_from_current(environment_cell_, ray_, name);
+    const uint32_t id = rt_cameras::camera_new_from_current(links_.environment_cell, links_.ray, name);
     unlock();
     return id;
 }
 
 bool rt_session::camera_update_active(const vornRT_camera& record) {
-    if (!state_) return false;
+    if (!links_.state) return false;
     rt_request* r = post(RT_camera_set);
     rt_cameras::set_payload p{};
     p.record = record;
@@ -85,7 +86,7 @@ bool rt_session::camera_update_active(const vornRT_camera& record) {
 }
 
 bool rt_session::camera_set(unsigned id, const vornRT_camera& record, bool sync_environment, bool activate) {
-    if (!state_ || !camera_of_id(scene_, id, "camera_set")) return false;
+    if (!links_.state || !camera_of_id(links_.scene, id, "camera_set")) return false;
     rt_request* r = post(RT_camera_set2);
     rt_cameras::set_payload p{};
     p.record = record;
@@ -98,7 +99,7 @@ bool rt_session::camera_set(unsigned id, const vornRT_camera& record, bool sync_
 }
 
 bool rt_session::camera_remove(unsigned id) {
-    if (!state_ || !camera_of_id(scene_, id, "camera_remove")) return false;
+    if (!links_.state || !camera_of_id(links_.scene, id, "camera_remove")) return false;
     rt_request* r = post(RT_camera_remove);
     rt_cameras::id_payload p{id, 0};
     std::memcpy(r->payload.bytes, &p, sizeof p);
@@ -107,10 +108,10 @@ bool rt_session::camera_remove(unsigned id) {
 }
 
 bool rt_session::pick(int x, int y, vornRT_pick& result, int flags) {
-    result.ray = ray_;
+    result.ray = links_.ray;
     result.value = 0;
-    if (!ray_ || !scene_ || !state_) return false;
-    vornRay& ray = *ray_;
+    if (!links_.ray || !links_.scene || !links_.state) return false;
+    vornRay& ray = *links_.ray;
     lock();
     ray.min_distance = 1e-5f;
     ray.max_distance = 1e20f;
@@ -155,10 +156,10 @@ bool rt_session::pick(int x, int y, vornRT_pick& result, int flags) {
                       (!shader || vorn_call_info_shader(&ray, shader, VORN_QUERY_PASS_THROUGH, nullptr) == 0);
         if (accept) {
             if (ray.hit_object->flags & 0x40000u) {
-                const int original = vorn_generated_get_original(scene_, result.object_id);
+                const int original = vorn_generated_get_original(links_.scene, result.object_id);
                 if (original != -1) {
                     result.object_id = original;
-                    if (vornObject* o = vorn_object_from_id(scene_, original)) {
+                    if (vornObject* o = vorn_object_from_id(links_.scene, original)) {
                         if (o->material) result.material_id = o->material->id;
                     }
                 }
@@ -179,32 +180,34 @@ bool rt_session::pick(int x, int y, vornRT_pick& result, int flags) {
 }
 
 bool rt_session::primary_ray_get(int x, int y, double origin[3], double direction[3]) {
-    if (!ray_) return true;
+    if (!links_.ray) return true;
     lock();
-    ray_->hit_object = nullptr;
-    ray_->make_primary_ray(x, y, 0, 0);
-    origin[0] = ray_->origin.x;
-    origin[1] = ray_->origin.y;
-    origin[2] = ray_->origin.z;
-    direction[0] = ray_->direction.x;
-    direction[1] = ray_->direction.y;
-    direction[2] = ray_->direction.z;
+    links_.ray->hit_object = nullptr;
+    links_.ray->make_primary_ray(x, y, 0, 0);
+    origin[0] = links_.ray->origin.x;
+    origin[1] = links_.ray->origin.y;
+    origin[2] = links_.ray->origin.z;
+    direction[0] = links_.ray->direction.x;
+    direction[1] = links_.ray->direction.y;
+    direction[2] = links_.ray->direction.z;
     unlock();
     return true;
 }
 
 vornRay* rt_session::ray_get() {
-    return ray_;
+    return links_.ray;
 }
 
 void rt_session::camera_switch(unsigned item_id) {
-    vornGroup_item* item = scene_ ? vorn_group_item_from_id(scene_, static_cast<int>(item_id)) : nullptr;
+    vornGroup_item* item =
+        links_.scene ? vorn_group_item_from_id(links_.scene, static_cast<int>(item_id)) : nullptr;
     if (!item) {
         vorn_critical("Invalid id [%u] specified for camera_swoitch\n", item_id);
         return;
     }
     if (item->kind == VORN_ITEM_CAMERA && item->camera)
-        rt_cameras::switch_to_camera(scene_, ray_, item->camera->name, state_ ? state_->gamma : 1.0f);
+        rt_cameras::switch_to_camera(links_.scene, links_.ray, item->camera->name,
+                                     links_.state ? links_.state->gamma : 1.0f);
     else
         vorn_critical("Not camera id [%u] specified for camera_switch\n", item_id);
 }

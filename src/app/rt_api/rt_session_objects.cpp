@@ -33,15 +33,15 @@ const char* name_of(const vornObject* o) {
 }  // namespace
 
 vornObject* rt_session::object_for(unsigned object_id) {
-    vornObject* o = scene_ ? vorn_object_from_id(scene_, static_cast<int>(object_id)) : nullptr;
+    vornObject* o = links_.scene ? vorn_object_from_id(links_.scene, static_cast<int>(object_id)) : nullptr;
     if (!o) vorn_critical("Cannot find object with id %d\n", static_cast<int>(object_id));
     return o;
 }
 
 bool rt_session::object_mesh_get(unsigned item_id, vornRT_mesh& mesh) {
-    if (!state_ || !scene_) return false;
-    read_lock guard(state_, locked_.load());
-    vornGroup_item* item = vorn_group_item_from_id(scene_, static_cast<int>(item_id));
+    if (!links_.state || !links_.scene) return false;
+    read_lock guard(links_.state, locked_.load());
+    vornGroup_item* item = vorn_group_item_from_id(links_.scene, static_cast<int>(item_id));
     if (!item) {
         vorn_critical("Invalid id [%u] specified for object_mesh_get\n", item_id);
         return false;
@@ -60,7 +60,7 @@ bool rt_session::object_mesh_get(unsigned item_id, vornRT_mesh& mesh) {
         return false;
     }
     // The record names the caller's mesh storage; there is nothing to fill without it.
-    if (!mesh.mesh || !source->info(ray_, VORN_OBJECT_QUERY_MESH, mesh.mesh)) {
+    if (!mesh.mesh || !source->info(links_.ray, VORN_OBJECT_QUERY_MESH, mesh.mesh)) {
         vorn_critical("Object \"%s\" [id %u] does not have a mesh available\n", name_of(source),
                       static_cast<unsigned>(source->id));
         return false;
@@ -73,11 +73,11 @@ bool rt_session::object_mesh_get(unsigned item_id, vornRT_mesh& mesh) {
 }
 
 bool rt_session::object_mesh_set(unsigned item_id, vornRT_mesh& mesh) {
-    if (!state_ || !scene_) return false;
+    if (!links_.state || !links_.scene) return false;
     vornObject* target = nullptr;
     {
-        read_lock guard(state_, locked_.load());
-        vornGroup_item* item = vorn_group_item_from_id(scene_, static_cast<int>(item_id));
+        read_lock guard(links_.state, locked_.load());
+        vornGroup_item* item = vorn_group_item_from_id(links_.scene, static_cast<int>(item_id));
         if (!item) {
             vorn_critical("Invalid id [%u] specified for object_mesh_set\n", item_id);
             return false;
@@ -104,8 +104,8 @@ bool rt_session::object_mesh_set(unsigned item_id, vornRT_mesh& mesh) {
     if (!held) begin_hierarchy_update();
     // The object may have gone while the lock was free: look it up again.
     const int id = target->id;
-    vornObject* now = vorn_object_from_id(scene_, id);
-    const bool ok = now == target && target->info(ray_, VORN_OBJECT_QUERY_MESH_SET, mesh.mesh);
+    vornObject* now = vorn_object_from_id(links_.scene, id);
+    const bool ok = now == target && target->info(links_.ray, VORN_OBJECT_QUERY_MESH_SET, mesh.mesh);
     if (!held) end_hierarchy_update();
     if (!ok) {
         vorn_critical("Object \"%s\" [id %u] does not allow setting a mesh\n", now ? name_of(now) : "",
@@ -116,9 +116,9 @@ bool rt_session::object_mesh_set(unsigned item_id, vornRT_mesh& mesh) {
 }
 
 bool rt_session::object_hide(unsigned object_id) {
-    if (!state_) return false;
+    if (!links_.state) return false;
     {
-        read_lock guard(state_, locked_.load());
+        read_lock guard(links_.state, locked_.load());
         if (!object_for(object_id)) return false;
     }
     rt_request* r = post(RT_object_hide);
@@ -128,9 +128,9 @@ bool rt_session::object_hide(unsigned object_id) {
 }
 
 bool rt_session::object_unhide(unsigned object_id) {
-    if (!state_) return false;
+    if (!links_.state) return false;
     {
-        read_lock guard(state_, locked_.load());
+        read_lock guard(links_.state, locked_.load());
         if (!object_for(object_id)) return false;
     }
     rt_request* r = post(RT_object_unhide);
@@ -156,11 +156,11 @@ bool rt_session::object_undelete(int object_id) {
 }
 
 bool rt_session::object_bounds_get(unsigned object_id, double min[3], double max[3]) {
-    if (!state_) {
+    if (!links_.state) {
         vorn_warning("API not initialized\n");
         return false;
     }
-    read_lock guard(state_, locked_.load());
+    read_lock guard(links_.state, locked_.load());
     vornObject* o = object_for(object_id);
     if (!o) return false;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
@@ -183,9 +183,9 @@ bool rt_session::object_center_get(unsigned object_id, double centre[3]) {
 }
 
 bool rt_session::object_rounded_edges_set(unsigned object_id, float value1, float value2) {
-    if (!state_) return false;
+    if (!links_.state) return false;
     {
-        read_lock guard(state_, locked_.load());
+        read_lock guard(links_.state, locked_.load());
         if (!object_for(object_id)) return false;
     }
     rt_request* r = post(RT_object_rounded_edges);
@@ -197,12 +197,12 @@ bool rt_session::object_rounded_edges_set(unsigned object_id, float value1, floa
 }
 
 bool rt_session::object_rounded_edges_get(unsigned object_id, float* value1, float* value2) {
-    if (!state_) return false;
-    read_lock guard(state_, locked_.load());
+    if (!links_.state) return false;
+    read_lock guard(links_.state, locked_.load());
     vornObject* o = object_for(object_id);
     if (!o) return false;
     float values[2] = {0.0f, 0.0f};
-    if (!o->info(ray_, VORN_OBJECT_QUERY_ROUNDED_EDGES, values)) return false;
+    if (!o->info(links_.ray, VORN_OBJECT_QUERY_ROUNDED_EDGES, values)) return false;
     if (value1) *value1 = values[0];
     if (value2) *value2 = values[1];
     return true;
@@ -210,12 +210,12 @@ bool rt_session::object_rounded_edges_get(unsigned object_id, float* value1, flo
 
 bool rt_session::object_transform_set(unsigned object_id, const vornMatrix& first, const vornMatrix& second,
                                       bool fast) {
-    if (!state_) {
+    if (!links_.state) {
         vorn_warning("API not initialized\n");
         return false;
     }
     {
-        read_lock guard(state_, locked_.load());
+        read_lock guard(links_.state, locked_.load());
         if (!object_for(object_id)) return false;
     }
     rt_request* r = post(fast ? RT_object_transform2_fast : RT_object_transform2);
@@ -237,10 +237,10 @@ bool rt_session::group_transform(vornObject* group, const vornMatrix& matrix, bo
 }
 
 bool rt_session::group_item_transform(unsigned item_id, const vornMatrix& matrix, int mode) {
-    if (!state_ || !scene_) return false;
+    if (!links_.state || !links_.scene) return false;
     {
-        read_lock guard(state_, locked_.load());
-        vornGroup_item* item = vorn_group_item_from_id(scene_, static_cast<int>(item_id));
+        read_lock guard(links_.state, locked_.load());
+        vornGroup_item* item = vorn_group_item_from_id(links_.scene, static_cast<int>(item_id));
         if (!item) {
             vorn_critical("Invalid id [%u] specified for group_item_transform\n", item_id);
             return false;

@@ -39,10 +39,10 @@ char* heap_dup(const char* text) {
 bool rt_session::environment_settings_get(void* record, unsigned camera_id, bool alternate) {
     vornCamera* camera = nullptr;
     if (camera_id == 0xFFFFFFFFu) {
-        camera = scene_ ? vorn_camera_get(scene_) : nullptr;
+        camera = links_.scene ? vorn_camera_get(links_.scene) : nullptr;
     } else {
         vornGroup_item* item =
-            scene_ ? vorn_group_item_from_id(scene_, static_cast<int>(camera_id)) : nullptr;
+            links_.scene ? vorn_group_item_from_id(links_.scene, static_cast<int>(camera_id)) : nullptr;
         if (!item) {
             vorn_critical("Invalid id [%u] specified for environment_settings_get\n", camera_id);
             return false;
@@ -57,13 +57,13 @@ bool rt_session::environment_settings_get(void* record, unsigned camera_id, bool
         vorn_critical("No camera available?\n");
         return false;
     }
-    const bool take_lock = state_ && !is_locked() && !state_->processing.load();
+    const bool take_lock = links_.state && !is_locked() && !links_.state->processing.load();
     if (take_lock) lock();
     bool ok = false;
     if (!camera->environment) {
         vorn_critical("Missing environment in camera?\n");
     } else {
-        ok = vorn_call_info_shader(ray_, camera->environment,
+        ok = vorn_call_info_shader(links_.ray, camera->environment,
                                    alternate ? INFO_ENV_SETTINGS_ALT : INFO_ENV_SETTINGS, record) != 0;
     }
     if (take_lock) unlock();
@@ -71,9 +71,9 @@ bool rt_session::environment_settings_get(void* record, unsigned camera_id, bool
 }
 
 bool rt_session::environment_settings_set(const void* record) {
-    if (!record || !state_) return true;
+    if (!record || !links_.state) return true;
     const auto* in = static_cast<const unsigned char*>(record);
-    state_->background_gamma_override = in[322] != 0;
+    links_.state->background_gamma_override = in[322] != 0;
     auto* copy = static_cast<unsigned char*>(vorn_malloc(kEnvironmentRecordSize));
     if (!copy) return true;
     std::memcpy(copy, in, kEnvironmentRecordSize);

@@ -208,10 +208,11 @@ struct rt_session::setting_kinds {
     static bool get_environment_transform(on& c, vornRT_settings* b) {
         vornMatrix m;
         c.st.scene_lock();
-        vornCamera* camera = c.s.scene_ ? vorn_camera_get(c.s.scene_) : nullptr;
+        vornCamera* camera = c.s.links_.scene ? vorn_camera_get(c.s.links_.scene) : nullptr;
         const double* pair[2] = {nullptr, nullptr};
-        if (camera && camera->environment && c.s.ray_ &&
-            vorn_call_info_shader(c.s.ray_, camera->environment, VORN_QUERY_RT_ENVIRONMENT_MATRICES, pair)) {
+        if (camera && camera->environment && c.s.links_.ray &&
+            vorn_call_info_shader(c.s.links_.ray, camera->environment, VORN_QUERY_RT_ENVIRONMENT_MATRICES,
+                                  pair)) {
             if (get<uint8_t>(b, V3) && pair[1]) std::memcpy(m.e, pair[1], sizeof m.e);
             if (pair[0]) {
                 vornMatrix first;
@@ -282,7 +283,7 @@ struct rt_session::setting_kinds {
     }
     static bool get_threads(on& c, vornRT_settings* b) {
         int32_t threads = c.so->threads;
-        if (threads < 1) threads = c.s.scene_ ? vorn_thread_count(c.s.scene_) : 0;
+        if (threads < 1) threads = c.s.links_.scene ? vorn_thread_count(c.s.links_.scene) : 0;
         if (threads < 1) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
         put(b, V1, threads);
         return true;
@@ -311,7 +312,7 @@ struct rt_session::setting_kinds {
     static bool get_rounded_edges(on& c, vornRT_settings* b) {
         const int32_t id = get<int32_t>(b, V1);
         c.st.scene_lock();
-        vornObject* object = c.s.scene_ ? vorn_object_from_id(c.s.scene_, id) : nullptr;
+        vornObject* object = c.s.links_.scene ? vorn_object_from_id(c.s.links_.scene, id) : nullptr;
         if (!object) {
             vorn_critical("Cannot find object with id %d\n", id);
             c.st.scene_unlock();
@@ -319,7 +320,7 @@ struct rt_session::setting_kinds {
         }
         put<uint8_t>(b, V4, 0);
         float values[2] = {0.0f, 0.0f};
-        if (object->info(c.s.ray_, VORN_OBJECT_QUERY_ROUNDED_EDGES, values)) {
+        if (object->info(c.s.links_.ray, VORN_OBJECT_QUERY_ROUNDED_EDGES, values)) {
             put(b, V2, values[0]);
             put(b, V3, values[1]);
             put<uint8_t>(b, V4, 1);
@@ -349,10 +350,10 @@ struct rt_session::setting_kinds {
     static bool get_backplate_transform(on& c, vornRT_settings* b) {
         vornMatrix m;
         c.st.scene_lock();
-        vornScene* ray_scene = c.s.ray_ ? c.s.ray_->scene : nullptr;
+        vornScene* ray_scene = c.s.links_.ray ? c.s.links_.ray->scene : nullptr;
         vornCamera* camera = ray_scene ? vorn_camera_get(ray_scene) : nullptr;
         if (camera && camera->environment)
-            vorn_call_info_shader(c.s.ray_, camera->environment, INFO_BACKPLATE_GET, m.e);
+            vorn_call_info_shader(c.s.links_.ray, camera->environment, INFO_BACKPLATE_GET, m.e);
         c.st.scene_unlock();
         std::memcpy(c.s.backplate_transform_buffer_, m.e, sizeof m.e);
         put<void*>(b, V1, c.s.backplate_transform_buffer_);
@@ -385,7 +386,7 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool get_gpu_status(on& c, vornRT_settings* b) {
-        vornScene* scene = c.s.scene_;
+        vornScene* scene = c.s.links_.scene;
         vornIllum_api* gpupt = scene ? vorn_find_illum_api(scene, "gpupt") : nullptr;
         put<int32_t>(b, V1, gpupt ? gpupt->get_status(*scene) : -1);
         return true;
@@ -397,7 +398,7 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool get_scene_value(on& c, vornRT_settings* b) {
-        put(b, V1, c.s.scene_ ? c.s.scene_->scene_value : 0);
+        put(b, V1, c.s.links_.scene ? c.s.links_.scene->scene_value : 0);
         return true;
     }
 
@@ -405,7 +406,7 @@ struct rt_session::setting_kinds {
     static bool set_resolution(on& c, const vornRT_settings* b, unsigned) {
         rt_payloads::two_values p{value_of(b), get<int32_t>(b, V2)};
         post_bytes(c, RT_change_render_resolution, &p, sizeof p);
-        if (c.s.realtime_sampler_) c.s.realtime_sampler_->skip_frame(true);
+        if (c.s.links_.realtime_sampler) c.s.links_.realtime_sampler->skip_frame(true);
         c.st.sampler_interrupted.store(true);
         return true;
     }
@@ -577,7 +578,7 @@ struct rt_session::setting_kinds {
     }
     static bool set_rounded_edges(on& c, const vornRT_settings* b, unsigned) {
         const int32_t id = value_of(b);
-        vornObject* object = c.s.scene_ ? vorn_object_from_id(c.s.scene_, id) : nullptr;
+        vornObject* object = c.s.links_.scene ? vorn_object_from_id(c.s.links_.scene, id) : nullptr;
         if (!object) {
             vorn_warning("Cannot find object with id %d\n", id);
             return false;
@@ -619,16 +620,16 @@ struct rt_session::setting_kinds {
         s.pause(true, true);
         switch (engine & 3) {
             case 1:
-                c.st.set_render_mode(s.scene_, false, 3, -1, false);
+                c.st.set_render_mode(s.links_.scene, false, 3, -1, false);
                 break;
             case 3:
-                if (!vorn_use_illum_api(s.scene_, "pt")) {
-                    vorn_load_shared_library(s.scene_, "vornpt.so", false);
-                    vorn_use_illum_api(s.scene_, "pt");
+                if (!vorn_use_illum_api(s.links_.scene, "pt")) {
+                    vorn_load_shared_library(s.links_.scene, "vornpt.so", false);
+                    vorn_use_illum_api(s.links_.scene, "pt");
                 }
                 break;
             default:
-                vorn_use_illum_api(s.scene_, "realtime_rtrt");
+                vorn_use_illum_api(s.links_.scene, "realtime_rtrt");
                 break;
         }
         s.pause(false, false);
@@ -637,7 +638,7 @@ struct rt_session::setting_kinds {
     }
     // The current camera's lens becomes an HDRI lens, or plain again.
     static bool set_hdri_lens(on& c, const vornRT_settings* b, unsigned) {
-        vornScene* scene = c.s.scene_;
+        vornScene* scene = c.s.links_.scene;
         vornRender* scene_render = scene ? vorn_get_scene_render(scene) : nullptr;
         vornScene_api* api = scene_render ? scene_render->scene_api() : nullptr;
         vornCamera* camera = scene ? vorn_camera_get(scene) : nullptr;
@@ -663,7 +664,7 @@ struct rt_session::setting_kinds {
         const uint32_t id = get<uint32_t>(b, V5);
         if (id != 0) {
             vornGroup_item* item =
-                c.s.scene_ ? vorn_group_item_from_id(c.s.scene_, static_cast<int>(id)) : nullptr;
+                c.s.links_.scene ? vorn_group_item_from_id(c.s.links_.scene, static_cast<int>(id)) : nullptr;
             if (!item) {
                 vorn_critical("Invalid id [%u] specified for camera_get\n", id);
                 return false;
@@ -745,7 +746,7 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool set_scene_value(on& c, const vornRT_settings* b, unsigned) {
-        if (c.s.scene_) c.s.scene_->scene_value = value_of(b);
+        if (c.s.links_.scene) c.s.links_.scene->scene_value = value_of(b);
         return true;
     }
 };
@@ -853,15 +854,15 @@ const rt_session::setting_kinds::row* rt_session::setting_kinds::find(unsigned k
 
 // A session without an options record reads the defaults (and never writes them).
 bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
-    if (!state_) {
+    if (!links_.state) {
         vorn_warning("API not initialized\n");
         return false;
     }
     if (!block) return false;
     static vornRT_opt defaults;  // read only: the rows that read never write
     static vornOptions default_scene_options;
-    setting_kinds::on c{*this, *state_, options_ ? options_ : &defaults,
-                        scene_ ? &scene_->options : &default_scene_options};
+    setting_kinds::on c{*this, *links_.state, links_.options ? links_.options : &defaults,
+                        links_.scene ? &links_.scene->options : &default_scene_options};
     const setting_kinds::row* r = setting_kinds::find(kind);
     if (!r || !r->get) {
         vorn_critical("Unknown settings flag (%x) [%u]\n", kind, kind);
@@ -871,13 +872,13 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
 }
 
 bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
-    if (!state_) {
+    if (!links_.state) {
         vorn_warning("API not initialized\n");
         return false;
     }
     if (!block) return false;
-    setting_kinds::on c{*this, *state_, options_ ? options_ : &unset_options_,
-                        scene_ ? &scene_->options : &unset_scene_options_};
+    setting_kinds::on c{*this, *links_.state, links_.options ? links_.options : &unset_options_,
+                        links_.scene ? &links_.scene->options : &unset_scene_options_};
     const setting_kinds::row* r = setting_kinds::find(kind);
     if (!r || !r->set) {
         vorn_critical("Ignore settings flag (%x)\n", kind);
