@@ -89,7 +89,6 @@ int rt_session::init(const vornRT_init_options& options) {
     links_.ray = nullptr;
     links_.core = vorn_init();
     if (!links_.core) return 2;
-    feedback_list_ = true;
     links_.render = vorn_get_render(links_.core);
     if (!links_.render) return 2;
     if (init_options_.write_log) links_.render->log_file_set("vantor.log");
@@ -340,31 +339,4 @@ void rt_session::exit() {
     links_.core = nullptr;
     links_.scene = nullptr;
     while (vornRT_feedback_event* e = feedback_event_pop()) delete e;
-    feedback_list_ = false;
-}
-
-void rt_session::feedback_event_push(vornRT_feedback_event* event) {
-    if (!event) return;
-    event->next = nullptr;
-    int32_t expected = 0;
-    while (!feedback_spin_.compare_exchange_weak(expected, 1, std::memory_order_acquire)) expected = 0;
-    if (feedback_tail_)
-        feedback_tail_->next = event;
-    else
-        feedback_head_ = event;
-    feedback_tail_ = event;
-    feedback_spin_.store(0, std::memory_order_release);
-}
-
-vornRT_feedback_event* rt_session::feedback_event_pop() {
-    int32_t expected = 0;
-    while (!feedback_spin_.compare_exchange_weak(expected, 1, std::memory_order_acquire)) expected = 0;
-    vornRT_feedback_event* e = feedback_head_;
-    if (e) {
-        feedback_head_ = e->next;
-        if (!feedback_head_) feedback_tail_ = nullptr;
-        e->next = nullptr;
-    }
-    feedback_spin_.store(0, std::memory_order_release);
-    return e;
 }

@@ -11,16 +11,6 @@
 #include "vorn/scene.h"
 #include "vorn/threads.h"
 
-namespace {
-char* copy_text(const char* text) {
-    if (!text) return nullptr;
-    const size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy) std::memcpy(copy, text, n);
-    return copy;
-}
-}  // namespace
-
 void rt_session::post_request(rt_request* record) {
     links_.post_request(record);
 }
@@ -249,71 +239,6 @@ bool rt_session::scene_changed_flag(bool clear, bool set) {
     return before;
 }
 
-// ---- saves and the link ----
-
-bool rt_session::save_allowed(bool report_uninitialised) {
-    if (!links_.state) {
-        if (report_uninitialised) vorn_warning("API not initialized\n");
-        return false;
-    }
-    if (is_busy()) {
-        vorn_warning("Busy\n");
-        return false;
-    }
-    return true;
-}
-
-void rt_session::post_save(int32_t kind, const char* path, const char* folder, vornScene_api* link, int flags,
-                           void* filter) {
-    links_.state->external_job.store(true);
-    links_.state->busy.store(true);
-    rt_request* r = post(kind);
-    r->payload.save.path = copy_text(path);
-    r->payload.save.folder = copy_text(folder);
-    // The record keeps its own copy: the session may change or wipe its password meanwhile.
-    r->payload.save.password = kind == RT_scene_save ? copy_text(password_) : nullptr;
-    r->payload.save.link = link;
-    r->payload.save.flags = flags;
-    r->payload.save.filter = filter;
-    post_request(r);
-}
-
-void rt_session::scene_save(const char* path, int flags, void* filter) {
-    if (!save_allowed(true)) return;
-    if (!path) {
-        vorn_warning("Missing filename\n");
-        return;
-    }
-    post_save(RT_scene_save, path, nullptr, nullptr, flags, filter);
-}
-
-void rt_session::scene_write(const char* path) {
-    if (!save_allowed(true)) return;
-    if (!path) {
-        vorn_warning("Missing filename\n");
-        return;
-    }
-    post_save(RT_scene_save, path, nullptr, nullptr, 0x2000, nullptr);
-}
-
-void rt_session::scene_save_package(const char* path, const char* folder, int flags) {
-    if (!save_allowed(false)) return;
-    if (!path || !folder) {
-        vorn_critical("Missing filename or folder\n");
-        return;
-    }
-    post_save(RT_scene_save, path, folder, nullptr, flags | 0x4000, nullptr);
-}
-
-void rt_session::scene_link(vornScene_api* target) {
-    if (!save_allowed(true)) return;
-    if (!target) {
-        vorn_critical("Missing scene api\n");
-        return;
-    }
-    post_save(RT_scene_link, nullptr, nullptr, target, 0, nullptr);
-}
-
 // ---- scene lock ----
 
 void rt_session::lock() {
@@ -344,45 +269,6 @@ void rt_session::end_hierarchy_update() {
     }
     unlock();
     pause(false, false);
-}
-
-// ---- frames of the real-time sampler ----
-
-// Frames come from the sampler the render thread renders with, which the render mode chooses (in
-// the GPU modes the GPU sampler, not the real-time one).
-bool rt_session::get_frame(vornFrame& frame) {
-    const bool rendered = links_.state && links_.state->frame_rendered.exchange(false);
-    vornImage_sampler* s = links_.state ? links_.state->current_sampler() : nullptr;
-    frame.sampler = s;
-    bool ok = false;
-    if (s) {
-        ok = s->get_frame(frame);
-        if (ok && links_.state && !links_.state->first_image_shown.exchange(true)) frame.flags |= 0x40;
-    }
-    if (rendered) frame.flags |= 0x8;
-    return ok;
-}
-
-const unsigned char* rt_session::get_byte_frame(bool take) {
-    vornImage_sampler* s = links_.state ? links_.state->current_sampler() : nullptr;
-    if (!s || !links_.state->frame_rendered.load()) return nullptr;
-    if (take) links_.state->frame_rendered.store(false);
-    return s->get_byte_frame();
-}
-
-const float* rt_session::get_float_frame(bool take) {
-    vornImage_sampler* s = links_.state ? links_.state->current_sampler() : nullptr;
-    if (!s || !links_.state->frame_rendered.load()) return nullptr;
-    if (take) links_.state->frame_rendered.store(false);
-    return s->get_float_frame();
-}
-
-bool rt_session::release_frame(vornFrame& frame) {
-    return frame.sampler && frame.sampler->release_frame(frame);
-}
-
-float rt_session::passes_per_second_get() {
-    return links_.state ? links_.state->passes_per_second.load() : 0.0f;
 }
 
 // ---- scene update class ----

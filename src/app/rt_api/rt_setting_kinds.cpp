@@ -27,8 +27,6 @@
 
 namespace {
 
-enum : int { INFO_BACKPLATE_GET = 718 };
-
 // The block's slots by byte offset (value 40, value2 44, value3 48 ... value7 64, flags 68-76).
 template <class T>
 T get(const vornRT_settings* b, size_t offset) {
@@ -206,23 +204,7 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool get_environment_transform(on& c, vornRT_settings* b) {
-        vornMatrix m;
-        c.st.scene_lock();
-        vornCamera* camera = c.s.links_.scene ? vorn_camera_get(c.s.links_.scene) : nullptr;
-        const double* pair[2] = {nullptr, nullptr};
-        if (camera && camera->environment && c.s.links_.ray &&
-            vorn_call_info_shader(c.s.links_.ray, camera->environment, VORN_QUERY_RT_ENVIRONMENT_MATRICES,
-                                  pair)) {
-            if (get<uint8_t>(b, V3) && pair[1]) std::memcpy(m.e, pair[1], sizeof m.e);
-            if (pair[0]) {
-                vornMatrix first;
-                std::memcpy(first.e, pair[0], sizeof first.e);
-                m = m * first;
-            }
-        }
-        c.st.scene_unlock();
-        std::memcpy(c.s.environment_transform_buffer_, m.e, sizeof m.e);
-        put<void*>(b, V1, c.s.environment_transform_buffer_);
+        put<void*>(b, V1, c.s.environment_.environment_transform(get<uint8_t>(b, V3) != 0));
         return true;
     }
     static bool get_background_gamma_override(on& c, vornRT_settings* b) {
@@ -348,15 +330,7 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool get_backplate_transform(on& c, vornRT_settings* b) {
-        vornMatrix m;
-        c.st.scene_lock();
-        vornScene* ray_scene = c.s.links_.ray ? c.s.links_.ray->scene : nullptr;
-        vornCamera* camera = ray_scene ? vorn_camera_get(ray_scene) : nullptr;
-        if (camera && camera->environment)
-            vorn_call_info_shader(c.s.links_.ray, camera->environment, INFO_BACKPLATE_GET, m.e);
-        c.st.scene_unlock();
-        std::memcpy(c.s.backplate_transform_buffer_, m.e, sizeof m.e);
-        put<void*>(b, V1, c.s.backplate_transform_buffer_);
+        put<void*>(b, V1, c.s.environment_.backplate_transform());
         return true;
     }
     static bool get_pass_limit(on& c, vornRT_settings* b) {

@@ -1,5 +1,7 @@
-// The environment settings of a camera (slots 53 and 54); the settings kinds of slots 51 and 52
-// are in rt_setting_kinds.cpp.
+// The environment settings of a camera (slots 53 and 54) and the environment matrices of the
+// settings kinds; the settings kinds of slots 51 and 52 are in rt_setting_kinds.cpp.
+
+#include "rt_session_environment.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -7,7 +9,7 @@
 
 #include "rt_cameras.h"
 #include "rt_request.h"
-#include "rt_session.h"
+#include "rt_session_links.h"
 #include "rt_setting_payloads.h"
 #include "rt_thread_state.h"
 #include "vorn/camera.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-enum : int { INFO_ENV_SETTINGS_ALT = 753, INFO_ENV_SETTINGS = 8214 };
+enum : int { INFO_ENV_SETTINGS_ALT = 753, INFO_ENV_SETTINGS = 8214, INFO_BACKPLATE_GET = 718 };
 constexpr size_t kEnvironmentRecordSize = 480;
 
 char* heap_dup(const char* text) {
@@ -36,7 +38,7 @@ char* heap_dup(const char* text) {
 
 }  // namespace
 
-bool rt_session::environment_settings_get(void* record, unsigned camera_id, bool alternate) {
+bool rt_session_environment::environment_settings_get(void* record, unsigned camera_id, bool alternate) {
     vornCamera* camera = nullptr;
     if (camera_id == 0xFFFFFFFFu) {
         camera = links_.scene ? vorn_camera_get(links_.scene) : nullptr;
@@ -57,8 +59,8 @@ bool rt_session::environment_settings_get(void* record, unsigned camera_id, bool
         vorn_critical("No camera available?\n");
         return false;
     }
-    const bool take_lock = links_.state && !is_locked() && !links_.state->processing.load();
-    if (take_lock) lock();
+    const bool take_lock = links_.state && !links_.session->is_locked() && !links_.state->processing.load();
+    if (take_lock) links_.session->lock();
     bool ok = false;
     if (!camera->environment) {
         vorn_critical("Missing environment in camera?\n");
@@ -66,11 +68,11 @@ bool rt_session::environment_settings_get(void* record, unsigned camera_id, bool
         ok = vorn_call_info_shader(links_.ray, camera->environment,
                                    alternate ? INFO_ENV_SETTINGS_ALT : INFO_ENV_SETTINGS, record) != 0;
     }
-    if (take_lock) unlock();
+    if (take_lock) links_.session->unlock();
     return ok;
 }
 
-bool rt_session::environment_settings_set(const void* record) {
+bool rt_session_environment::environment_settings_set(const void* record) {
     if (!record || !links_.state) return true;
     const auto* in = static_cast<const unsigned char*>(record);
     links_.state->background_gamma_override = in[322] != 0;
@@ -83,9 +85,40 @@ bool rt_session::environment_settings_set(const void* record) {
         char* own = heap_dup(text);
         std::memcpy(copy + offset, &own, sizeof own);
     }
-    rt_request* r = post(RT_environment_settings_set);
+    rt_request* r = links_.post(RT_environment_settings_set);
     rt_payloads::pointer p{copy};
     std::memcpy(r->payload.bytes, &p, sizeof p);
-    post_request(r);
+    links_.post_request(r);
     return true;
+}
+
+double* rt_session_environment::environment_transform(bool with_second) {
+    vornMatrix m;
+    links_.state->scene_lock();
+    vornCamera* camera = links_.scene ? vorn_camera_get(links_.scene) : nullptr;
+    const double* pair[2] = {nullptr, nullptr};
+    if (camera && camera->environment && links_.ray &&
+        vorn_call_info_shader(links_.ray, camera->environment, VORN_QUERY_RT_ENVIRONMENT_MATRICES, pair)) {
+        if (with_second && pair[1]) std::memcpy(m.e, pair[1], sizeof m.e);
+        if (pair[0]) {
+            vornMatrix first;
+            std::memcpy(first.e, pair[0], sizeof first.e);
+            m = m * first;
+        }
+    }
+    links_.state->scene_unlock();
+    std::memcpy(environment_transform_buffer_, m.e, sizeof m.e);
+    return environment_transform_buffer_;
+}
+
+double* rt_session_environment::backplate_transform() {
+    vornMatrix m;
+    links_.state->scene_lock();
+    vornScene* ray_scene = links_.ray ? links_.ray->scene : nullptr;
+    vornCamera* camera = ray_scene ? vorn_camera_get(ray_scene) : nullptr;
+    if (camera && camera->environment)
+        vorn_call_info_shader(links_.ray, camera->environment, INFO_BACKPLATE_GET, m.e);
+    links_.state->scene_unlock();
+    std::memcpy(backplate_transform_buffer_, m.e, sizeof m.e);
+    return backplate_transform_buffer_;
 }

@@ -1,11 +1,16 @@
-// Render options of a session and its offline image rendering (slots 35 to 41).
+// The output of a session: render options and offline images (slots 35 to 41), the frames of the
+// real-time sampler, and the scene saves and links.
 
+#include "rt_session_output.h"
+
+#include <cstdlib>
 #include <cstring>
 
 #include "rt_output_formats.h"
 #include "rt_request.h"
-#include "rt_session.h"
+#include "rt_session_links.h"
 #include "rt_thread_state.h"
+#include "vorn/image_sampler.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/output_driver.h"
@@ -24,6 +29,14 @@ bool initialised(const rt_thread_state* state) {
 std::string job_path(const vornRT_render_options& r) {
     if (r.output_path.size() >= 2) return r.output_path;
     return rt_outputs::join_path(r.render_folder, r.render_filename);
+}
+
+char* copy_text(const char* text) {
+    if (!text) return nullptr;
+    const size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
 }
 
 }  // namespace
@@ -50,10 +63,10 @@ static void apply_derived_settings(rt_thread_state& state, vornScene* scene, boo
     }
 }
 
-bool rt_session::render_image(vornRT_render_options& options) {
+bool rt_session_output::render_image(vornRT_render_options& options, bool material_api) {
     if (!initialised(links_.state)) return false;
     rt_thread_state& st = *links_.state;
-    if (links_.scene && init_options_.material_api) links_.scene->options.material_instance_flag = 0;
+    if (links_.scene && material_api) links_.scene->options.material_instance_flag = 0;
     const bool take_realtime_level =
         options.indirect_trace_level == -1 && links_.options && links_.options->indirect_trace_level >= 0;
     if (take_realtime_level) options.indirect_trace_level = links_.options->indirect_trace_level;
@@ -76,9 +89,10 @@ bool rt_session::render_image(vornRT_render_options& options) {
         std::memcpy(copy, path.c_str(), path.size() + 1);
         st.busy.store(true);
         st.external_job.store(true);
-        rt_request* r = post(options.render_queue ? RT_render_queue_add : RT_render_image_external_process);
+        rt_request* r =
+            links_.post(options.render_queue ? RT_render_queue_add : RT_render_image_external_process);
         r->payload.save.path = copy;
-        post_request(r);
+        links_.post_request(r);
         return true;
     }
 
@@ -89,7 +103,7 @@ bool rt_session::render_image(vornRT_render_options& options) {
     st.image_rendering.store(true);
     if (st.loop_active.load(std::memory_order_acquire)) {
         st.parked.store(false);
-        post_request(post(RT_render_image));
+        links_.post_request(links_.post(RT_render_image));
         while (!st.parked.load() && st.loop_active.load(std::memory_order_acquire)) vorn_sleep(1);
     }
     st.image_in_progress.store(true);
@@ -106,20 +120,20 @@ bool rt_session::render_image(vornRT_render_options& options) {
     return ok;
 }
 
-bool rt_session::render_options_get(vornRT_render_options& options) {
+bool rt_session_output::render_options_get(vornRT_render_options& options) {
     if (!initialised(links_.state)) return false;
     options = links_.state->render_options;
     return true;
 }
 
-bool rt_session::render_options_set(const vornRT_render_options& options) {
+bool rt_session_output::render_options_set(const vornRT_render_options& options) {
     if (!initialised(links_.state)) return false;
     links_.state->render_options = options;
     apply_derived_settings(*links_.state, links_.scene, false);
     return true;
 }
 
-bool rt_session::render_image_info_get(vornRT_image_info& info) {
+bool rt_session_output::render_image_info_get(vornRT_image_info& info) {
     const vornRT_render_options& r = links_.state->render_options;
     info.width = links_.scene ? links_.scene->options.width : 0;
     info.height = links_.scene ? links_.scene->options.height : 0;
@@ -138,16 +152,121 @@ bool rt_session::render_image_info_get(vornRT_image_info& info) {
     return true;
 }
 
-bool rt_session::output_begin() {
+bool rt_session_output::output_begin() {
     if (!initialised(links_.state)) return false;
     links_.state->output_path = job_path(links_.state->render_options);
     return links_.state->output_begin(links_.scene, links_.state->render_options);
 }
 
-void rt_session::output_block(const vornImage_block* block) {
+void rt_session_output::output_block(const vornImage_block* block) {
     if (links_.scene && block) vorn_output_block(links_.scene, block);
 }
 
-bool rt_session::output_end() {
+bool rt_session_output::output_end() {
     return !links_.scene || links_.state->output_end(links_.scene);
+}
+
+// ---- frames of the real-time sampler ----
+
+// Frames come from the sampler the render thread renders with, which the render mode chooses (in
+// the GPU modes the GPU sampler, not the real-time one).
+bool rt_session_output::get_frame(vornFrame& frame) {
+    const bool rendered = links_.state && links_.state->frame_rendered.exchange(false);
+    vornImage_sampler* s = links_.state ? links_.state->current_sampler() : nullptr;
+    frame.sampler = s;
+    bool ok = false;
+    if (s) {
+        ok = s->get_frame(frame);
+        if (ok && links_.state && !links_.state->first_image_shown.exchange(true)) frame.flags |= 0x40;
+    }
+    if (rendered) frame.flags |= 0x8;
+    return ok;
+}
+
+const unsigned char* rt_session_output::get_byte_frame(bool take) {
+    vornImage_sampler* s = links_.state ? links_.state->current_sampler() : nullptr;
+    if (!s || !links_.state->frame_rendered.load()) return nullptr;
+    if (take) links_.state->frame_rendered.store(false);
+    return s->get_byte_frame();
+}
+
+const float* rt_session_output::get_float_frame(bool take) {
+    vornImage_sampler* s = links_.state ? links_.state->current_sampler() : nullptr;
+    if (!s || !links_.state->frame_rendered.load()) return nullptr;
+    if (take) links_.state->frame_rendered.store(false);
+    return s->get_float_frame();
+}
+
+bool rt_session_output::release_frame(vornFrame& frame) {
+    return frame.sampler && frame.sampler->release_frame(frame);
+}
+
+float rt_session_output::passes_per_second_get() {
+    return links_.state ? links_.state->passes_per_second.load() : 0.0f;
+}
+
+// ---- saves and the link ----
+
+bool rt_session_output::save_allowed(bool report_uninitialised) {
+    if (!links_.state) {
+        if (report_uninitialised) vorn_warning("API not initialized\n");
+        return false;
+    }
+    if (links_.session->is_busy()) {
+        vorn_warning("Busy\n");
+        return false;
+    }
+    return true;
+}
+
+void rt_session_output::post_save(int32_t kind, const char* path, const char* folder, vornScene_api* link,
+                                  int flags, void* filter, const char* password) {
+    links_.state->external_job.store(true);
+    links_.state->busy.store(true);
+    rt_request* r = links_.post(kind);
+    r->payload.save.path = copy_text(path);
+    r->payload.save.folder = copy_text(folder);
+    // The record keeps its own copy: the session may change or wipe its password meanwhile.
+    r->payload.save.password = kind == RT_scene_save ? copy_text(password) : nullptr;
+    r->payload.save.link = link;
+    r->payload.save.flags = flags;
+    r->payload.save.filter = filter;
+    links_.post_request(r);
+}
+
+void rt_session_output::scene_save(const char* path, int flags, void* filter, const char* password) {
+    if (!save_allowed(true)) return;
+    if (!path) {
+        vorn_warning("Missing filename\n");
+        return;
+    }
+    post_save(RT_scene_save, path, nullptr, nullptr, flags, filter, password);
+}
+
+void rt_session_output::scene_write(const char* path, const char* password) {
+    if (!save_allowed(true)) return;
+    if (!path) {
+        vorn_warning("Missing filename\n");
+        return;
+    }
+    post_save(RT_scene_save, path, nullptr, nullptr, 0x2000, nullptr, password);
+}
+
+void rt_session_output::scene_save_package(const char* path, const char* folder, int flags,
+                                           const char* password) {
+    if (!save_allowed(false)) return;
+    if (!path || !folder) {
+        vorn_critical("Missing filename or folder\n");
+        return;
+    }
+    post_save(RT_scene_save, path, folder, nullptr, flags | 0x4000, nullptr, password);
+}
+
+void rt_session_output::scene_link(vornScene_api* target) {
+    if (!save_allowed(true)) return;
+    if (!target) {
+        vorn_critical("Missing scene api\n");
+        return;
+    }
+    post_save(RT_scene_link, nullptr, nullptr, target, 0, nullptr, nullptr);
 }
