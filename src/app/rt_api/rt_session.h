@@ -13,6 +13,7 @@
 #include "rt_session_links.h"
 #include "rt_session_objects.h"
 #include "rt_session_output.h"
+#include "rt_setting_kinds.h"
 #include "vorn/rt_api.h"
 #include "vorn/scene.h"
 
@@ -90,8 +91,12 @@ public:
     void clear_scene_changed() override;
     bool scene_changed_flag(bool clear, bool set) override;
     void password_set(const char* password) override;
-    bool settings_get(vornRT_settings* block, unsigned kind) override;
-    bool settings_set(const vornRT_settings* block, unsigned kind) override;
+    bool settings_get(vornRT_settings* block, unsigned kind) override {
+        return settings_.settings_get(block, kind);
+    }
+    bool settings_set(const vornRT_settings* block, unsigned kind) override {
+        return settings_.settings_set(block, kind);
+    }
     bool environment_settings_get(void* record, unsigned camera_id, bool alternate) override {
         return environment_.environment_settings_get(record, camera_id, alternate);
     }
@@ -220,8 +225,6 @@ public:
     void post_request(rt_request* record);
 
 private:
-    // The settings kinds of settings_get and settings_set, one row each (rt_setting_kinds.cpp).
-    struct setting_kinds;
     static void not_available(const char* slot);
     rt_request* post(int32_t kind);  // a new record of the kind; null without a state
     static void thread_entry(void* session);
@@ -239,6 +242,7 @@ private:
     rt_session_environment environment_{links_};
     rt_session_objects objects_{links_};
     rt_session_output output_{links_};
+    rt_setting_kinds settings_{links_, environment_};
     rt_session_events events_;
     int32_t thread_id_ = 0;
     uint32_t last_error_ = 0;
@@ -261,16 +265,6 @@ private:
     // Renderers of the session.
     vornPerf_illum* performance_module_ = nullptr;
     vornImage_sampler* realtime_sampler_clone_ = nullptr;
-    // Values the settings kinds keep in the session.
-    int32_t client_value_ = 0;
-    uint64_t client_pointer_ = 0;
-    uint64_t gpu_client_pointer_ = 0;
-    uint64_t gpu_memory_[2] = {0, 0};
-    void* session_buffer_ = nullptr;
-    // What settings_set writes while the session has no options record or no scene: the
-    // session's own, so that one session never sees another's.
-    vornRT_opt unset_options_{};
-    vornOptions unset_scene_options_{};
     // The material preview (slots 103-110); made on first use.
     std::shared_ptr<sphere_renderer> sphere_renderer_;
     sphere_renderer& preview();
