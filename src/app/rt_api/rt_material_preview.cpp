@@ -47,22 +47,22 @@ sphere_renderer& rt_session::preview() {
 // not park with nobody left to release it.
 bool rt_session::park_render_thread(bool limited) {
     int32_t token = 0;
-    if (!state_->parked.load()) {
+    if (!links_.state->parked.load()) {
         if (rt_request* r = post(RT_render_image)) {
-            token = state_->image_request_tag(*r);
+            token = links_.state->image_request_tag(*r);
             post_request(r);
         }
     }
-    for (int attempt = 1; !state_->parked.load(); ++attempt) {
+    for (int attempt = 1; !links_.state->parked.load(); ++attempt) {
         if (limited) {
-            if (attempt >= state_->park_attempt_limit) {
-                if (state_->image_request_give_up(token)) return true;
+            if (attempt >= links_.state->park_attempt_limit) {
+                if (links_.state->image_request_give_up(token)) return true;
                 vorn_critical("Failed waiting for the material render to initialize\n");
                 return false;
             }
             vorn_sleep(attempt < 50 ? 1 : 10);
         } else {
-            if (state_->stop_requested.load()) return state_->image_request_give_up(token);
+            if (links_.state->stop_requested.load()) return links_.state->image_request_give_up(token);
             vorn_sleep(20);
         }
     }
@@ -70,8 +70,8 @@ bool rt_session::park_render_thread(bool limited) {
 }
 
 void rt_session::sphere_render_begin(int mode) {
-    if (!state_ || !scene_) return;
-    if (state_->image_in_progress.load()) {
+    if (!links_.state || !links_.scene) return;
+    if (links_.state->image_in_progress.load()) {
         vorn_warning("Cannot render material sphere while rendering\n");
         return;
     }
@@ -79,54 +79,55 @@ void rt_session::sphere_render_begin(int mode) {
     // then, and its render and end calls report the missing sphere.
     if (!park_render_thread(true)) return;
     lock();
-    preview().sphere_begin(scene_, mode);
+    preview().sphere_begin(links_.scene, mode);
     unlock();
 }
 
 void rt_session::sphere_render(vornMaterial* material, int width, int height, void* output, float samples) {
-    if (!state_ || !scene_) return;
-    const sphere_render_settings s = settings_for(scene_, width, height, samples);
+    if (!links_.state || !links_.scene) return;
+    const sphere_render_settings s = settings_for(links_.scene, width, height, samples);
     lock();
-    preview().render(scene_, material, s, output);
+    preview().render(links_.scene, material, s, output);
     unlock();
 }
 
 void rt_session::sphere_render_end() {
-    if (!state_ || !scene_) return;
-    preview().end(scene_, state_);
-    vorn_stop_clear(scene_);
-    scene_->stop_words[0] = scene_->stop_words[1] = 0;
-    state_->image_in_progress.store(false);
-    state_->parked.store(false);
+    if (!links_.state || !links_.scene) return;
+    preview().end(links_.scene, links_.state);
+    vorn_stop_clear(links_.scene);
+    links_.scene->stop_words[0] = links_.scene->stop_words[1] = 0;
+    links_.state->image_in_progress.store(false);
+    links_.state->parked.store(false);
 }
 
 bool rt_session::material_scene_load(const char* path, const material_scene_settings& settings) {
-    if (!state_ || !scene_ || !render_ || !path) return false;
+    if (!links_.state || !links_.scene || !links_.render || !path) return false;
     // park_render_thread posts the hand-over request: a second one would be taken after the
     // finish and park the render thread again with nobody to release it.
     debug_printf("Loading material file \"%s\"\n", path);
     if (!park_render_thread(false)) return false;
-    vorn_extra_materials_clear(scene_);
-    vorn_clear_scene(scene_, 3);
-    vornScene_api* api = render_->scene_api();
+    vorn_extra_materials_clear(links_.scene);
+    vorn_clear_scene(links_.scene, 3);
+    vornScene_api* api = links_.render->scene_api();
     if (api) api->mode_set(kBallSceneMode);
-    const bool read = render_->parse(path, 0, false, nullptr);
+    const bool read = links_.render->parse(path, 0, false, nullptr);
     if (read && api) api->read_finish();
     if (api) api->mode_set(0);
-    scene_->options.format_version = state_->major_version();
+    links_.scene->options.format_version = links_.state->major_version();
     int code = 0;
     if (!read || (api && api->error_get(&code))) {
         vorn_critical("Cannot read material file \"%s\"\n", path);
         return false;
     }
-    vorn_camera_use(scene_, "view_ball");
-    vorn_group_update_new_geometry(scene_, nullptr);
-    if (options_ && options_->meter_scale > 0.0f) scene_->options.meter_scale = options_->meter_scale;
-    vorn_options_update(&scene_->options);
-    vorn_camera_update(scene_);
-    render_->setup(kSetupReloadMaterials);
+    vorn_camera_use(links_.scene, "view_ball");
+    vorn_group_update_new_geometry(links_.scene, nullptr);
+    if (links_.options && links_.options->meter_scale > 0.0f)
+        links_.scene->options.meter_scale = links_.options->meter_scale;
+    vorn_options_update(&links_.scene->options);
+    vorn_camera_update(links_.scene);
+    links_.render->setup(kSetupReloadMaterials);
     lock();
-    const bool ok = preview().ball_begin(scene_, settings);
+    const bool ok = preview().ball_begin(links_.scene, settings);
     unlock();
     return ok;
 }
@@ -143,22 +144,22 @@ bool rt_session::material_scene_load_samples(const char* path, int samples) {
 
 void rt_session::material_render_with(vornMaterial* material, const sphere_render_settings& settings,
                                       void* output) {
-    if (!state_ || !scene_) return;
-    preview().render(scene_, material, settings, output);
+    if (!links_.state || !links_.scene) return;
+    preview().render(links_.scene, material, settings, output);
 }
 
 void rt_session::material_render(vornMaterial* material, int width, int height, void* output, float samples) {
-    if (!state_ || !scene_) return;
-    preview().render(scene_, material, settings_for(scene_, width, height, samples), output);
+    if (!links_.state || !links_.scene) return;
+    preview().render(links_.scene, material, settings_for(links_.scene, width, height, samples), output);
 }
 
 void rt_session::material_render_finish() {
-    if (!state_ || !scene_) return;
+    if (!links_.state || !links_.scene) return;
     lock();
-    preview().end(scene_, state_);
+    preview().end(links_.scene, links_.state);
     unlock();
-    vorn_stop_clear(scene_);
-    scene_->stop_words[0] = scene_->stop_words[1] = 0;
-    state_->image_in_progress.store(false);
-    state_->parked.store(false);
+    vorn_stop_clear(links_.scene);
+    links_.scene->stop_words[0] = links_.scene->stop_words[1] = 0;
+    links_.state->image_in_progress.store(false);
+    links_.state->parked.store(false);
 }

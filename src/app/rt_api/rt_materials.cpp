@@ -114,8 +114,8 @@ void length_walk(vornRay* ray, vornShader* shader, float range[2], int depth) {
 // ---- slots that post ----
 
 bool rt_session::object_material_set(unsigned material_id, unsigned object_id) {
-    if (!state_ || !scene_) return false;
-    vornObject* o = vorn_object_from_id(scene_, static_cast<int>(object_id));
+    if (!links_.state || !links_.scene) return false;
+    vornObject* o = vorn_object_from_id(links_.scene, static_cast<int>(object_id));
     if (!o) {
         vorn_critical("Cannot find object with id %d\n", static_cast<int>(object_id));
         return false;
@@ -125,7 +125,7 @@ bool rt_session::object_material_set(unsigned material_id, unsigned object_id) {
                       o->name ? o->name : "", static_cast<int>(object_id));
         return false;
     }
-    if (!vorn_material_get(scene_, static_cast<int>(material_id))) {
+    if (!vorn_material_get(links_.scene, static_cast<int>(material_id))) {
         vorn_critical("Cannot find material with id %d\n", static_cast<int>(material_id));
         return false;
     }
@@ -168,8 +168,8 @@ void rt_session::material_meta_data_set(int material_id, const material_meta_dat
 }
 
 bool rt_session::multi_material_select(unsigned material_id, unsigned index) {
-    if (!state_ || !scene_) return false;
-    vornMaterial* m = vorn_material_get(scene_, static_cast<int>(material_id));
+    if (!links_.state || !links_.scene) return false;
+    vornMaterial* m = vorn_material_get(links_.scene, static_cast<int>(material_id));
     if (!m) {
         vorn_critical("Cannot find material with id %d\n", static_cast<int>(material_id));
         return false;
@@ -194,7 +194,7 @@ bool rt_session::multi_material_select(unsigned material_id, unsigned index) {
 }
 
 bool rt_session::material_edit_set(void* edit, int value) {
-    if (!state_) return false;
+    if (!links_.state) return false;
     if (auto* e = static_cast<vornParameter_edit*>(edit)) e->flags &= ~vornParameter_edit::FLAG_APPLIED;
     rt_request* r = post(RT_material_edit_set);
     rt_material_payload p;
@@ -236,36 +236,36 @@ void rt_session::material_library_set(uint64_t value) {
 // ---- slots that read ----
 
 unsigned rt_session::material_clone(unsigned material_id, int option) {
-    if (!state_ || !scene_) return 0xFFFFFFFFu;
-    scene_lock_unless_held guard(state_, locked_.load());
-    vornMaterial* m = vorn_material_from_id(scene_, static_cast<int>(material_id));
+    if (!links_.state || !links_.scene) return 0xFFFFFFFFu;
+    scene_lock_unless_held guard(links_.state, locked_.load());
+    vornMaterial* m = vorn_material_from_id(links_.scene, static_cast<int>(material_id));
     if (!m) {
         vorn_critical("Cannot find material with id %d\n", static_cast<int>(material_id));
         return 0xFFFFFFFFu;
     }
-    char* name = vorn_material_create_unique_name_for_copy(scene_, m, option);
+    char* name = vorn_material_create_unique_name_for_copy(links_.scene, m, option);
     if (!name) return 0xFFFFFFFFu;
-    vornMaterial* copy = vorn_material_clone(scene_, m, name, option);
+    vornMaterial* copy = vorn_material_clone(links_.scene, m, name, option);
     vorn_free(name);
     return copy ? static_cast<unsigned>(copy->id) : 0xFFFFFFFFu;
 }
 
 vornParameter_edit* rt_session::material_shader_parameters_get(unsigned material_id, vornShader* shader) {
-    if (!state_ || !scene_) return nullptr;
-    scene_lock_unless_held guard(state_, locked_.load());
-    vornMaterial* m = vorn_material_get(scene_, static_cast<int>(material_id));
+    if (!links_.state || !links_.scene) return nullptr;
+    scene_lock_unless_held guard(links_.state, locked_.load());
+    vornMaterial* m = vorn_material_get(links_.scene, static_cast<int>(material_id));
     if (!m) {
         vorn_critical("Cannot find material with id %d\n", static_cast<int>(material_id));
         return nullptr;
     }
-    return parameter_edit_for_shader(state_, m, shader ? shader : m->surface());
+    return parameter_edit_for_shader(links_.state, m, shader ? shader : m->surface());
 }
 
 bool rt_session::project_materials_list(std::vector<unsigned>& ids) {
     ids.clear();
-    if (!scene_) return true;
+    if (!links_.scene) return true;
     vornMaterial* const* list = nullptr;
-    const int n = vorn_in_project_materials(scene_, &list);
+    const int n = vorn_in_project_materials(links_.scene, &list);
     for (int i = 0; list && i < n; ++i)
         if (list[i] && (list[i]->flags & VORN_MATERIAL_PROJECT))
             ids.push_back(static_cast<unsigned>(list[i]->id));
@@ -273,28 +273,28 @@ bool rt_session::project_materials_list(std::vector<unsigned>& ids) {
 }
 
 bool rt_session::material_length_range_get(unsigned material_id, float range[2]) {
-    if (!state_ || !scene_) return false;
-    vornMaterial* m = vorn_material_get(scene_, static_cast<int>(material_id));
+    if (!links_.state || !links_.scene) return false;
+    vornMaterial* m = vorn_material_get(links_.scene, static_cast<int>(material_id));
     if (!m) {
         vorn_critical("Cannot find material with id %d\n", static_cast<int>(material_id));
         return false;
     }
-    state_->scene_lock();
-    length_walk(ray_, m->surface(), range, 0);
-    length_walk(ray_, m->second(), range, 0);
-    state_->scene_unlock();
+    links_.state->scene_lock();
+    length_walk(links_.ray, m->surface(), range, 0);
+    length_walk(links_.ray, m->second(), range, 0);
+    links_.state->scene_unlock();
     return range[0] <= range[1];
 }
 
 // ---- material files ----
 
 unsigned rt_session::material_file_read(const char* path, std::vector<vornMaterial*>& materials, uint64_t) {
-    if (!scene_ || !render_ || !path) return 0;
-    vornScene_api* api = render_->scene_api();
+    if (!links_.scene || !links_.render || !path) return 0;
+    vornScene_api* api = links_.render->scene_api();
     if (api) api->mode_set(kMaterialFileMode);
-    vorn_extra_materials_clear(scene_);
+    vorn_extra_materials_clear(links_.scene);
     auto leave = [&](unsigned result) {
-        vorn_extra_materials_clear(scene_);
+        vorn_extra_materials_clear(links_.scene);
         if (api) api->mode_set(0);
         return result;
     };
@@ -315,18 +315,18 @@ unsigned rt_session::material_file_read(const char* path, std::vector<vornMateri
         vorn_critical("Unsupported version in material file \"%s\"\n", path);
         return leave(material_file::unsupported_version);
     }
-    scene_->options.format_version = static_cast<int32_t>(version);
-    const bool ok = render_->parse(path, 0, false, nullptr);
-    scene_->options.format_version = state_ ? state_->major_version() : version_major_;
+    links_.scene->options.format_version = static_cast<int32_t>(version);
+    const bool ok = links_.render->parse(path, 0, false, nullptr);
+    links_.scene->options.format_version = links_.state ? links_.state->major_version() : version_major_;
     if (!ok) {
         vorn_critical("Failed reading material file \"%s\n", path);
-        vorn_stop_clear(scene_);
-        scene_->stop_words[0] = scene_->stop_words[1] = 0;
+        vorn_stop_clear(links_.scene);
+        links_.scene->stop_words[0] = links_.scene->stop_words[1] = 0;
         return leave(0);
     }
     vorn_vnote("Loaded material file \"%s\"\n", path);
     vornMaterial* const* list = nullptr;
-    const int n = vorn_extra_materials_get(scene_, &list);
+    const int n = vorn_extra_materials_get(links_.scene, &list);
     const std::vector<vornMaterial*> read(list, list + (list && n > 0 ? n : 0));
     for (vornMaterial* m : read) {
         if (!m) continue;
@@ -334,14 +334,14 @@ unsigned rt_session::material_file_read(const char* path, std::vector<vornMateri
             vorn_critical("Bad material in file \"%s\"", path);
             continue;
         }
-        if (scene_->options.material_instance_flag) {
+        if (links_.scene->options.material_instance_flag) {
             m->flags |= VORN_MATERIAL_LIBRARY;
         } else {
             vorn_info("Reading material \"%s\" outside material library api\n", name_of(m));
             m->flags &= ~VORN_MATERIAL_LIBRARY;
         }
         const std::string name = name_of(m);
-        vorn_material_and_sub_add(scene_, m, name.c_str());
+        vorn_material_and_sub_add(links_.scene, m, name.c_str());
         materials.push_back(m);
         m->flags |= version << VORN_MATERIAL_VERSION_SHIFT;
     }
@@ -362,11 +362,11 @@ bool rt_session::material_file_write(const char* path, int version, const char* 
     const int n = materials && count > 0 ? count : 0;
     const int written = material_file::written_version(version);
     bool ok = material_file::write_header(file, written, material_file::shader_version(materials, n),
-                                          state_ ? state_->application_name : application_name_);
-    if (vornScene_api* api = vorn_scene_api_file(file, true, scene_)) {
+                                          links_.state ? links_.state->application_name : application_name_);
+    if (vornScene_api* api = vorn_scene_api_file(file, true, links_.scene)) {
         if (icon && icon_length > 0 && (n <= 1 || version < 5))
             api->blob(icon, static_cast<size_t>(icon_length));
-        material_file::write_materials(*api, scene_, materials, names, n);
+        material_file::write_materials(*api, links_.scene, materials, names, n);
         delete api;  // writes the statements
     } else {
         ok = false;

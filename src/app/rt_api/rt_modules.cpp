@@ -60,18 +60,19 @@ vornIllum_api* rt_session::performance_module() const {
 
 void rt_session::attach_options() {
     performance_module_ = nullptr;
-    realtime_sampler_ = nullptr;
-    options_ = real_time_options_attach(scene_, owns_options_);
-    environment_cell_ = new void*(nullptr);
-    state_ = new rt_thread_state(environment_cell_);
-    state_->set_version(version_major_, version_minor_, version_patch_);
-    state_->options = options_;
-    state_->client_text = init_options_.application_path ? strdup(init_options_.application_path) : nullptr;
-    state_->client_text2 = init_options_.client_text ? strdup(init_options_.client_text) : nullptr;
+    links_.realtime_sampler = nullptr;
+    links_.options = real_time_options_attach(links_.scene, owns_options_);
+    links_.environment_cell = new void*(nullptr);
+    links_.state = new rt_thread_state(links_.environment_cell);
+    links_.state->set_version(version_major_, version_minor_, version_patch_);
+    links_.state->options = links_.options;
+    links_.state->client_text =
+        init_options_.application_path ? strdup(init_options_.application_path) : nullptr;
+    links_.state->client_text2 = init_options_.client_text ? strdup(init_options_.client_text) : nullptr;
 }
 
 void rt_session::set_up_renderers(vornRay* ray) {
-    vornScene* scene = scene_;
+    vornScene* scene = links_.scene;
     if (!vorn_find_illum_api(scene, "globillum")) {
         vorn_load_shared_library(scene, "vornglobillum.so", false);
         if (!vorn_find_illum_api(scene, "globillum"))
@@ -112,18 +113,18 @@ void rt_session::set_up_renderers(vornRay* ray) {
     vornImage_sampler* rtrt = vorn_find_image_sampler(scene, "rtrt");
     if (!rtrt) {
         vorn_critical("Cannot find image sampler (critical failure)\n");
-        realtime_sampler_ = nullptr;
+        links_.realtime_sampler = nullptr;
     } else {
-        realtime_sampler_ = rtrt;
+        links_.realtime_sampler = rtrt;
         if (vornImage_sampler* clone = rtrt->clone()) {
-            realtime_sampler_ = clone;
+            links_.realtime_sampler = clone;
             realtime_sampler_clone_ = clone;
         } else {
             vorn_critical("Cannot create unique image sampler?\n");
         }
     }
-    state_->set_sampler(realtime_sampler_);
-    state_->realtime_sampler_clone = realtime_sampler_clone_;
+    links_.state->set_sampler(links_.realtime_sampler);
+    links_.state->realtime_sampler_clone = realtime_sampler_clone_;
     vornIllum_api* custom = vorn_find_illum_api(scene, "custom_rtrt");
     if (!custom) vorn_critical("Missing custom illumination module\n");
     vornIllum_api* realtime = vorn_find_illum_api(scene, "realtime_rtrt");
@@ -132,9 +133,9 @@ void rt_session::set_up_renderers(vornRay* ray) {
     if (realtime) vorn_add_illum_api(scene, realtime);
     vornIllum_api* appm = vorn_find_illum_api(scene, "appm");
     vornIllum_api* perf = performance_module_;
-    vorn_add_renderer(scene, "rtrt_perf", perf, realtime_sampler_);
-    vorn_add_renderer(scene, "rtrt_product_v1", realtime, realtime_sampler_);
-    vorn_add_renderer(scene, "rtrt_realtime", appm, realtime_sampler_);
+    vorn_add_renderer(scene, "rtrt_perf", perf, links_.realtime_sampler);
+    vorn_add_renderer(scene, "rtrt_product_v1", realtime, links_.realtime_sampler);
+    vorn_add_renderer(scene, "rtrt_realtime", appm, links_.realtime_sampler);
     vorn_add_renderer(scene, "rtrt_sphere_render", perf, progressive);
     vorn_add_renderer(scene, "rtrt_realtime_render", appm, progressive);
     vorn_add_renderer(scene, "rtrt_material_render", realtime, progressive);
@@ -144,30 +145,66 @@ void rt_session::set_up_renderers(vornRay* ray) {
     vorn_add_renderer(scene, "offline_custom", appm, adaptive);
     vorn_add_renderer(scene, "rtrt_advanced_render", custom, remembered);
     if (!init_options_.material_api && !init_options_.render_directly) {
-        const int mode = state_->render_mode;
-        state_->render_mode = -1;
-        state_->set_render_mode(scene, false, mode, -1, false);
+        const int mode = links_.state->render_mode;
+        links_.state->render_mode = -1;
+        links_.state->set_render_mode(scene, false, mode, -1, false);
     }
 }
 
 void rt_session::shut_down_modules() {
-    vornIllum_api* current = scene_->illum;
-    if (vornImage_sampler* s = vorn_get_image_sampler(scene_)) s->exit(*scene_);
-    if (current) current->exit(*scene_);
-    if (scene_->illum == performance_module_) scene_->illum = nullptr;
+    vornIllum_api* current = links_.scene->illum;
+    if (vornImage_sampler* s = vorn_get_image_sampler(links_.scene)) s->exit(*links_.scene);
+    if (current) current->exit(*links_.scene);
+    if (links_.scene->illum == performance_module_) links_.scene->illum = nullptr;
     delete performance_module_;
     performance_module_ = nullptr;
-    if (vornImage_sampler* g = vorn_find_image_sampler(scene_, "gpupt")) g->exit(*scene_);
+    if (vornImage_sampler* g = vorn_find_image_sampler(links_.scene, "gpupt")) g->exit(*links_.scene);
     // No other thread may reach the clone once it is freed.
-    if (state_) {
-        state_->set_sampler(nullptr);
-        state_->realtime_sampler_clone = nullptr;
+    if (links_.state) {
+        links_.state->set_sampler(nullptr);
+        links_.state->realtime_sampler_clone = nullptr;
     }
     if (realtime_sampler_clone_) {
-        if (vorn_get_image_sampler(scene_) == realtime_sampler_clone_)
-            vorn_set_image_sampler(scene_, nullptr);
+        if (vorn_get_image_sampler(links_.scene) == realtime_sampler_clone_)
+            vorn_set_image_sampler(links_.scene, nullptr);
         realtime_sampler_clone_->free();
     }
     realtime_sampler_clone_ = nullptr;
-    realtime_sampler_ = nullptr;
+    links_.realtime_sampler = nullptr;
+}
+
+// ---- surface sampling for plug-ins: the uniform module lights every surface ----
+
+vornRay* vornRT_utility::begin_surface_sampling(vornRT_api& session) {
+    vornScene* scene = session.scene_get();
+    session.pause(true, true);
+    vornUniform_illum& module = uniform_illumination();
+    if (scene) {
+        module.saved_trace_level = scene->options.trace_depth;
+        module.saved_photons = scene->options.photons;
+        scene->options.trace_depth = 0;
+        scene->options.photons = 0;
+        module.saved_module = scene->illum;
+        scene->illum = &module;
+    }
+    vornRT_pick pick;
+    session.pick(0, 0, pick, 0);
+    vornRay* ray = pick.ray;
+    if (ray) {
+        ray->flags = 4;
+        ray->importance = 1.0f;
+    }
+    return ray;
+}
+
+void vornRT_utility::end_surface_sampling(vornRT_api& session) {
+    vornScene* scene = session.scene_get();
+    vornUniform_illum& module = uniform_illumination();
+    if (scene) {
+        scene->options.trace_depth = module.saved_trace_level;
+        scene->options.photons = module.saved_photons != 0;
+        scene->illum = module.saved_module;
+    }
+    session.pause(false, false);
+    session.render_restart(true);
 }

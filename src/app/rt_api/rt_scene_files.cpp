@@ -176,49 +176,49 @@ std::vector<std::string> existing_paths(const std::vector<std::string>& paths) {
 using namespace rt_scene_files;
 
 int rt_session::scene_file_header_read(const char* path, unsigned* version) {
-    return header_read(path, version, scene_);
+    return header_read(path, version, links_.scene);
 }
 
 int rt_session::scene_file_version_get(const char* path, int* major, int* minor) {
-    return version_get(path, major, minor, scene_);
+    return version_get(path, major, minor, links_.scene);
 }
 
 void rt_session::add_path(const char* path, int flag) {
-    if (scene_ && path) vorn_add_path(scene_, path, flag);
+    if (links_.scene && path) vorn_add_path(links_.scene, path, flag);
 }
 
 int rt_session::archive_use(const char* archive, const char* text) {
-    return vorn_archive_use(scene_, archive, text);
+    return vorn_archive_use(links_.scene, archive, text);
 }
 
 int rt_session::scene_header_check(const char* path) {
     std::string b;
-    const int s = read_header(path, b, scene_);
+    const int s = read_header(path, b, links_.scene);
     if (s) return s;
     const int v = format_version(b);
-    scene_->options.format_version = v < 0 ? 0 : v;
+    links_.scene->options.format_version = v < 0 ? 0 : v;
     return header_check(b, v);
 }
 
 int rt_session::parse_results(bool ok, int error_before) {
-    if (std::strcmp(render_->last_error_node(), "Unknown Node type") == 0) last_error_ |= 1u;
-    if (std::strcmp(render_->last_error(), "Incorrect password") == 0) return 17;
+    if (std::strcmp(links_.render->last_error_node(), "Unknown Node type") == 0) last_error_ |= 1u;
+    if (std::strcmp(links_.render->last_error(), "Incorrect password") == 0) return 17;
     int code = 0;
-    if (render_->scene_api()->error_get(&code) && code != error_before) return 10;
+    if (links_.render->scene_api()->error_get(&code) && code != error_before) return 10;
     return ok ? 0 : 9;
 }
 
 int rt_session::scene_open(const char* path) {
-    if (!scene_ || !render_ || !path) return 4;
+    if (!links_.scene || !links_.render || !path) return 4;
     std::string parse_path = path;
     if (ends_with_nocase(path, ".nsp")) {
         vorn_info("Opening archive file \"%s\"\n", path);
-        vornArchive* archive = vorn_get_archive(scene_);
+        vornArchive* archive = vorn_get_archive(links_.scene);
         if (!archive) {
             vorn_critical("Cannot open archives: \"%s\"\n", path);
             return 4;
         }
-        const int n = vorn_archive_use(scene_, path, nullptr);
+        const int n = vorn_archive_use(links_.scene, path, nullptr);
         if (n <= 0) {
             vorn_critical("Cannot open archive \"%s\"\n", path);
             return 4;
@@ -235,8 +235,8 @@ int rt_session::scene_open(const char* path) {
         }
         if (!found) vorn_critical("Not a valid nsp file \"%s\"\n", path);
     }
-    vornOptions& so = scene_->options;
-    if (options_ && options_->meter_scale != 0.0f) so.meter_scale = options_->meter_scale;
+    vornOptions& so = links_.scene->options;
+    if (links_.options && links_.options->meter_scale != 0.0f) so.meter_scale = links_.options->meter_scale;
     const int s = scene_header_check(parse_path.c_str());
     if (so.format_version > 11) {
         so.format_version = version_major_;
@@ -249,14 +249,14 @@ int rt_session::scene_open(const char* path) {
     so.time_stamp = 0;
     if (so.format_version == 11) {
         std::string b;
-        if (read_header(parse_path.c_str(), b, scene_) == 0 && b.size() >= 128)
+        if (read_header(parse_path.c_str(), b, links_.scene) == 0 && b.size() >= 128)
             std::memcpy(&so.time_stamp, b.data() + 72, 8);
     }
     if (so.time_stamp == 0)
         so.time_stamp = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();
-    vornScene_api* api = render_->scene_api();
+    vornScene_api* api = links_.render->scene_api();
     api->writer_options(0x12000);
     int error_before = 0;
     api->error_get(&error_before);
@@ -265,28 +265,29 @@ int rt_session::scene_open(const char* path) {
     std::free(scene_file_);
     scene_file_ = static_cast<char*>(std::malloc(parse_path.size() + 1));
     if (scene_file_) std::memcpy(scene_file_, parse_path.c_str(), parse_path.size() + 1);
-    const bool ok = render_->parse(parse_path.c_str(), 0, so.format_version > 10, password_);
+    const bool ok = links_.render->parse(parse_path.c_str(), 0, so.format_version > 10, password_);
     if (ok) api->end_scene();
     so.format_version = version_major_;
     // The saved scene keeps the camera that was current under "last_active": it is current again.
-    if (!init_options_.render_directly && ok) rt_cameras::initial_camera_activate(environment_cell_, ray_);
+    if (!init_options_.render_directly && ok)
+        rt_cameras::initial_camera_activate(links_.environment_cell, links_.ray);
     vorn_end_timing(true);
     vorn_info("End of parsing\n");
     vorn_print_timing("parsing");
-    if (options_) {
+    if (links_.options) {
         std::vector<std::string> paths;
-        for (uint64_t i = 0; i < options_->vorn_paths.count; ++i)
-            if (options_->vorn_paths.items[i]) paths.emplace_back(options_->vorn_paths.items[i]);
+        for (uint64_t i = 0; i < links_.options->vorn_paths.count; ++i)
+            if (links_.options->vorn_paths.items[i]) paths.emplace_back(links_.options->vorn_paths.items[i]);
         for (const std::string& p : existing_paths(paths)) add_path(p.c_str(), 0);
     }
     return parse_results(ok, error_before);
 }
 
 int rt_session::scene_import(const char* path) {
-    if (!scene_ || !render_ || !path) return 4;
-    const bool had_geometry = vorn_scene_has_geometry(scene_);
-    const int engine = options_ ? options_->render_engine : 0;
-    vornOptions& so = scene_->options;
+    if (!links_.scene || !links_.render || !path) return 4;
+    const bool had_geometry = vorn_scene_has_geometry(links_.scene);
+    const int engine = links_.options ? links_.options->render_engine : 0;
+    vornOptions& so = links_.scene->options;
     const int s = scene_header_check(path);
     if (so.format_version > 11) {
         so.format_version = version_major_;
@@ -301,21 +302,21 @@ int rt_session::scene_import(const char* path) {
     if (cut == std::string::npos) cut = folder.rfind('/');
     if (cut != std::string::npos && cut + 1 < folder.size()) {
         folder.resize(cut + 1);
-        vorn_add_path(scene_, folder.c_str(), 0);
+        vorn_add_path(links_.scene, folder.c_str(), 0);
     }
-    vornScene_api* api = render_->scene_api();
+    vornScene_api* api = links_.render->scene_api();
     int error_before = 0;
     api->error_get(&error_before);
     if (s == 15) so.merge = 1;
-    const bool ok = render_->parse(path, 0, so.format_version > 10, password_);
+    const bool ok = links_.render->parse(path, 0, so.format_version > 10, password_);
     if (ok) api->end_scene();
     so.merge = 0;
     so.format_version = version_major_;
-    if (options_ && options_->render_engine != engine) {
-        if (!had_geometry && state_)
-            state_->set_render_mode(scene_, false, -1, -1, false);
+    if (links_.options && links_.options->render_engine != engine) {
+        if (!had_geometry && links_.state)
+            links_.state->set_render_mode(links_.scene, false, -1, -1, false);
         else
-            options_->render_engine = engine;
+            links_.options->render_engine = engine;
     }
     return parse_results(ok, error_before);
 }

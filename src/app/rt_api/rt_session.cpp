@@ -40,6 +40,7 @@ extern "C" void vorn_rt_api_exit(vornRT_api* session) {
 }
 
 rt_session::rt_session() {
+    links_.session = this;
     set_application_version(10, 0, 0);
 }
 
@@ -51,7 +52,7 @@ int rt_session::set_application_version(int major, int minor, int patch) {
     version_patch_ = patch;
     const int n = std::snprintf(application_name_, sizeof application_name_, "Vantor %sv%d.%d.%d",
                                 "[64 bit] ", major, minor, patch);
-    if (state_) state_->set_version(major, minor, patch);
+    if (links_.state) links_.state->set_version(major, minor, patch);
     return n < 0 ? 0 : std::min<int>(n, sizeof application_name_ - 1);
 }
 
@@ -62,7 +63,7 @@ unsigned rt_session::last_error_take() {
 }
 
 vornScene* rt_session::scene_get() {
-    return scene_;
+    return links_.scene;
 }
 
 namespace {
@@ -85,25 +86,24 @@ int rt_session::init(const vornRT_init_options& options) {
     init_options_ = options;
     if (!vorn_cpu_has_sse2()) return 6;
     render_thread_ = 0;
-    ray_ = nullptr;
-    core_ = vorn_init();
-    if (!core_) return 2;
-    feedback_list_ = true;
-    render_ = vorn_get_render(core_);
-    if (!render_) return 2;
-    if (init_options_.write_log) render_->log_file_set("vantor.log");
-    if (!render_->init(0x40007, VORN_BUILD_BANNER)) {
-        const char* e = render_->last_error();
+    links_.ray = nullptr;
+    links_.core = vorn_init();
+    if (!links_.core) return 2;
+    links_.render = vorn_get_render(links_.core);
+    if (!links_.render) return 2;
+    if (init_options_.write_log) links_.render->log_file_set("vantor.log");
+    if (!links_.render->init(0x40007, VORN_BUILD_BANNER)) {
+        const char* e = links_.render->last_error();
         if (e && (std::strcmp(e, "Incorrect vornrender version") == 0 ||
                   std::strcmp(e, "Incompatible version") == 0))
             return 3;
         return 2;
     }
     vorn_set_verbosity(init_options_.verbosity);
-    scene_ = render_->scene();
-    if (!scene_) return 2;
+    links_.scene = links_.render->scene();
+    if (!links_.scene) return 2;
     char buffer[4096];
-    if (vorn_getenv("VANTOR", buffer, 4095) >= 0) vorn_add_path(scene_, buffer, 1);
+    if (vorn_getenv("VANTOR", buffer, 4095) >= 0) vorn_add_path(links_.scene, buffer, 1);
     path_buffer_ = static_cast<char*>(vorn_malloc(8192));
     if (!path_buffer_) return 2;
     std::memset(path_buffer_, 0, 8192);
@@ -115,31 +115,31 @@ int rt_session::init(const vornRT_init_options& options) {
         char* cut = std::strrchr(path_buffer_, '\\');
         if (!cut) cut = std::strrchr(path_buffer_, '/');
         if (cut) *cut = '\0';
-        vorn_add_path(scene_, path_buffer_, 1);
+        vorn_add_path(links_.scene, path_buffer_, 1);
     } else {
         vorn_warning("Assuming . is the home directory\n");
-        vorn_application_path_set(scene_, ".");
+        vorn_application_path_set(links_.scene, ".");
     }
     std::memcpy(application_dir_, path_buffer_, 4096);
     vorn_info("%s\n", application_name_);
-    vornOptions& so = scene_->options;
+    vornOptions& so = links_.scene->options;
     if (init_options_.material_api && !init_options_.keep_scene_flag) so.material_instance_flag = 1;
-    vorn_application_path_set(scene_, init_options_.application_path ? application_dir_ : ".");
+    vorn_application_path_set(links_.scene, init_options_.application_path ? application_dir_ : ".");
     attach_options();
     // The lens plug-in's depth-of-field lens serves the DoF cameras; without it the core's own
     // "rtrt_dof_effect" does.
-    vorn_load_shared_library(scene_, "vornlens.so", true);
-    vorn_set_rt_api(scene_, this);
+    vorn_load_shared_library(links_.scene, "vornlens.so", true);
+    vorn_set_rt_api(links_.scene, this);
     if (!init_options_.render_directly) {
         so.interface_flags &= ~(IFLAG_2 | IFLAG_8);
         so.interface_flags |= IFLAG_40;
     }
-    state_->session = this;
-    state_->render = render_;
-    state_->application_name = application_name_;
-    state_->idle_only = init_options_.material_api != 0;
-    state_->verbose_events = init_options_.verbose_events != 0;
-    state_->no_idle_sleep = init_options_.no_idle_sleep != 0;
+    links_.state->session = this;
+    links_.state->render = links_.render;
+    links_.state->application_name = application_name_;
+    links_.state->idle_only = init_options_.material_api != 0;
+    links_.state->verbose_events = init_options_.verbose_events != 0;
+    links_.state->no_idle_sleep = init_options_.no_idle_sleep != 0;
     if (init_options_.threads > 0) so.threads = init_options_.threads;
     if (debug_memory_) {
         so.debug_memory_flag = 1;
@@ -148,44 +148,45 @@ int rt_session::init(const vornRT_init_options& options) {
     }
     so.hierarchy_check_flag = init_options_.check_hierarchy;
     vorn_set_verbosity(init_options_.verbosity);
-    if (!render_->set_scene_output(1, nullptr, true)) {
+    if (!links_.render->set_scene_output(1, nullptr, true)) {
         vorn_warning("Initialization failed...\n");
         return 7;
     }
-    thread_id_ = vorn_thread_id_get(scene_);
-    vorn_scene_thread_init(scene_, thread_id_);
-    ray_ = vorn_get_primary_ray(scene_, thread_id_, 1);
-    error_info_ = vorn_get_error_info(scene_);
+    thread_id_ = vorn_thread_id_get(links_.scene);
+    vorn_scene_thread_init(links_.scene, thread_id_);
+    links_.ray = vorn_get_primary_ray(links_.scene, thread_id_, 1);
+    links_.error_info = vorn_get_error_info(links_.scene);
     return 0;
 }
 
 int rt_session::setup() {
-    if (!state_ || !scene_) return 5;
+    if (!links_.state || !links_.scene) return 5;
     in_setup_.store(true);
-    vorn_mode_set(scene_, "Setup");
-    if (!init_options_.render_directly) scene_->options.realtime = 1;
-    vorn_options_update(&scene_->options);
-    vorn_camera_update(scene_);
-    state_->apply_render_settings(scene_);
-    if (!render_->setup(-1)) {
+    vorn_mode_set(links_.scene, "Setup");
+    if (!init_options_.render_directly) links_.scene->options.realtime = 1;
+    vorn_options_update(&links_.scene->options);
+    vorn_camera_update(links_.scene);
+    links_.state->apply_render_settings(links_.scene);
+    if (!links_.render->setup(-1)) {
         in_setup_.store(false);
         return 5;
     }
-    set_up_renderers(ray_);
-    vornCamera* camera = vorn_camera_get(scene_);
+    set_up_renderers(links_.ray);
+    vornCamera* camera = vorn_camera_get(links_.scene);
     if (init_options_.render_directly) {
-        if (camera && camera->environment && options_ && !options_->adjust_backplate && ray_) {
-            vorn_call_info_shader(ray_, camera->environment, INFO_BACKGROUND_GAMMA_OUT,
-                                  &scene_->options.background_gamma[1]);
-            vorn_call_info_shader(ray_, camera->environment, INFO_BACKGROUND_GAMMA_IN,
-                                  &scene_->options.background_gamma[0]);
+        if (camera && camera->environment && links_.options && !links_.options->adjust_backplate &&
+            links_.ray) {
+            vorn_call_info_shader(links_.ray, camera->environment, INFO_BACKGROUND_GAMMA_OUT,
+                                  &links_.scene->options.background_gamma[1]);
+            vorn_call_info_shader(links_.ray, camera->environment, INFO_BACKGROUND_GAMMA_IN,
+                                  &links_.scene->options.background_gamma[0]);
         }
-    } else if (camera && camera->environment && ray_) {
+    } else if (camera && camera->environment && links_.ray) {
         int32_t zero = 0;
-        vorn_call_info_shader(ray_, camera->environment, INFO_ENV_REFRESH_SETUP, &zero);
+        vorn_call_info_shader(links_.ray, camera->environment, INFO_ENV_REFRESH_SETUP, &zero);
     }
-    rt_cameras::initial_camera_activate(environment_cell_, ray_);
-    state_->init_environment(ray_);
+    rt_cameras::initial_camera_activate(links_.environment_cell, links_.ray);
+    links_.state->init_environment(links_.ray);
     in_setup_.store(false);
     return 0;
 }
@@ -195,33 +196,33 @@ bool rt_session::settings_update() {
         vorn_warning("Cannot update settings when rendering directly\n");
         return false;
     }
-    if (!state_) return false;
-    vorn_options_update(&scene_->options);
-    vorn_camera_update(scene_);
-    scene_->options.merge = 1;
-    state_->apply_render_settings(scene_);
-    scene_->options.merge = 0;
-    vornCamera* camera = vorn_camera_get(scene_);
-    if (camera && camera->environment && ray_) {
+    if (!links_.state) return false;
+    vorn_options_update(&links_.scene->options);
+    vorn_camera_update(links_.scene);
+    links_.scene->options.merge = 1;
+    links_.state->apply_render_settings(links_.scene);
+    links_.scene->options.merge = 0;
+    vornCamera* camera = vorn_camera_get(links_.scene);
+    if (camera && camera->environment && links_.ray) {
         int32_t zero = 0;
-        vorn_call_info_shader(ray_, camera->environment, INFO_ENV_REFRESH_SETUP, &zero);
+        vorn_call_info_shader(links_.ray, camera->environment, INFO_ENV_REFRESH_SETUP, &zero);
     }
-    state_->read_environment_settings(ray_);
-    const int mode = state_->render_mode;
-    state_->render_mode = -1;
-    state_->set_render_mode(scene_, true, mode, -1, false);
+    links_.state->read_environment_settings(links_.ray);
+    const int mode = links_.state->render_mode;
+    links_.state->render_mode = -1;
+    links_.state->set_render_mode(links_.scene, true, mode, -1, false);
     return true;
 }
 
 void rt_session::thread_entry(void* arg) {
     auto* self = static_cast<rt_session*>(arg);
-    vorn_mode_set(self->scene_, "Rendering");
-    self->state_->running.store(true, std::memory_order_release);
-    if (self->state_->idle_only)
-        self->state_->idle_loop(self->scene_, self->ray_);
+    vorn_mode_set(self->links_.scene, "Rendering");
+    self->links_.state->running.store(true, std::memory_order_release);
+    if (self->links_.state->idle_only)
+        self->links_.state->idle_loop(self->links_.scene, self->links_.ray);
     else
-        self->state_->render_loop(self->scene_, self->ray_);
-    self->state_->loop_active.store(false, std::memory_order_release);
+        self->links_.state->render_loop(self->links_.scene, self->links_.ray);
+    self->links_.state->loop_active.store(false, std::memory_order_release);
 }
 
 bool rt_session::render_begin() {
@@ -229,22 +230,22 @@ bool rt_session::render_begin() {
         vorn_critical("render_begin() already called.\n");
         return false;
     }
-    if (!state_) return false;
+    if (!links_.state) return false;
     render_started_.store(true);
     if (init_options_.render_directly) {
         vorn_begin_timing();
-        if (state_->render_options.standalone) return true;
-        state_->image_in_progress.store(true);
-        const bool ok = state_->render_offline(scene_, ray_);
-        state_->image_in_progress.store(false);
+        if (links_.state->render_options.standalone) return true;
+        links_.state->image_in_progress.store(true);
+        const bool ok = links_.state->render_offline(links_.scene, links_.ray);
+        links_.state->image_in_progress.store(false);
         return ok;
     }
-    state_->render_options.animation_set_time = 0.0f;
-    state_->stop_requested.store(false);
+    links_.state->render_options.animation_set_time = 0.0f;
+    links_.state->stop_requested.store(false);
     // Set before the thread runs, so that an image asked for at once still waits for it to park.
-    state_->loop_active.store(true, std::memory_order_release);
+    links_.state->loop_active.store(true, std::memory_order_release);
     if (vorn_thread_start(&rt_session::thread_entry, this, &render_thread_, 0) != 0) {
-        state_->loop_active.store(false, std::memory_order_release);
+        links_.state->loop_active.store(false, std::memory_order_release);
         render_thread_ = 0;
         vorn_critical("Could not initialize rendering engine\n");
         return false;
@@ -253,52 +254,53 @@ bool rt_session::render_begin() {
 }
 
 void rt_session::render_stop() {
-    if (!state_) return;
+    if (!links_.state) return;
     if (render_started_.load()) {
         if (!init_options_.render_directly) {
             if (render_thread_) {
-                state_->stop();
+                links_.state->stop();
                 vorn_thread_join(render_thread_);
                 render_thread_ = 0;
                 // An offline image that has the scene ends first.
-                while (state_->image_rendering.load()) {
-                    vorn_stop_request(scene_);
+                while (links_.state->image_rendering.load()) {
+                    vorn_stop_request(links_.scene);
                     vorn_sleep(100);
                 }
             } else {
                 vorn_warning("Cannot stop rendering (not started yet)\n");
             }
         } else {
-            while (state_->image_in_progress.load()) {
-                vorn_stop_request(scene_);
+            while (links_.state->image_in_progress.load()) {
+                vorn_stop_request(links_.scene);
                 vorn_sleep(100);
             }
         }
-        state_->running.store(false);
+        links_.state->running.store(false);
         render_started_.store(false);
         return;
     }
     if (!init_options_.material_api && !init_options_.render_directly)
-        vorn_warning("Calling render_stop() before starting the renderer with render_begin() (ignoring)%s\n",
-                     scene_ && scene_->options.material_instance_flag ? " (material api instance)" : "");
-    state_->running.store(false);
+        vorn_warning(
+            "Calling render_stop() before starting the renderer with render_begin() (ignoring)%s\n",
+            links_.scene && links_.scene->options.material_instance_flag ? " (material api instance)" : "");
+    links_.state->running.store(false);
 }
 
 void rt_session::exit() {
-    if (!state_) {
+    if (!links_.state) {
         // A session whose init stopped part-way releases only what that init made.
-        if (render_) {
-            vorn_free_render(render_);
-            render_ = nullptr;
+        if (links_.render) {
+            vorn_free_render(links_.render);
+            links_.render = nullptr;
         }
-        if (core_) {
-            vorn_exit(core_);
-            core_ = nullptr;
+        if (links_.core) {
+            vorn_exit(links_.core);
+            links_.core = nullptr;
         }
         vorn_free(path_buffer_);
         path_buffer_ = nullptr;
         wipe_password(password_);
-        scene_ = nullptr;
+        links_.scene = nullptr;
         return;
     }
     if (in_setup_.load()) {
@@ -309,59 +311,32 @@ void rt_session::exit() {
         vorn_warning("Calling exit with a running renderer\n");
         render_stop();
     }
-    vorn_call_exit_shaders(scene_);
+    vorn_call_exit_shaders(links_.scene);
     shut_down_modules();
-    delete environment_cell_;
-    environment_cell_ = nullptr;
-    delete state_;
-    state_ = nullptr;
-    real_time_options_detach(scene_, options_, owns_options_);
-    options_ = nullptr;
+    delete links_.environment_cell;
+    links_.environment_cell = nullptr;
+    delete links_.state;
+    links_.state = nullptr;
+    real_time_options_detach(links_.scene, links_.options, owns_options_);
+    links_.options = nullptr;
     owns_options_ = false;
     std::free(scene_file_);
     scene_file_ = nullptr;
     wipe_password(password_);
-    if (ray_) {
-        vorn_scene_thread_exit(scene_, thread_id_);
-        ray_ = nullptr;
+    if (links_.ray) {
+        vorn_scene_thread_exit(links_.scene, thread_id_);
+        links_.ray = nullptr;
     }
     vorn_free(path_buffer_);
     path_buffer_ = nullptr;
     application_dir_ = nullptr;
-    vorn_set_rt_api(scene_, nullptr);
-    scene_->illum = nullptr;
-    render_->exit(3);
-    vorn_free_render(render_);
-    render_ = nullptr;
-    vorn_exit(core_);
-    core_ = nullptr;
-    scene_ = nullptr;
+    vorn_set_rt_api(links_.scene, nullptr);
+    links_.scene->illum = nullptr;
+    links_.render->exit(3);
+    vorn_free_render(links_.render);
+    links_.render = nullptr;
+    vorn_exit(links_.core);
+    links_.core = nullptr;
+    links_.scene = nullptr;
     while (vornRT_feedback_event* e = feedback_event_pop()) delete e;
-    feedback_list_ = false;
-}
-
-void rt_session::feedback_event_push(vornRT_feedback_event* event) {
-    if (!event) return;
-    event->next = nullptr;
-    int32_t expected = 0;
-    while (!feedback_spin_.compare_exchange_weak(expected, 1, std::memory_order_acquire)) expected = 0;
-    if (feedback_tail_)
-        feedback_tail_->next = event;
-    else
-        feedback_head_ = event;
-    feedback_tail_ = event;
-    feedback_spin_.store(0, std::memory_order_release);
-}
-
-vornRT_feedback_event* rt_session::feedback_event_pop() {
-    int32_t expected = 0;
-    while (!feedback_spin_.compare_exchange_weak(expected, 1, std::memory_order_acquire)) expected = 0;
-    vornRT_feedback_event* e = feedback_head_;
-    if (e) {
-        feedback_head_ = e->next;
-        if (!feedback_head_) feedback_tail_ = nullptr;
-        e->next = nullptr;
-    }
-    feedback_spin_.store(0, std::memory_order_release);
-    return e;
 }

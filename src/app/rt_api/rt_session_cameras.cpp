@@ -1,11 +1,12 @@
-// Camera slots of the session (55 to 64 and 124) and surface sampling for plug-ins.
+// Camera slots of the session (55 to 64 and 124) and picking.
+
+#include "rt_session_cameras.h"
 
 #include <cstring>
 
 #include "rt_cameras.h"
-#include "rt_modules.h"
 #include "rt_request.h"
-#include "rt_session.h"
+#include "rt_session_links.h"
 #include "rt_thread_state.h"
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
@@ -36,15 +37,16 @@ vornCamera* camera_of_id(vornScene* scene, unsigned id, const char* slot) {
 
 }  // namespace
 
-bool rt_session::camera_get_active(vornRT_camera& record) {
-    vornCamera* c = scene_ ? vorn_camera_get(scene_) : nullptr;
+bool rt_session_cameras::camera_get_active(vornRT_camera& record) {
+    vornCamera* c = links_.scene ? vorn_camera_get(links_.scene) : nullptr;
     if (!c) return false;
-    rt_cameras::camera_record_get(ray_, *c, record);
+    rt_cameras::camera_record_get(links_.ray, *c, record);
     return true;
 }
 
-bool rt_session::camera_get(unsigned id, vornRT_camera& record) {
-    vornGroup_item* item = scene_ ? vorn_group_item_from_id(scene_, static_cast<int>(id)) : nullptr;
+bool rt_session_cameras::camera_get(unsigned id, vornRT_camera& record) {
+    vornGroup_item* item =
+        links_.scene ? vorn_group_item_from_id(links_.scene, static_cast<int>(id)) : nullptr;
     if (!item) {
         vorn_critical("Invalid id [%u] specified for camera_get\n", id);
         return false;
@@ -53,65 +55,66 @@ bool rt_session::camera_get(unsigned id, vornRT_camera& record) {
         vorn_critical("The id specified [%u] is not a camera\n", id);
         return false;
     }
-    rt_cameras::camera_record_get(ray_, *item->camera, record);
+    rt_cameras::camera_record_get(links_.ray, *item->camera, record);
     return true;
 }
 
-bool rt_session::camera_use(unsigned id) {
-    if (!state_ || !camera_of_id(scene_, id, "camera_use")) return false;
-    rt_request* r = post(RT_camera_use);
+bool rt_session_cameras::camera_use(unsigned id) {
+    if (!links_.state || !camera_of_id(links_.scene, id, "camera_use")) return false;
+    rt_request* r = links_.post(RT_camera_use);
     rt_cameras::id_payload p{id, 0};
     std::memcpy(r->payload.bytes, &p, sizeof p);
-    post_request(r);
+    links_.post_request(r);
     return true;
 }
 
-unsigned rt_session::camera_new(const char* name) {
-    if (!state_ || !ray_) return 0xFFFFFFFFu;
-    lock();
-    const uint32_t id = rt_cameras::camera_new_from_current(environment_cell_, ray_, name);
-    unlock();
+unsigned rt_session_cameras::camera_new(const char* name) {
+    if (!links_.state || !links_.ray) return 0xFFFFFFFFu;
+    links_.session->lock();
+    const uint32_t id = rt_cameras::camera_new_from_current(links_.environment_cell, links_.ray, name);
+    links_.session->unlock();
     return id;
 }
 
-bool rt_session::camera_update_active(const vornRT_camera& record) {
-    if (!state_) return false;
-    rt_request* r = post(RT_camera_set);
+bool rt_session_cameras::camera_update_active(const vornRT_camera& record) {
+    if (!links_.state) return false;
+    rt_request* r = links_.post(RT_camera_set);
     rt_cameras::set_payload p{};
     p.record = record;
     std::memcpy(r->payload.bytes, &p, sizeof p);
-    post_request(r);
+    links_.post_request(r);
     return true;
 }
 
-bool rt_session::camera_set(unsigned id, const vornRT_camera& record, bool sync_environment, bool activate) {
-    if (!state_ || !camera_of_id(scene_, id, "camera_set")) return false;
-    rt_request* r = post(RT_camera_set2);
+bool rt_session_cameras::camera_set(unsigned id, const vornRT_camera& record, bool sync_environment,
+                                    bool activate) {
+    if (!links_.state || !camera_of_id(links_.scene, id, "camera_set")) return false;
+    rt_request* r = links_.post(RT_camera_set2);
     rt_cameras::set_payload p{};
     p.record = record;
     p.id = id;
     p.sync_environment = sync_environment;
     p.activate = activate;
     std::memcpy(r->payload.bytes, &p, sizeof p);
-    post_request(r);
+    links_.post_request(r);
     return true;
 }
 
-bool rt_session::camera_remove(unsigned id) {
-    if (!state_ || !camera_of_id(scene_, id, "camera_remove")) return false;
-    rt_request* r = post(RT_camera_remove);
+bool rt_session_cameras::camera_remove(unsigned id) {
+    if (!links_.state || !camera_of_id(links_.scene, id, "camera_remove")) return false;
+    rt_request* r = links_.post(RT_camera_remove);
     rt_cameras::id_payload p{id, 0};
     std::memcpy(r->payload.bytes, &p, sizeof p);
-    post_request(r);
+    links_.post_request(r);
     return true;
 }
 
-bool rt_session::pick(int x, int y, vornRT_pick& result, int flags) {
-    result.ray = ray_;
+bool rt_session_cameras::pick(int x, int y, vornRT_pick& result, int flags) {
+    result.ray = links_.ray;
     result.value = 0;
-    if (!ray_ || !scene_ || !state_) return false;
-    vornRay& ray = *ray_;
-    lock();
+    if (!links_.ray || !links_.scene || !links_.state) return false;
+    vornRay& ray = *links_.ray;
+    links_.session->lock();
     ray.min_distance = 1e-5f;
     ray.max_distance = 1e20f;
     ray.weight = vornColor(1.0f);
@@ -155,15 +158,15 @@ bool rt_session::pick(int x, int y, vornRT_pick& result, int flags) {
                       (!shader || vorn_call_info_shader(&ray, shader, VORN_QUERY_PASS_THROUGH, nullptr) == 0);
         if (accept) {
             if (ray.hit_object->flags & 0x40000u) {
-                const int original = vorn_generated_get_original(scene_, result.object_id);
+                const int original = vorn_generated_get_original(links_.scene, result.object_id);
                 if (original != -1) {
                     result.object_id = original;
-                    if (vornObject* o = vorn_object_from_id(scene_, original)) {
+                    if (vornObject* o = vorn_object_from_id(links_.scene, original)) {
                         if (o->material) result.material_id = o->material->id;
                     }
                 }
             }
-            unlock();
+            links_.session->unlock();
             return true;
         }
         result.object_id = -1;
@@ -174,73 +177,39 @@ bool rt_session::pick(int x, int y, vornRT_pick& result, int flags) {
         ray.min_distance = distance * 1.00001;
         ray.max_distance = 1e20f;
     }
-    unlock();
+    links_.session->unlock();
     return false;
 }
 
-bool rt_session::primary_ray_get(int x, int y, double origin[3], double direction[3]) {
-    if (!ray_) return true;
-    lock();
-    ray_->hit_object = nullptr;
-    ray_->make_primary_ray(x, y, 0, 0);
-    origin[0] = ray_->origin.x;
-    origin[1] = ray_->origin.y;
-    origin[2] = ray_->origin.z;
-    direction[0] = ray_->direction.x;
-    direction[1] = ray_->direction.y;
-    direction[2] = ray_->direction.z;
-    unlock();
+bool rt_session_cameras::primary_ray_get(int x, int y, double origin[3], double direction[3]) {
+    if (!links_.ray) return true;
+    links_.session->lock();
+    links_.ray->hit_object = nullptr;
+    links_.ray->make_primary_ray(x, y, 0, 0);
+    origin[0] = links_.ray->origin.x;
+    origin[1] = links_.ray->origin.y;
+    origin[2] = links_.ray->origin.z;
+    direction[0] = links_.ray->direction.x;
+    direction[1] = links_.ray->direction.y;
+    direction[2] = links_.ray->direction.z;
+    links_.session->unlock();
     return true;
 }
 
-vornRay* rt_session::ray_get() {
-    return ray_;
+vornRay* rt_session_cameras::ray_get() {
+    return links_.ray;
 }
 
-void rt_session::camera_switch(unsigned item_id) {
-    vornGroup_item* item = scene_ ? vorn_group_item_from_id(scene_, static_cast<int>(item_id)) : nullptr;
+void rt_session_cameras::camera_switch(unsigned item_id) {
+    vornGroup_item* item =
+        links_.scene ? vorn_group_item_from_id(links_.scene, static_cast<int>(item_id)) : nullptr;
     if (!item) {
         vorn_critical("Invalid id [%u] specified for camera_swoitch\n", item_id);
         return;
     }
     if (item->kind == VORN_ITEM_CAMERA && item->camera)
-        rt_cameras::switch_to_camera(scene_, ray_, item->camera->name, state_ ? state_->gamma : 1.0f);
+        rt_cameras::switch_to_camera(links_.scene, links_.ray, item->camera->name,
+                                     links_.state ? links_.state->gamma : 1.0f);
     else
         vorn_critical("Not camera id [%u] specified for camera_switch\n", item_id);
-}
-
-// ---- surface sampling ----
-
-vornRay* vornRT_utility::begin_surface_sampling(vornRT_api& session) {
-    vornScene* scene = session.scene_get();
-    session.pause(true, true);
-    vornUniform_illum& module = uniform_illumination();
-    if (scene) {
-        module.saved_trace_level = scene->options.trace_depth;
-        module.saved_photons = scene->options.photons;
-        scene->options.trace_depth = 0;
-        scene->options.photons = 0;
-        module.saved_module = scene->illum;
-        scene->illum = &module;
-    }
-    vornRT_pick pick;
-    session.pick(0, 0, pick, 0);
-    vornRay* ray = pick.ray;
-    if (ray) {
-        ray->flags = 4;
-        ray->importance = 1.0f;
-    }
-    return ray;
-}
-
-void vornRT_utility::end_surface_sampling(vornRT_api& session) {
-    vornScene* scene = session.scene_get();
-    vornUniform_illum& module = uniform_illumination();
-    if (scene) {
-        scene->options.trace_depth = module.saved_trace_level;
-        scene->options.photons = module.saved_photons != 0;
-        scene->illum = module.saved_module;
-    }
-    session.pause(false, false);
-    session.render_restart(true);
 }

@@ -11,48 +11,35 @@
 #include "vorn/scene.h"
 #include "vorn/threads.h"
 
-namespace {
-char* copy_text(const char* text) {
-    if (!text) return nullptr;
-    const size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy) std::memcpy(copy, text, n);
-    return copy;
-}
-}  // namespace
-
 void rt_session::post_request(rt_request* record) {
-    state_->post_request(record);
+    links_.post_request(record);
 }
 
 rt_request* rt_session::post(int32_t kind) {
-    if (!state_) return nullptr;
-    rt_request* r = state_->new_request();
-    r->kind = kind;
-    return r;
+    return links_.post(kind);
 }
 
 // ---- stop flag ----
 
 void rt_session::stop_request() {
-    if (state_ && scene_) vorn_stop_request(scene_);
+    if (links_.state && links_.scene) vorn_stop_request(links_.scene);
 }
 
 bool rt_session::stop_requested() {
-    return state_ && scene_ && vorn_stop_requested(scene_);
+    return links_.state && links_.scene && vorn_stop_requested(links_.scene);
 }
 
 void rt_session::stop_clear() {
-    if (state_ && scene_) vorn_stop_clear(scene_);
+    if (links_.state && links_.scene) vorn_stop_clear(links_.scene);
 }
 
 // ---- busy and pause ----
 
 bool rt_session::is_busy() {
     if (busy_.load(std::memory_order_relaxed)) return true;
-    if (!state_) return false;
-    return state_->external_job.load(std::memory_order_relaxed) ||
-           state_->image_in_progress.load(std::memory_order_relaxed);
+    if (!links_.state) return false;
+    return links_.state->external_job.load(std::memory_order_relaxed) ||
+           links_.state->image_in_progress.load(std::memory_order_relaxed);
 }
 
 bool rt_session::set_busy(bool busy) {
@@ -66,7 +53,7 @@ void rt_session::pause(bool pause, bool wait) {
         std::lock_guard<std::mutex> serial(pause_mutex_);
         const int32_t before = pause_count_;
         pause_count_ += pause ? 1 : -1;
-        if (!render_started_.load() || !state_) return;
+        if (!render_started_.load() || !links_.state) return;
         bool send = false;
         if (pause_count_ < 0) {
             vorn_critical("Negative pause state reached %d\n", static_cast<int>(pause_count_));
@@ -92,29 +79,31 @@ void rt_session::pause(bool pause, bool wait) {
             std::lock_guard<std::mutex> serial(pause_mutex_);
             target = pause_count_ != 0;
         }
-        if (state_->paused.load(std::memory_order_acquire) == target &&
-            !state_->processing.load(std::memory_order_acquire))
+        if (links_.state->paused.load(std::memory_order_acquire) == target &&
+            !links_.state->processing.load(std::memory_order_acquire))
             break;
         // A render thread that has ended will never answer.
-        if (!state_->running.load(std::memory_order_acquire) || state_->stop_requested.load()) break;
+        if (!links_.state->running.load(std::memory_order_acquire) || links_.state->stop_requested.load())
+            break;
         vorn_sleep(i <= 10 ? 0 : 5);
     }
 }
 
 bool rt_session::is_paused() {
-    return state_ && (state_->paused.load(std::memory_order_relaxed) ||
-                      state_->pause_requested.load(std::memory_order_relaxed));
+    return links_.state && (links_.state->paused.load(std::memory_order_relaxed) ||
+                            links_.state->pause_requested.load(std::memory_order_relaxed));
 }
 
 void rt_session::pause_state_get(bool* paused, bool* pause_requested) {
-    if (paused) *paused = state_ && state_->paused.load(std::memory_order_relaxed);
-    if (pause_requested) *pause_requested = state_ && state_->pause_requested.load(std::memory_order_relaxed);
+    if (paused) *paused = links_.state && links_.state->paused.load(std::memory_order_relaxed);
+    if (pause_requested)
+        *pause_requested = links_.state && links_.state->pause_requested.load(std::memory_order_relaxed);
 }
 
 // ---- waiting ----
 
 bool rt_session::sync() {
-    if (!render_started_.load() || !state_) return true;
+    if (!render_started_.load() || !links_.state) return true;
     // The cell is shared with the request: whichever side lets go last frees it.
     rt_sync_cell* cell = rt_sync_cell::make();
     rt_request* r = post(RT_sync);
@@ -123,7 +112,7 @@ bool rt_session::sync() {
     unsigned i = 0, n = 0;
     while (cell->value.load(std::memory_order_acquire) == 0) {
         // A render thread told to stop will not run the request.
-        if (state_->stop_requested.load(std::memory_order_acquire)) break;
+        if (links_.state->stop_requested.load(std::memory_order_acquire)) break;
         vorn_sleep(i <= 10 ? 0 : 5);
         if (++i == 1000) {
             ++n;
@@ -140,22 +129,22 @@ bool rt_session::sync() {
 }
 
 void rt_session::process_updates(bool wait) {
-    if (state_) state_->sync_updates(scene_, ray_, wait);
+    if (links_.state) links_.state->sync_updates(links_.scene, links_.ray, wait);
 }
 
 void rt_session::model_clear() {
-    if (!state_) return;
+    if (!links_.state) return;
     if (is_busy()) {
         vorn_warning("Busy\n");
         return;
     }
-    state_->busy.store(true);
+    links_.state->busy.store(true);
     post_request(post(RT_model_clear));
-    while (state_->busy.load(std::memory_order_acquire)) {
+    while (links_.state->busy.load(std::memory_order_acquire)) {
         // Without a render thread nobody else would run the request: run it here.
-        if (!state_->running.load(std::memory_order_acquire)) {
-            state_->sync_updates(scene_, ray_, false);
-            if (!state_->busy.load(std::memory_order_acquire)) break;
+        if (!links_.state->running.load(std::memory_order_acquire)) {
+            links_.state->sync_updates(links_.scene, links_.ray, false);
+            if (!links_.state->busy.load(std::memory_order_acquire)) break;
         }
         vorn_sleep(50);
     }
@@ -243,90 +232,25 @@ void rt_session::clear_scene_changed() {
 }
 
 bool rt_session::scene_changed_flag(bool clear, bool set) {
-    if (!state_) return false;
-    const bool before = state_->modified.load();
-    if (clear) state_->modified.store(false);
-    if (set) state_->modified.store(true);
+    if (!links_.state) return false;
+    const bool before = links_.state->modified.load();
+    if (clear) links_.state->modified.store(false);
+    if (set) links_.state->modified.store(true);
     return before;
-}
-
-// ---- saves and the link ----
-
-bool rt_session::save_allowed(bool report_uninitialised) {
-    if (!state_) {
-        if (report_uninitialised) vorn_warning("API not initialized\n");
-        return false;
-    }
-    if (is_busy()) {
-        vorn_warning("Busy\n");
-        return false;
-    }
-    return true;
-}
-
-void rt_session::post_save(int32_t kind, const char* path, const char* folder, vornScene_api* link, int flags,
-                           void* filter) {
-    state_->external_job.store(true);
-    state_->busy.store(true);
-    rt_request* r = post(kind);
-    r->payload.save.path = copy_text(path);
-    r->payload.save.folder = copy_text(folder);
-    // The record keeps its own copy: the session may change or wipe its password meanwhile.
-    r->payload.save.password = kind == RT_scene_save ? copy_text(password_) : nullptr;
-    r->payload.save.link = link;
-    r->payload.save.flags = flags;
-    r->payload.save.filter = filter;
-    post_request(r);
-}
-
-void rt_session::scene_save(const char* path, int flags, void* filter) {
-    if (!save_allowed(true)) return;
-    if (!path) {
-        vorn_warning("Missing filename\n");
-        return;
-    }
-    post_save(RT_scene_save, path, nullptr, nullptr, flags, filter);
-}
-
-void rt_session::scene_write(const char* path) {
-    if (!save_allowed(true)) return;
-    if (!path) {
-        vorn_warning("Missing filename\n");
-        return;
-    }
-    post_save(RT_scene_save, path, nullptr, nullptr, 0x2000, nullptr);
-}
-
-void rt_session::scene_save_package(const char* path, const char* folder, int flags) {
-    if (!save_allowed(false)) return;
-    if (!path || !folder) {
-        vorn_critical("Missing filename or folder\n");
-        return;
-    }
-    post_save(RT_scene_save, path, folder, nullptr, flags | 0x4000, nullptr);
-}
-
-void rt_session::scene_link(vornScene_api* target) {
-    if (!save_allowed(true)) return;
-    if (!target) {
-        vorn_critical("Missing scene api\n");
-        return;
-    }
-    post_save(RT_scene_link, nullptr, nullptr, target, 0, nullptr);
 }
 
 // ---- scene lock ----
 
 void rt_session::lock() {
-    if (!state_) return;
-    state_->scene_lock();
+    if (!links_.state) return;
+    links_.state->scene_lock();
     locked_.store(true);
 }
 
 void rt_session::unlock() {
-    if (!state_) return;
+    if (!links_.state) return;
     locked_.store(false);
-    state_->scene_unlock();
+    links_.state->scene_unlock();
 }
 
 bool rt_session::is_locked() {
@@ -347,55 +271,16 @@ void rt_session::end_hierarchy_update() {
     pause(false, false);
 }
 
-// ---- frames of the real-time sampler ----
-
-// Frames come from the sampler the render thread renders with, which the render mode chooses (in
-// the GPU modes the GPU sampler, not the real-time one).
-bool rt_session::get_frame(vornFrame& frame) {
-    const bool rendered = state_ && state_->frame_rendered.exchange(false);
-    vornImage_sampler* s = state_ ? state_->current_sampler() : nullptr;
-    frame.sampler = s;
-    bool ok = false;
-    if (s) {
-        ok = s->get_frame(frame);
-        if (ok && state_ && !state_->first_image_shown.exchange(true)) frame.flags |= 0x40;
-    }
-    if (rendered) frame.flags |= 0x8;
-    return ok;
-}
-
-const unsigned char* rt_session::get_byte_frame(bool take) {
-    vornImage_sampler* s = state_ ? state_->current_sampler() : nullptr;
-    if (!s || !state_->frame_rendered.load()) return nullptr;
-    if (take) state_->frame_rendered.store(false);
-    return s->get_byte_frame();
-}
-
-const float* rt_session::get_float_frame(bool take) {
-    vornImage_sampler* s = state_ ? state_->current_sampler() : nullptr;
-    if (!s || !state_->frame_rendered.load()) return nullptr;
-    if (take) state_->frame_rendered.store(false);
-    return s->get_float_frame();
-}
-
-bool rt_session::release_frame(vornFrame& frame) {
-    return frame.sampler && frame.sampler->release_frame(frame);
-}
-
-float rt_session::passes_per_second_get() {
-    return state_ ? state_->passes_per_second.load() : 0.0f;
-}
-
 // ---- scene update class ----
 
 void rt_session::scene_update_class_set(scene_update_class* update_class) {
-    if (!state_) {
+    if (!links_.state) {
         vorn_critical("Cannot install scene update class before api is initialized\n");
         return;
     }
-    state_->update_class.store(update_class, std::memory_order_release);
+    links_.state->update_class.store(update_class, std::memory_order_release);
 }
 
 scene_update_class* rt_session::scene_update_class_get() {
-    return state_ ? state_->update_class.load(std::memory_order_acquire) : nullptr;
+    return links_.state ? links_.state->update_class.load(std::memory_order_acquire) : nullptr;
 }

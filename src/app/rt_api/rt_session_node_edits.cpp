@@ -17,13 +17,14 @@ vornParameter_edit* under_scene_lock(rt_thread_state* state, bool held, Make mak
 }  // namespace
 
 vornParameter_edit* rt_session::animation_parameters_get(void* animation) {
-    if (!state_ || !animation) return nullptr;
-    return under_scene_lock(state_, locked_.load(), [&] {
-        return parameter_edit_for_animation(state_, static_cast<vornAnimation*>(animation));
+    if (!links_.state || !animation) return nullptr;
+    return under_scene_lock(links_.state, locked_.load(), [&] {
+        return parameter_edit_for_animation(links_.state, static_cast<vornAnimation*>(animation));
     });
 }
 
 vornParameter_edit* rt_session::node_type_parameters_get(vornNode* node) {
-    if (!state_ || !node) return nullptr;
-    return under_scene_lock(state_, locked_.load(), [&] { return parameter_edit_for_node(state_, node); });
+    if (!links_.state || !node) return nullptr;
+    return under_scene_lock(links_.state, locked_.load(),
+                            [&] { return parameter_edit_for_node(links_.state, node); });
 }

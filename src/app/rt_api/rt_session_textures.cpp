@@ -17,18 +17,18 @@
 #include "vorn/shader.h"
 
 void rt_session::material_texture_filenames_get(const vornMaterial& material, vornRT_texture_names& names) {
-    collect_material_textures(scene_, ray_, material, names);
+    collect_material_textures(links_.scene, links_.ray, material, names);
 }
 
 void rt_session::get_texture_filenames(vornRT_texture_names& names, bool skip_cameras) {
-    if (state_ && state_->verbose_events) vorn_critical("get_texture_filenames\n");
+    if (links_.state && links_.state->verbose_events) vorn_critical("get_texture_filenames\n");
     names.clear();
-    if (!state_ || !scene_) return;
-    state_->scene_lock();
-    collect_scene_textures(scene_, ray_, names, skip_cameras);
-    state_->scene_unlock();
+    if (!links_.state || !links_.scene) return;
+    links_.state->scene_lock();
+    collect_scene_textures(links_.scene, links_.ray, names, skip_cameras);
+    links_.state->scene_unlock();
     for (auto& [name, path] : names) {
-        path = find_texture_file(scene_, name.c_str());
+        path = find_texture_file(links_.scene, name.c_str());
         if (path.empty() && name[0] != ':') vorn_warning("Could not find texture %s\n", name.c_str());
     }
 }
@@ -100,12 +100,12 @@ private:
 }  // namespace
 
 bool rt_session::texture_reload(const char* path) {
-    if (!state_ || !scene_ || !path) return false;
-    bool was_paused = state_->paused.load();
+    if (!links_.state || !links_.scene || !path) return false;
+    bool was_paused = links_.state->paused.load();
     if (was_paused) {
-        state_->scene_lock();
-        if (!state_->paused.load()) {
-            state_->scene_unlock();
+        links_.state->scene_lock();
+        if (!links_.state->paused.load()) {
+            links_.state->scene_unlock();
             was_paused = false;
             pause(true, true);
         }
@@ -113,14 +113,14 @@ bool rt_session::texture_reload(const char* path) {
         pause(true, true);
     }
     const char* file = vorn_get_filename_from_path(path);
-    reload_visitor v(scene_, ray_, file ? file : path);
+    reload_visitor v(links_.scene, links_.ray, file ? file : path);
     v.run();
     // The core keeps no shared image base: each shader holds its own images and reloads them once
     // its exit ran, so there is no loaded image of the path to release here.
-    if (scene_update_class* uc = state_->update_class.load()) uc->file_changed(path);
+    if (scene_update_class* uc = links_.state->update_class.load()) uc->file_changed(path);
     if (was_paused) {
-        state_->restart_pending.store(true);
-        state_->scene_unlock();
+        links_.state->restart_pending.store(true);
+        links_.state->scene_unlock();
     } else {
         pause(false, false);
         render_restart(false);
@@ -130,8 +130,9 @@ bool rt_session::texture_reload(const char* path) {
 
 void rt_session::material_texture_rename(const char* old_name, const char* new_name,
                                          const vornMaterial& material) {
-    if (!scene_ || !old_name || !new_name) return;
-    material_texture_rename_walk(scene_, ray_, old_name, new_name, const_cast<vornMaterial*>(&material));
+    if (!links_.scene || !old_name || !new_name) return;
+    material_texture_rename_walk(links_.scene, links_.ray, old_name, new_name,
+                                 const_cast<vornMaterial*>(&material));
 }
 
 void rt_session::texture_rename(const char* old_name, const char* new_name, int mode) {

@@ -1,6 +1,8 @@
 // The settings kinds of slots 51 and 52, one row each: where the value lives, how it is read
 // into a block, and what setting it stores or asks of the render thread.
 
+#include "rt_setting_kinds.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +10,11 @@
 #include <type_traits>
 
 #include "rt_request.h"
-#include "rt_session.h"
+#include "rt_session_environment.h"
+#include "rt_session_ground.h"
+#include "rt_session_links.h"
 #include "rt_setting_payloads.h"
+#include "rt_setting_rows.h"
 #include "rt_thread_state.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
@@ -25,166 +30,10 @@
 #include "vorn/shader.h"
 #include "vorn/threads.h"
 
-namespace {
-
-enum : int { INFO_BACKPLATE_GET = 718 };
-
-// The block's slots by byte offset (value 40, value2 44, value3 48 ... value7 64, flags 68-76).
-template <class T>
-T get(const vornRT_settings* b, size_t offset) {
-    T v;
-    std::memcpy(&v, reinterpret_cast<const unsigned char*>(b) + offset, sizeof v);
-    return v;
-}
-template <class T>
-void put(vornRT_settings* b, size_t offset, T v) {
-    std::memcpy(reinterpret_cast<unsigned char*>(b) + offset, &v, sizeof v);
-}
-void put_byte(vornRT_settings* b, size_t offset, bool v) {
-    put<uint8_t>(b, offset, v ? 1 : 0);
-}
-constexpr size_t V1 = 40, V2 = 44, V3 = 48, V4 = 52, V5 = 56, V6 = 60, V7 = 64;
-
-uint8_t flag_of(const vornRT_settings* b) {
-    return get<uint8_t>(b, V1);
-}
-int32_t value_of(const vornRT_settings* b) {
-    return get<int32_t>(b, V1);
-}
-float number_of(const vornRT_settings* b) {
-    return get<float>(b, V1);
-}
-
-char* heap_dup(const char* text) {
-    return text ? strdup(text) : nullptr;
-}
-
-bool missing_data(unsigned kind) {
-    vorn_critical("Missing data for settings flag (%x)\n", kind);
-    return false;
-}
-
-}  // namespace
-
-struct rt_session::setting_kinds {
-    // What a row's functions work on: the session, its render thread's state, the options record
-    // and the scene's options (or the stand-ins when there are none).
-    struct on {
-        rt_session& s;
-        rt_thread_state& st;
-        vornRT_opt* o;
-        vornOptions* so;
-    };
-    using get_fn = bool (*)(on&, vornRT_settings*);
-    using set_fn = bool (*)(on&, const vornRT_settings*, unsigned kind);
-    struct row {
-        unsigned kind;
-        get_fn get;  // null: the kind cannot be read
-        set_fn set;  // null: the kind cannot be set
-    };
+// The rows of the kinds of their own, and the functions that only they use.
+struct rt_setting_kinds::table : rt_setting_rows {
     static const row rows[];
     static const row* find(unsigned kind);
-
-    // ---- requests ----
-    static void post_flag(on& c, int32_t kind, uint8_t value) {
-        rt_request* r = c.s.post(kind);
-        r->payload.flag = value;
-        c.s.post_request(r);
-    }
-    static void post_value(on& c, int32_t kind, int32_t value) {
-        rt_request* r = c.s.post(kind);
-        r->payload.value = value;
-        c.s.post_request(r);
-    }
-    static void post_number(on& c, int32_t kind, float value) {
-        rt_request* r = c.s.post(kind);
-        r->payload.number = value;
-        c.s.post_request(r);
-    }
-    static void post_bytes(on& c, int32_t kind, const void* data, size_t size) {
-        rt_request* r = c.s.post(kind);
-        std::memcpy(r->payload.bytes, data, size);
-        c.s.post_request(r);
-    }
-    static void post_pointer(on& c, int32_t kind, void* pointer) {
-        rt_payloads::pointer p{pointer};
-        post_bytes(c, kind, &p, sizeof p);
-    }
-    static void post_plain(on& c, int32_t kind) { c.s.post_request(c.s.post(kind)); }
-
-    // ---- the common forms: a field read as it is or as a flag byte, a field stored, a request ----
-    // The record a field belongs to: the options record, the scene's options, the render
-    // thread's state or the session.
-    template <class M>
-    struct field_of;
-    template <class C, class V>
-    struct field_of<V C::*> {
-        using owner = C;
-        using value = V;
-    };
-    template <auto F>
-    static auto& field(on& c) {
-        using owner = typename field_of<decltype(F)>::owner;
-        if constexpr (std::is_same_v<owner, vornRT_opt>)
-            return c.o->*F;
-        else if constexpr (std::is_same_v<owner, vornOptions>)
-            return c.so->*F;
-        else if constexpr (std::is_same_v<owner, rt_thread_state>)
-            return c.st.*F;
-        else
-            return c.s.*F;
-    }
-    template <auto F>
-    static bool get_field(on& c, vornRT_settings* b) {
-        put(b, V1, field<F>(c));
-        return true;
-    }
-    template <auto F>
-    static bool get_flag(on& c, vornRT_settings* b) {
-        put_byte(b, V1, field<F>(c) != 0);
-        return true;
-    }
-    static bool get_nothing(on&, vornRT_settings*) { return true; }
-
-    // The field takes the block's first value in its own type, or its flag byte.
-    template <auto F>
-    static bool set_field(on& c, const vornRT_settings* b, unsigned) {
-        field<F>(c) = get<typename field_of<decltype(F)>::value>(b, V1);
-        return true;
-    }
-    template <auto F>
-    static bool set_flag(on& c, const vornRT_settings* b, unsigned) {
-        field<F>(c) = flag_of(b);
-        return true;
-    }
-    // The field takes the flag, and the request applies it.
-    template <auto F, int32_t R>
-    static bool set_flag_post(on& c, const vornRT_settings* b, unsigned) {
-        field<F>(c) = flag_of(b);
-        post_plain(c, R);
-        return true;
-    }
-    template <int32_t R>
-    static bool post_flag_of(on& c, const vornRT_settings* b, unsigned) {
-        post_flag(c, R, flag_of(b));
-        return true;
-    }
-    template <int32_t R>
-    static bool post_value_of(on& c, const vornRT_settings* b, unsigned) {
-        post_value(c, R, value_of(b));
-        return true;
-    }
-    template <int32_t R>
-    static bool post_number_of(on& c, const vornRT_settings* b, unsigned) {
-        post_number(c, R, number_of(b));
-        return true;
-    }
-    template <int32_t R>
-    static bool post_only(on& c, const vornRT_settings*, unsigned) {
-        post_plain(c, R);
-        return true;
-    }
-    static bool set_nothing(on&, const vornRT_settings*, unsigned) { return true; }
 
     // ---- kinds of their own: reading ----
     static bool get_resolution(on& c, vornRT_settings* b) {
@@ -197,31 +46,12 @@ struct rt_session::setting_kinds {
         put(b, V2, c.st.background_gamma_pair[1]);
         return true;
     }
-    static bool get_ground_shadow_color(on& c, vornRT_settings* b) {
-        std::memcpy(b->color_b, c.st.ground_shadow_color, sizeof b->color_b);
-        return true;
-    }
     static bool get_environment_file(on& c, vornRT_settings* b) {
         put(b, V1, c.st.environment_file.c_str());
         return true;
     }
     static bool get_environment_transform(on& c, vornRT_settings* b) {
-        vornMatrix m;
-        c.st.scene_lock();
-        vornCamera* camera = c.s.scene_ ? vorn_camera_get(c.s.scene_) : nullptr;
-        const double* pair[2] = {nullptr, nullptr};
-        if (camera && camera->environment && c.s.ray_ &&
-            vorn_call_info_shader(c.s.ray_, camera->environment, VORN_QUERY_RT_ENVIRONMENT_MATRICES, pair)) {
-            if (get<uint8_t>(b, V3) && pair[1]) std::memcpy(m.e, pair[1], sizeof m.e);
-            if (pair[0]) {
-                vornMatrix first;
-                std::memcpy(first.e, pair[0], sizeof first.e);
-                m = m * first;
-            }
-        }
-        c.st.scene_unlock();
-        std::memcpy(c.s.environment_transform_buffer_, m.e, sizeof m.e);
-        put<void*>(b, V1, c.s.environment_transform_buffer_);
+        put<void*>(b, V1, c.environment.environment_transform(get<uint8_t>(b, V3) != 0));
         return true;
     }
     static bool get_background_gamma_override(on& c, vornRT_settings* b) {
@@ -282,7 +112,7 @@ struct rt_session::setting_kinds {
     }
     static bool get_threads(on& c, vornRT_settings* b) {
         int32_t threads = c.so->threads;
-        if (threads < 1) threads = c.s.scene_ ? vorn_thread_count(c.s.scene_) : 0;
+        if (threads < 1) threads = c.l.scene ? vorn_thread_count(c.l.scene) : 0;
         if (threads < 1) threads = static_cast<int32_t>(std::thread::hardware_concurrency());
         put(b, V1, threads);
         return true;
@@ -311,7 +141,7 @@ struct rt_session::setting_kinds {
     static bool get_rounded_edges(on& c, vornRT_settings* b) {
         const int32_t id = get<int32_t>(b, V1);
         c.st.scene_lock();
-        vornObject* object = c.s.scene_ ? vorn_object_from_id(c.s.scene_, id) : nullptr;
+        vornObject* object = c.l.scene ? vorn_object_from_id(c.l.scene, id) : nullptr;
         if (!object) {
             vorn_critical("Cannot find object with id %d\n", id);
             c.st.scene_unlock();
@@ -319,7 +149,7 @@ struct rt_session::setting_kinds {
         }
         put<uint8_t>(b, V4, 0);
         float values[2] = {0.0f, 0.0f};
-        if (object->info(c.s.ray_, VORN_OBJECT_QUERY_ROUNDED_EDGES, values)) {
+        if (object->info(c.l.ray, VORN_OBJECT_QUERY_ROUNDED_EDGES, values)) {
             put(b, V2, values[0]);
             put(b, V3, values[1]);
             put<uint8_t>(b, V4, 1);
@@ -347,15 +177,7 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool get_backplate_transform(on& c, vornRT_settings* b) {
-        vornMatrix m;
-        c.st.scene_lock();
-        vornScene* ray_scene = c.s.ray_ ? c.s.ray_->scene : nullptr;
-        vornCamera* camera = ray_scene ? vorn_camera_get(ray_scene) : nullptr;
-        if (camera && camera->environment)
-            vorn_call_info_shader(c.s.ray_, camera->environment, INFO_BACKPLATE_GET, m.e);
-        c.st.scene_unlock();
-        std::memcpy(c.s.backplate_transform_buffer_, m.e, sizeof m.e);
-        put<void*>(b, V1, c.s.backplate_transform_buffer_);
+        put<void*>(b, V1, c.environment.backplate_transform());
         return true;
     }
     static bool get_pass_limit(on& c, vornRT_settings* b) {
@@ -380,12 +202,12 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool get_gpu_memory(on& c, vornRT_settings* b) {
-        put(b, V1, c.s.gpu_memory_[0]);
-        put(b, V3, c.s.gpu_memory_[1]);
+        put(b, V1, c.kinds.gpu_memory_[0]);
+        put(b, V3, c.kinds.gpu_memory_[1]);
         return true;
     }
     static bool get_gpu_status(on& c, vornRT_settings* b) {
-        vornScene* scene = c.s.scene_;
+        vornScene* scene = c.l.scene;
         vornIllum_api* gpupt = scene ? vorn_find_illum_api(scene, "gpupt") : nullptr;
         put<int32_t>(b, V1, gpupt ? gpupt->get_status(*scene) : -1);
         return true;
@@ -397,7 +219,7 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool get_scene_value(on& c, vornRT_settings* b) {
-        put(b, V1, c.s.scene_ ? c.s.scene_->scene_value : 0);
+        put(b, V1, c.l.scene ? c.l.scene->scene_value : 0);
         return true;
     }
 
@@ -405,7 +227,7 @@ struct rt_session::setting_kinds {
     static bool set_resolution(on& c, const vornRT_settings* b, unsigned) {
         rt_payloads::two_values p{value_of(b), get<int32_t>(b, V2)};
         post_bytes(c, RT_change_render_resolution, &p, sizeof p);
-        if (c.s.realtime_sampler_) c.s.realtime_sampler_->skip_frame(true);
+        if (c.l.realtime_sampler) c.l.realtime_sampler->skip_frame(true);
         c.st.sampler_interrupted.store(true);
         return true;
     }
@@ -413,11 +235,6 @@ struct rt_session::setting_kinds {
         c.st.background_gamma_pair[0] = number_of(b);
         c.st.background_gamma_pair[1] = get<float>(b, V2);
         c.st.background_gamma_changed.fetch_or(1);
-        return true;
-    }
-    static bool set_ground_shadow_color(on& c, const vornRT_settings* b, unsigned) {
-        std::memcpy(c.st.ground_shadow_color, b->color_b, sizeof c.st.ground_shadow_color);
-        post_plain(c, RT_set_ground_shadow_color);
         return true;
     }
     static bool set_environment_file(on& c, const vornRT_settings* b, unsigned kind) {
@@ -463,11 +280,6 @@ struct rt_session::setting_kinds {
     static bool set_faded_color(on& c, const vornRT_settings* b, unsigned) {
         std::memcpy(c.st.faded_color, b->color_a, sizeof c.st.faded_color);
         post_plain(c, RT_set_faded_color);
-        return true;
-    }
-    static bool set_shadow_quality(on& c, const vornRT_settings* b, unsigned) {
-        const float f = number_of(b);
-        post_number(c, RT_set_shadow_quality, f < 0.5f ? 0.5f : f > 5.0f ? 5.0f : f);
         return true;
     }
     static bool set_global_illumination(on& c, const vornRT_settings* b, unsigned) {
@@ -577,16 +389,16 @@ struct rt_session::setting_kinds {
     }
     static bool set_rounded_edges(on& c, const vornRT_settings* b, unsigned) {
         const int32_t id = value_of(b);
-        vornObject* object = c.s.scene_ ? vorn_object_from_id(c.s.scene_, id) : nullptr;
+        vornObject* object = c.l.scene ? vorn_object_from_id(c.l.scene, id) : nullptr;
         if (!object) {
             vorn_warning("Cannot find object with id %d\n", id);
             return false;
         }
-        rt_request* r = c.s.post(RT_object_rounded_edges);
+        rt_request* r = c.l.post(RT_object_rounded_edges);
         r->payload.object.id = id;
         r->payload.object.values[0] = get<float>(b, V2);
         r->payload.object.values[1] = get<float>(b, V3);
-        c.s.post_request(r);
+        c.l.post_request(r);
         return true;
     }
     // The denoiser's values are stored; only a change of its flag is a request.
@@ -615,20 +427,20 @@ struct rt_session::setting_kinds {
         const int32_t engine = value_of(b);
         if (engine == c.so->engine) return true;
         c.so->engine = engine;
-        rt_session& s = c.s;
+        vornRT_api& s = *c.l.session;
         s.pause(true, true);
         switch (engine & 3) {
             case 1:
-                c.st.set_render_mode(s.scene_, false, 3, -1, false);
+                c.st.set_render_mode(c.l.scene, false, 3, -1, false);
                 break;
             case 3:
-                if (!vorn_use_illum_api(s.scene_, "pt")) {
-                    vorn_load_shared_library(s.scene_, "vornpt.so", false);
-                    vorn_use_illum_api(s.scene_, "pt");
+                if (!vorn_use_illum_api(c.l.scene, "pt")) {
+                    vorn_load_shared_library(c.l.scene, "vornpt.so", false);
+                    vorn_use_illum_api(c.l.scene, "pt");
                 }
                 break;
             default:
-                vorn_use_illum_api(s.scene_, "realtime_rtrt");
+                vorn_use_illum_api(c.l.scene, "realtime_rtrt");
                 break;
         }
         s.pause(false, false);
@@ -637,7 +449,7 @@ struct rt_session::setting_kinds {
     }
     // The current camera's lens becomes an HDRI lens, or plain again.
     static bool set_hdri_lens(on& c, const vornRT_settings* b, unsigned) {
-        vornScene* scene = c.s.scene_;
+        vornScene* scene = c.l.scene;
         vornRender* scene_render = scene ? vorn_get_scene_render(scene) : nullptr;
         vornScene_api* api = scene_render ? scene_render->scene_api() : nullptr;
         vornCamera* camera = scene ? vorn_camera_get(scene) : nullptr;
@@ -656,14 +468,14 @@ struct rt_session::setting_kinds {
             camera->lens = nullptr;
         }
         vorn_camera_update(scene);
-        c.s.render_restart(false);
+        c.l.session->render_restart(false);
         return true;
     }
     static bool set_custom_lens(on& c, const vornRT_settings* b, unsigned) {
         const uint32_t id = get<uint32_t>(b, V5);
         if (id != 0) {
             vornGroup_item* item =
-                c.s.scene_ ? vorn_group_item_from_id(c.s.scene_, static_cast<int>(id)) : nullptr;
+                c.l.scene ? vorn_group_item_from_id(c.l.scene, static_cast<int>(id)) : nullptr;
             if (!item) {
                 vorn_critical("Invalid id [%u] specified for camera_get\n", id);
                 return false;
@@ -725,8 +537,8 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool set_gpu_memory(on& c, const vornRT_settings* b, unsigned) {
-        c.s.gpu_memory_[0] = get<uint64_t>(b, V1);
-        c.s.gpu_memory_[1] = get<uint64_t>(b, V3);
+        c.kinds.gpu_memory_[0] = get<uint64_t>(b, V1);
+        c.kinds.gpu_memory_[1] = get<uint64_t>(b, V3);
         return true;
     }
     static bool set_performance(on& c, const vornRT_settings* b, unsigned) {
@@ -745,7 +557,7 @@ struct rt_session::setting_kinds {
         return true;
     }
     static bool set_scene_value(on& c, const vornRT_settings* b, unsigned) {
-        if (c.s.scene_) c.s.scene_->scene_value = value_of(b);
+        if (c.l.scene) c.l.scene->scene_value = value_of(b);
         return true;
     }
 };
@@ -754,15 +566,10 @@ using ts = rt_thread_state;
 
 // Ordered by kind.
 // clang-format off
-const rt_session::setting_kinds::row rt_session::setting_kinds::rows[] = {
+const rt_setting_rows::row rt_setting_kinds::table::rows[] = {
     {1,  get_resolution,                                        set_resolution},
     {2,  get_background_gamma,                                  set_background_gamma},
     {3,  get_field<&vornRT_opt::realtime_trace_level>,          post_value_of<RT_change_realtime_trace_level>},
-    {4,  get_field<&ts::ground_shadows>,                        set_flag_post<&ts::ground_shadows, RT_set_ground_shadows>},
-    {5,  get_field<&ts::ground_reflection>,                     set_flag_post<&ts::ground_reflection, RT_set_ground_reflection>},
-    {6,  get_field<&ts::ground_format>,                         set_flag_post<&ts::ground_format, RT_set_ground_format>},
-    {7,  get_ground_shadow_color,                               set_ground_shadow_color},
-    {8,  get_field<&ts::ground_size>,                           post_value_of<RT_set_ground_size>},
     {9,  get_environment_file,                                  set_environment_file},
     {10, get_environment_transform,                             set_environment_transform},
     {12, get_nothing,                                           post_only<RT_environment_refresh>},
@@ -774,8 +581,6 @@ const rt_session::setting_kinds::row rt_session::setting_kinds::rows[] = {
     {18, get_background_gamma_override,                         set_background_gamma_override},
     {19, get_faded_color,                                       set_faded_color},
     {20, get_field<&ts::background_visible>,                    post_flag_of<RT_background_set_visibility>},
-    {21, get_field<&ts::shadow_quality>,                        set_shadow_quality},
-    {22, get_field<&ts::detailed_shadows>,                      set_flag_post<&ts::detailed_shadows, RT_set_detailed_shadows>},
     {23, get_flag<&vornRT_opt::detailed_indirect_illumination>, set_global_illumination},
     {24, get_flag<&vornOptions::fast_update_flag>,              post_flag_of<RT_set_fast_update>},
     {25, get_flag<&vornRT_opt::ground_indirect_illumination>,   post_flag_of<RT_set_ground_illumination>},
@@ -823,7 +628,6 @@ const rt_session::setting_kinds::row rt_session::setting_kinds::rows[] = {
     {69, get_backplate_transform,                               set_backplate_transform},
     {70, get_pass_limit,                                        set_pass_limit},
     {71, get_viewport_scale,                                    set_viewport_scale},
-    {72, get_field<&ts::ambient_occlusion>,                     post_flag_of<RT_set_ambient_occlusion_shadows>},
     {73, nullptr,                                               set_process_again},
     {74, get_chromatic_aberration,                              set_chromatic_aberration},
     {75, nullptr,                                               set_nothing},
@@ -831,38 +635,41 @@ const rt_session::setting_kinds::row rt_session::setting_kinds::rows[] = {
     {77, get_field<&vornRT_opt::env_sampler>,                   set_env_sampler},
     {78, get_field<&ts::render_mode>,                           post_value_of<RT_change_renderer>},
     {79, get_field<&ts::gpu_settings>,                          set_gpu_renderer},
-    {80, get_field<&rt_session::client_value_>,                 set_field<&rt_session::client_value_>},
-    {81, get_field<&rt_session::client_pointer_>,               set_field<&rt_session::client_pointer_>},
+    {80, get_field<&rt_setting_kinds::client_value_>,                 set_field<&rt_setting_kinds::client_value_>},
+    {81, get_field<&rt_setting_kinds::client_pointer_>,               set_field<&rt_setting_kinds::client_pointer_>},
     {82, get_gpu_memory,                                        set_gpu_memory},
     {83, get_gpu_status,                                        nullptr},
-    {84, get_field<&rt_session::gpu_client_pointer_>,           set_field<&rt_session::gpu_client_pointer_>},
+    {84, get_field<&rt_setting_kinds::gpu_client_pointer_>,           set_field<&rt_setting_kinds::gpu_client_pointer_>},
     {85, get_field<&vornRT_opt::gpu_usage>,                     set_field<&vornRT_opt::gpu_usage>},
     {86, get_performance,                                       set_performance},
     {87, get_flag<&vornOptions::saved_flags>,                   set_saved_flags},
     {88, get_scene_value,                                       set_scene_value},
-    {89, get_field<&rt_session::session_buffer_>,               nullptr},
+    {89, get_field<&rt_setting_kinds::session_buffer_>,               nullptr},
 };
 // clang-format on
 
-const rt_session::setting_kinds::row* rt_session::setting_kinds::find(unsigned kind) {
-    const row* end = std::end(rows);
-    const row* r =
-        std::lower_bound(std::begin(rows), end, kind, [](const row& a, unsigned k) { return a.kind < k; });
-    return r != end && r->kind == kind ? r : nullptr;
+// The ground's and the shadows' kinds are rt_session_ground's rows.
+const rt_setting_rows::row* rt_setting_kinds::table::find(unsigned kind) {
+    if (const row* r = find_in(rows, kind)) return r;
+    return rt_session_ground::find(kind);
 }
 
 // A session without an options record reads the defaults (and never writes them).
-bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
-    if (!state_) {
+bool rt_setting_kinds::settings_get(vornRT_settings* block, unsigned kind) {
+    if (!links_.state) {
         vorn_warning("API not initialized\n");
         return false;
     }
     if (!block) return false;
     static vornRT_opt defaults;  // read only: the rows that read never write
     static vornOptions default_scene_options;
-    setting_kinds::on c{*this, *state_, options_ ? options_ : &defaults,
-                        scene_ ? &scene_->options : &default_scene_options};
-    const setting_kinds::row* r = setting_kinds::find(kind);
+    table::on c{links_,
+                *links_.state,
+                links_.options ? links_.options : &defaults,
+                links_.scene ? &links_.scene->options : &default_scene_options,
+                *this,
+                environment_};
+    const table::row* r = table::find(kind);
     if (!r || !r->get) {
         vorn_critical("Unknown settings flag (%x) [%u]\n", kind, kind);
         return true;
@@ -870,15 +677,19 @@ bool rt_session::settings_get(vornRT_settings* block, unsigned kind) {
     return r->get(c, block);
 }
 
-bool rt_session::settings_set(const vornRT_settings* block, unsigned kind) {
-    if (!state_) {
+bool rt_setting_kinds::settings_set(const vornRT_settings* block, unsigned kind) {
+    if (!links_.state) {
         vorn_warning("API not initialized\n");
         return false;
     }
     if (!block) return false;
-    setting_kinds::on c{*this, *state_, options_ ? options_ : &unset_options_,
-                        scene_ ? &scene_->options : &unset_scene_options_};
-    const setting_kinds::row* r = setting_kinds::find(kind);
+    table::on c{links_,
+                *links_.state,
+                links_.options ? links_.options : &unset_options_,
+                links_.scene ? &links_.scene->options : &unset_scene_options_,
+                *this,
+                environment_};
+    const table::row* r = table::find(kind);
     if (!r || !r->set) {
         vorn_critical("Ignore settings flag (%x)\n", kind);
         return true;
