@@ -326,7 +326,6 @@ void rt_thread_state::set_offline_light_options(offline_frame& f) {
 // renderer is prepared.
 void rt_thread_state::write_shared_outputs(offline_frame& f) {
     vornRT_render_options& r = f.r;
-    vornOptions& so = f.so;
     vornScene* scene = f.scene;
     vornCamera* camera = f.camera;
     vornScene_api* writer = render ? render->scene_api() : nullptr;
@@ -342,7 +341,7 @@ void rt_thread_state::write_shared_outputs(offline_frame& f) {
     }
     set_output_layers(scene, r);
     vorn_vnote("Prepare renderer\n");
-    vorn_options_update(&so);
+    vorn_options_update(&f.so);
     vorn_camera_update(scene);
     if (camera && camera->lens) {
         vorn_call_exit_shader(scene, camera->lens);
@@ -407,7 +406,6 @@ void rt_thread_state::install_offline_renderer(offline_frame& f) {
 // The environment shader and the illumination learn of the rendering; the sampler is taken.
 void rt_thread_state::prepare_offline_sampler(offline_frame& f) {
     vornRT_render_options& r = f.r;
-    vornOptions& so = f.so;
     vornScene* scene = f.scene;
     vornRay* ray = f.ray;
     vornShader* env = f.env;
@@ -427,7 +425,7 @@ void rt_thread_state::prepare_offline_sampler(offline_frame& f) {
         info(ray, env, INFO_ENV_REFRESH_SETUP, &refresh);
     }
     if (!r.use_realtime_renderer) vorn_call_exit_shaders(scene);
-    so.pass_mode = r.render_sharper_texture_filtering ? 4 : (r.use_realtime_renderer ? 1 : 3);
+    f.so.pass_mode = r.render_sharper_texture_filtering ? 4 : (r.use_realtime_renderer ? 1 : 3);
     f.sampler_used = vorn_get_image_sampler(scene);
     if (!f.sampler_used) {
         vorn_warning("No image rendering module installed???\n");
@@ -437,12 +435,11 @@ void rt_thread_state::prepare_offline_sampler(offline_frame& f) {
 
 void rt_thread_state::render_and_save_frame(offline_frame& f) {
     vornRT_render_options& r = f.r;
-    vornOptions& so = f.so;
     vornScene* scene = f.scene;
     vornImage_sampler* sampler_used = f.sampler_used;
     const std::string& name = f.name;
     const bool animation_mode = f.animation_mode, animation_end = f.animation_end;
-    so.interface_flags &= ~FLAGS_LOW;
+    f.so.interface_flags &= ~FLAGS_LOW;
     for (int i = 0; i < vorn_output_count(scene); ++i) {
         const vornOutput* out = vorn_output_get(scene, i);
         if (!out || !out->name || !out->name[0] || !out->driver) continue;
@@ -537,7 +534,6 @@ bool rt_thread_state::restore_realtime_options(offline_frame& f) {
 
 // The environment shader, the shaders and the sampler return to the real-time rendering.
 void rt_thread_state::restore_realtime_renderer(offline_frame& f) {
-    vornRT_render_options& r = f.r;
     vornScene* scene = f.scene;
     vornRay* ray = f.ray;
     vornShader* env = f.env;
@@ -545,7 +541,7 @@ void rt_thread_state::restore_realtime_renderer(offline_frame& f) {
         int32_t zero = 0;
         info(ray, env, INFO_ENV_REFRESH_SETUP, &zero);
         info(ray, env, INFO_ENV_SCENE, scene);
-        if (shadow_quality != r.render_shadow_quality) {
+        if (shadow_quality != f.r.render_shadow_quality) {
             float q = shadow_quality;
             info(ray, env, INFO_SHADOW_QUALITY, &q);
         }
