@@ -153,27 +153,74 @@ void rt_thread_state::apply_illumination_flags(vornScene* scene) {
     }
 }
 
+// What the phases of a render-mode switch share: the call's arguments, the mode chosen and the
+// one it replaces, and the illumination modules met on the way.
+struct rt_thread_state::mode_switch {
+    vornScene* scene;
+    vornOptions& so;
+    bool unlock_for_init;
+    bool keep_illumination;
+    int mode = 0;
+    bool was_performance = false;
+    bool reinit = false;
+    bool was_graphics = false;
+    vornIllum_api* appm = nullptr;
+    vornIllum_api* current = nullptr;
+};
+
 void rt_thread_state::set_render_mode(vornScene* scene, bool unlock_for_init, int mode, int performance,
                                       bool keep_illumination) {
-    vornOptions& so = scene->options;
+    mode_switch x{scene, scene->options, unlock_for_init, keep_illumination};
+    begin_mode_switch(x, mode, performance);
+    use_mode_sampler(x);
+    if (options && options->performance_mode) {
+        vorn_use_renderer(scene, "rtrt_perf");
+        return;
+    }
+    mode_initialised = mode_initialised || x.reinit;
+    set_mode_illumination_flags(x);
+    x.current = scene->illum;
+    if (x.mode >= 0 && x.mode <= 2) {
+        use_realtime_illumination(x);
+    } else if (x.mode == 3 || x.mode == 4) {
+        if (!use_gpu_illumination(x)) {
+            vorn_important("Could not initialize GPU renderer. Using regular product mode\n");
+            set_render_mode(scene, unlock_for_init, 0, 0, false);
+            return;
+        }
+    } else {
+        vorn_critical("Unknown render mode requested?\n");
+    }
+    finish_mode_switch(x);
+}
+
+// The options record's real-time settings, the performance switch and the mode itself.
+void rt_thread_state::begin_mode_switch(mode_switch& x, int mode, int performance) {
+    vornOptions& so = x.so;
     if (options) {
         so.global_illumination = options->detailed_indirect_illumination != 0;
         so.caustics = options->render_focused_caustics != 0;
         so.trace_depth = static_cast<uint32_t>(options->realtime_trace_level);
         so.indirect_depth = options->indirect_trace_level >= 0 ? options->indirect_trace_level : 1;
     }
-    const bool was_performance = options && options->performance_mode;
+    x.was_performance = options && options->performance_mode;
     if (performance != -1) {
         so.performance = performance != 0;
         if (options) options->performance_mode = performance;
     }
     const int old = render_mode;
     if (mode == -1) mode = old;
-    const bool reinit = mode != old || !mode_initialised;
+    x.mode = mode;
+    x.reinit = mode != old || !mode_initialised;
     render_mode = mode;
-    const bool was_graphics = old == 3 || old == 4;
+    x.was_graphics = old == 3 || old == 4;
     so.sub_pass_factor = so.fast_update_flag ? 16.0f : 1.0f;
-    switch (mode) {
+}
+
+// The real-time modes render with the session's sampler clone.
+void rt_thread_state::use_mode_sampler(mode_switch& x) {
+    vornScene* scene = x.scene;
+    switch (x.mode) {
         case 0:
         case 1:
         case 2:
@@ -186,18 +233,20 @@ void rt_thread_state::set_render_mode(vornScene* scene, bool unlock_for_init, in
             break;
         case 3:
         case 4:
-            so.sub_pass_factor = 1.0f;
+            x.so.sub_pass_factor = 1.0f;
             break;
         default:
             vorn_critical("Unknown rendering mode?");
             break;
     }
-    if (options && options->performance_mode) {
-        vorn_use_renderer(scene, "rtrt_perf");
-        return;
-    }
-    mode_initialised = mode_initialised || reinit;
-    vornIllum_api* appm = vorn_find_illum_api(scene, "appm");
+}
+
+void rt_thread_state::set_mode_illumination_flags(mode_switch& x) {
+    vornScene* scene = x.scene;
+    vornOptions& so = x.so;
+    const int mode = x.mode;
+    x.appm = vorn_find_illum_api(scene, "appm");
+    vornIllum_api* appm = x.appm;
     if (mode == 0) {
         so.no_caustics = !(options && options->render_focused_caustics);
         so.photons = 0;
@@ -223,70 +272,80 @@ void rt_thread_state::set_render_mode(vornScene* scene, bool unlock_for_init, in
         }
         if (mode == 1 && appm) scene->illum = appm;
     }
-    vornIllum_api* current = scene->illum;
-    if (mode >= 0 && mode <= 2) {
-        if (reinit && current) current->exit(*scene);
-        vornIllum_api* module = nullptr;
-        const char* message = nullptr;
-        if (mode == 0) {
-            vorn_use_renderer(scene, "rtrt_product_v1");
-            module = vorn_find_illum_api(scene, "realtime_rtrt");
-            message = "Cannot use realtime product v1 illumination mode\n";
-        } else {
-            module = appm;
-            message = mode == 1 ? "Cannot use interior illumination mode\n"
-                                : "Cannot use product v2 illumination mode\n";
-        }
-        if (module) {
-            scene->illum = module;
-            if (reinit) module->init(*scene);
-            module->reset(*scene, keep_illumination ? 0u : 1u);
-        } else {
-            vorn_critical("%s", message);
-            if (reinit && current) current->init(*scene);
-        }
-    } else if (mode == 3 || mode == 4) {
-        so.photons = mode != 3;
-        vornIllum_api* graphics = vorn_find_illum_api(scene, "gpupt");
-        vornImage_sampler* gpu_sampler = vorn_find_image_sampler(scene, "gpupt");
-        bool failed = false;
-        if (current && !was_performance && was_graphics && current == graphics) {
-            if (gpu_sampler)
-                gpu_sampler->update(*scene);
-            else
-                failed = true;
-        } else {
-            if (current) current->exit(*scene);
-            if (graphics) {
-                scene->illum = graphics;
-                graphics->init(*scene);
-                graphics->reset(*scene, 0u);
-                if (gpu_sampler) {
-                    vorn_set_image_sampler(scene, gpu_sampler);
-                    set_sampler(gpu_sampler);
-                    if (unlock_for_init) scene_unlock();
-                    const bool ok = gpu_sampler->init(*scene);
-                    if (unlock_for_init) scene_lock();
-                    so.sub_pass_factor = 1.0f;
-                    if (!ok) failed = true;
-                } else {
-                    vorn_critical("GPU image sampler is not available\n");
-                    failed = true;
-                }
+}
+
+// Modes 0 to 2: the real-time illumination module of the mode replaces the current one.
+void rt_thread_state::use_realtime_illumination(mode_switch& x) {
+    vornScene* scene = x.scene;
+    const int mode = x.mode;
+    const bool reinit = x.reinit;
+    vornIllum_api* current = x.current;
+    if (reinit && current) current->exit(*scene);
+    vornIllum_api* module = nullptr;
+    const char* message = nullptr;
+    if (mode == 0) {
+        vorn_use_renderer(scene, "rtrt_product_v1");
+        module = vorn_find_illum_api(scene, "realtime_rtrt");
+        message = "Cannot use realtime product v1 illumination mode\n";
+    } else {
+        module = x.appm;
+        message = mode == 1 ? "Cannot use interior illumination mode\n"
+                            : "Cannot use product v2 illumination mode\n";
+    }
+    if (module) {
+        scene->illum = module;
+        if (reinit) module->init(*scene);
+        module->reset(*scene, x.keep_illumination ? 0u : 1u);
+    } else {
+        vorn_critical("%s", message);
+        if (reinit && current) current->init(*scene);
+    }
+}
+
+// Modes 3 and 4: the GPU illumination and its sampler; false when they could not be set up.
+bool rt_thread_state::use_gpu_illumination(mode_switch& x) {
+    vornScene* scene = x.scene;
+    vornIllum_api* current = x.current;
+    x.so.photons = x.mode != 3;
+    vornIllum_api* graphics = vorn_find_illum_api(scene, "gpupt");
+    vornImage_sampler* gpu_sampler = vorn_find_image_sampler(scene, "gpupt");
+    bool failed = false;
+    if (current && !x.was_performance && x.was_graphics && current == graphics) {
+        if (gpu_sampler)
+            gpu_sampler->update(*scene);
+        else
+            failed = true;
+    } else {
+        if (current) current->exit(*scene);
+        if (graphics) {
+            scene->illum = graphics;
+            graphics->init(*scene);
+            graphics->reset(*scene, 0u);
+            if (gpu_sampler) {
+                vorn_set_image_sampler(scene, gpu_sampler);
+                set_sampler(gpu_sampler);
+                if (x.unlock_for_init) scene_unlock();
+                const bool ok = gpu_sampler->init(*scene);
+                if (x.unlock_for_init) scene_lock();
+                x.so.sub_pass_factor = 1.0f;
+                if (!ok) failed = true;
             } else {
-                vorn_critical("GPU rendering is not available\n");
-                if (current) current->init(*scene);
+                vorn_critical("GPU image sampler is not available\n");
                 failed = true;
             }
+        } else {
+            vorn_critical("GPU rendering is not available\n");
+            if (current) current->init(*scene);
+            failed = true;
         }
-        if (failed) {
-            vorn_important("Could not initialize GPU renderer. Using regular product mode\n");
-            set_render_mode(scene, unlock_for_init, 0, 0, false);
-            return;
-        }
-    } else {
-        vorn_critical("Unknown render mode requested?\n");
     }
+    return !failed;
+}
+
+// The environment shader learns of the camera; the sampler renders the real-time region.
+void rt_thread_state::finish_mode_switch(mode_switch& x) {
+    vornScene* scene = x.scene;
+    vornOptions& so = x.so;
     vornCamera* camera = vorn_camera_get(scene);
     if (camera && camera->environment) {
         if (vornRay* ray = vorn_get_primary_ray(scene, 0, 1)) {

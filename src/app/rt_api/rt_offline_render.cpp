@@ -153,37 +153,95 @@ bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
     return result;
 }
 
+// What the phases of one offline frame share: the call's arguments, the camera and environment
+// taken at the start, the real-time scene options to give back, and how far the frame got.
+struct rt_thread_state::offline_frame {
+    vornRT_render_options& r;
+    vornOptions& so;
+    vornScene* scene;
+    vornRay* ray;
+    const std::string& name;
+    bool wait;
+    bool animation_mode;
+    bool animation_end;
+    bool first_frame;
+    std::string file_name_copy{};
+    vornCamera* camera = nullptr;
+    vornShader* env = nullptr;
+    int mode = 0;
+    int32_t old_width = 0, old_height = 0, old_threads = 0;
+    int32_t old_indirect = 0, old_pass_mode = 0;
+    int32_t old_stride = 0;
+    bool shared_written = false;
+    // Nothing is rendered: the scene only gets its real-time settings back.
+    bool restore_only = false;
+    vornImage_sampler* sampler_used = nullptr;
+    bool stopped = true;
+    bool saved = true;  // every picture asked for was written
+};
+
 bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const std::string& name,
                                            bool wait_for_input, bool animation_mode, bool animation_end,
                                            bool first_frame) {
     vornRT_render_options& r = render_options;
-    vornOptions& so = scene->options;
     const bool wait = wait_for_input && !r.no_wait;
+    offline_frame f{r, scene->options, scene, ray, name, wait, animation_mode, animation_end, first_frame};
+    if (!begin_offline_frame(f)) return false;
+    set_offline_image_options(f);
+    set_offline_light_options(f);
+    write_shared_outputs(f);
+    install_offline_renderer(f);
+    if (!f.restore_only) prepare_offline_sampler(f);
+    if (!f.restore_only) render_and_save_frame(f);
+    const bool ok = restore_realtime_options(f);
+    if (!r.render_standalone && (!animation_mode || animation_end || !ok)) restore_realtime_renderer(f);
+    f.so.pass_mode = f.old_pass_mode;
+    const bool stop_at_end = vorn_stop_requested(scene);
+    vorn_stop_clear(scene);
+    reset_speed();
+    output_file_name = f.file_name_copy;
+    vorn_vnote("Done rendering frame\n");
+    return ok && !stop_at_end;
+}
+
+bool rt_thread_state::begin_offline_frame(offline_frame& f) {
+    vornRT_render_options& r = f.r;
+    vornScene* scene = f.scene;
     vorn_vnote("Begin render image\n");
     vorn_save_request_clear(scene);
     vorn_output_layers_clear(scene);
-    const std::string file_name_copy = output_file_name;
+    f.file_name_copy = output_file_name;
     vorn_rendering_done(scene, 0);
-    vornCamera* camera = vorn_camera_get(scene);
-    vornShader* env = camera ? camera->environment : nullptr;
+    f.camera = vorn_camera_get(scene);
+    f.env = f.camera ? f.camera->environment : nullptr;
     r.render_shadow_quality = std::min(r.render_shadow_quality, 10.0f);
     if (vorn_stop_requested(scene)) {
         vorn_stop_clear(scene);
         return false;
     }
     vorn_stop_clear(scene);
+    return true;
+}
 
-    // Scene options of the rendering; what the restore step needs is remembered.
-    const int32_t old_width = so.width, old_height = so.height, old_threads = so.threads;
-    const int32_t old_indirect = so.indirect_depth, old_pass_mode = so.pass_mode;
+// Scene options of the rendering: size, samples and filter; what the restore step needs is
+// remembered.
+void rt_thread_state::set_offline_image_options(offline_frame& f) {
+    vornRT_render_options& r = f.r;
+    vornOptions& so = f.so;
+    f.old_width = so.width;
+    f.old_height = so.height;
+    f.old_threads = so.threads;
+    f.old_indirect = so.indirect_depth;
+    f.old_pass_mode = so.pass_mode;
     // Pixels carry the extra channels of the passes after colour and alpha.
-    const int32_t old_stride = so.floats_per_pixel;
+    f.old_stride = so.floats_per_pixel;
     so.floats_per_pixel =
-        std::max<int32_t>(VORN_PIXEL_FLOATS, VORN_PIXEL_EXTRA + rt_outputs::extra_channel_count(scene, r));
-    so.animation_mode = animation_mode;
-    so.animation_end = animation_end;
+        std::max<int32_t>(VORN_PIXEL_FLOATS, VORN_PIXEL_EXTRA + rt_outputs::extra_channel_count(f.scene, r));
+    so.animation_mode = f.animation_mode;
+    so.animation_end = f.animation_end;
     so.output_percentage = static_cast<float>(static_cast<int>(r.jpeg_quality * 100.0f + 0.5f));
-    const int mode = r.offline_render_engine >= 0 ? r.offline_render_engine : render_mode;
+    f.mode = r.offline_render_engine >= 0 ? r.offline_render_engine : render_mode;
+    const int mode = f.mode;
     // A record that names no size (a direct render of a fresh record) keeps the scene's.
     if (r.render_width > 0) so.width = r.render_width;
     if (r.render_height > 0) so.height = r.render_height;
@@ -222,6 +280,13 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
     so.background_gamma[1] = background_gamma_pair[1];
     so.block_size = rt_outputs::block_size(so.large_blocks != 0, so.width, so.height);
     std::snprintf(so.filter, sizeof so.filter, "%s", "gauss");
+}
+
+// Scene options of the rendering: sampling radii, trace depths, pixel samples and indirect light.
+void rt_thread_state::set_offline_light_options(offline_frame& f) {
+    vornRT_render_options& r = f.r;
+    vornOptions& so = f.so;
+    vornCamera* camera = f.camera;
     const float gi = std::max(r.render_gi_quality, 1e-6f);
     so.sampling_radii[0] = so.sampling_radii[1] = std::sqrt(gi);
     so.sampling_radii[2] = 3.0f / std::sqrt(gi);
@@ -255,33 +320,43 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
             so.global_illumination = 1;
         }
     }
+}
 
-    // Shared shader outputs: the pixel-buffer shader of the passes and the outputs.
+// Shared shader outputs: the pixel-buffer shader of the passes and the outputs; then the
+// renderer is prepared.
+void rt_thread_state::write_shared_outputs(offline_frame& f) {
+    vornRT_render_options& r = f.r;
+    vornScene* scene = f.scene;
+    vornCamera* camera = f.camera;
     vornScene_api* writer = render ? render->scene_api() : nullptr;
-    bool shared_written = false;
     if ((!r.render_standalone || r.render_raw) && writer) {
         vorn_begin_shared_shader_output(scene, nullptr);
         const int id = rt_outputs::pixel_buffer_shader_define(scene, *writer, r);
         int code = 0;
         const bool failed = writer->error_get(&code);
         vorn_end_shared_shader_output(scene);
-        shared_written = !failed;
+        f.shared_written = !failed;
         if (!failed && id >= 0 && camera) camera->output = vorn_shader_from_id(scene, id);
-        install_outputs(scene, r, writer, output_file_name, animation_mode, animation_end, true);
+        install_outputs(scene, r, writer, output_file_name, f.animation_mode, f.animation_end, true);
     }
     set_output_layers(scene, r);
     vorn_vnote("Prepare renderer\n");
-    vorn_options_update(&so);
+    vorn_options_update(&f.so);
     vorn_camera_update(scene);
     if (camera && camera->lens) {
         vorn_call_exit_shader(scene, camera->lens);
-        if (ray) vorn_call_init_shader(ray, camera->lens);
+        if (f.ray) vorn_call_init_shader(f.ray, camera->lens);
     }
+}
 
+void rt_thread_state::install_offline_renderer(offline_frame& f) {
+    vornRT_render_options& r = f.r;
+    vornOptions& so = f.so;
+    vornScene* scene = f.scene;
+    const int mode = f.mode;
     vorn_vnote("Install renderer\n");
     so.no_caustics = 0;
     const char* renderer = nullptr;
-    bool restore_only = false;
     if (r.use_realtime_renderer) {
         so.offline = 1;
         switch (mode) {
@@ -316,110 +391,125 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
             // No custom rendering on the graphics card: fail like a missing renderer, but give the
             // scene its real-time settings back.
             vorn_critical("Cannot use custom rendering for GPU ray tracing\n");
-            restore_only = true;
+            f.restore_only = true;
         } else {
             renderer = "offline_custom";
             so.photons = 0;
         }
     }
-    if (!restore_only && !vorn_use_renderer(scene, renderer)) {
+    if (!f.restore_only && !vorn_use_renderer(scene, renderer)) {
         vorn_critical("Could not install offline rendering module\n");
-        restore_only = true;
+        f.restore_only = true;
     }
+}
 
-    vornImage_sampler* sampler_used = nullptr;
-    bool stopped = true;
-    bool saved = true;  // every picture asked for was written
-    if (!restore_only) {
-        if (scene->illum) scene->illum->exit(*scene);
-        if (env) {
-            info(ray, env, INFO_ENV_SCENE, scene);
-            int32_t ground = options ? options->ground_indirect_illumination : 0;
-            info(ray, env, INFO_GROUND_ILLUMINATION, &ground);
-            if (r.render_shadow_quality != shadow_quality) {
-                float q = std::clamp(r.render_shadow_quality, 1.0f, 10.0f);
-                info(ray, env, INFO_SHADOW_QUALITY, &q);
-            }
-            info(ray, env, INFO_ENV_ANIMATION, nullptr);
-            int32_t detailed = r.render_sharp_shadows ? detailed_shadows : 0;
-            info(ray, env, INFO_DETAILED_SHADOWS, &detailed);
-            int32_t refresh = r.render_sharp_shadows ? 1 : 0;
-            info(ray, env, INFO_ENV_REFRESH_SETUP, &refresh);
+// The environment shader and the illumination learn of the rendering; the sampler is taken.
+void rt_thread_state::prepare_offline_sampler(offline_frame& f) {
+    vornRT_render_options& r = f.r;
+    vornScene* scene = f.scene;
+    vornRay* ray = f.ray;
+    vornShader* env = f.env;
+    if (scene->illum) scene->illum->exit(*scene);
+    if (env) {
+        info(ray, env, INFO_ENV_SCENE, scene);
+        int32_t ground = options ? options->ground_indirect_illumination : 0;
+        info(ray, env, INFO_GROUND_ILLUMINATION, &ground);
+        if (r.render_shadow_quality != shadow_quality) {
+            float q = std::clamp(r.render_shadow_quality, 1.0f, 10.0f);
+            info(ray, env, INFO_SHADOW_QUALITY, &q);
         }
-        if (!r.use_realtime_renderer) vorn_call_exit_shaders(scene);
-        so.pass_mode = r.render_sharper_texture_filtering ? 4 : (r.use_realtime_renderer ? 1 : 3);
-        sampler_used = vorn_get_image_sampler(scene);
-        if (!sampler_used) {
-            vorn_warning("No image rendering module installed???\n");
-            restore_only = true;
-        }
+        info(ray, env, INFO_ENV_ANIMATION, nullptr);
+        int32_t detailed = r.render_sharp_shadows ? detailed_shadows : 0;
+        info(ray, env, INFO_DETAILED_SHADOWS, &detailed);
+        int32_t refresh = r.render_sharp_shadows ? 1 : 0;
+        info(ray, env, INFO_ENV_REFRESH_SETUP, &refresh);
     }
-    if (!restore_only) {
-        so.interface_flags &= ~FLAGS_LOW;
-        for (int i = 0; i < vorn_output_count(scene); ++i) {
-            const vornOutput* out = vorn_output_get(scene, i);
-            if (!out || !out->name || !out->name[0] || !out->driver) continue;
-            if (std::strcmp(out->driver, "gfx") == 0 || std::strcmp(out->driver, "qtgui") == 0) continue;
-            written_files.emplace_back(out->name);
-        }
-        if (scene->illum) scene->illum->init(*scene);
-        const bool restart = !animation_mode || first_frame;
-        if (r.render_standalone && restart) sampler_used->init(*scene);
-        // A driver that failed to start has said why: its picture will not be written.
-        if (!vorn_output_init(scene, shared_written || restart)) saved = false;
-        if (scene_update_class* uc = update_class.load(); uc && restart) {
-            uc->environment_changed(3);
-            uc->scene_changed();
-        }
-        // A fresh image: the sampler starts from nothing.
-        sampler_used->init(*scene);
+    if (!r.use_realtime_renderer) vorn_call_exit_shaders(scene);
+    f.so.pass_mode = r.render_sharper_texture_filtering ? 4 : (r.use_realtime_renderer ? 1 : 3);
+    f.sampler_used = vorn_get_image_sampler(scene);
+    if (!f.sampler_used) {
+        vorn_warning("No image rendering module installed???\n");
+        f.restore_only = true;
+    }
+}
 
-        vorn_mode_set(scene, "Rendering");
+void rt_thread_state::render_and_save_frame(offline_frame& f) {
+    vornRT_render_options& r = f.r;
+    vornScene* scene = f.scene;
+    vornImage_sampler* sampler_used = f.sampler_used;
+    const std::string& name = f.name;
+    const bool animation_mode = f.animation_mode, animation_end = f.animation_end;
+    f.so.interface_flags &= ~FLAGS_LOW;
+    for (int i = 0; i < vorn_output_count(scene); ++i) {
+        const vornOutput* out = vorn_output_get(scene, i);
+        if (!out || !out->name || !out->name[0] || !out->driver) continue;
+        if (std::strcmp(out->driver, "gfx") == 0 || std::strcmp(out->driver, "qtgui") == 0) continue;
+        written_files.emplace_back(out->name);
+    }
+    if (scene->illum) scene->illum->init(*scene);
+    const bool restart = !animation_mode || f.first_frame;
+    if (r.render_standalone && restart) sampler_used->init(*scene);
+    // A driver that failed to start has said why: its picture will not be written.
+    if (!vorn_output_init(scene, f.shared_written || restart)) f.saved = false;
+    if (scene_update_class* uc = update_class.load(); uc && restart) {
+        uc->environment_changed(3);
+        uc->scene_changed();
+    }
+    // A fresh image: the sampler starts from nothing.
+    sampler_used->init(*scene);
+
+    vorn_mode_set(scene, "Rendering");
+    vorn_progress_set(scene, 0.0f);
+    vorn_info("Begin rendering\n");
+    vorn_begin_timing();
+    f.stopped = sampler_used->render(*scene);
+    const double t = vorn_end_timing(false);
+    vorn_set_render_time(scene, t);
+    vorn_print_timing("rendering");
+    vorn_important("%s", rt_outputs::render_time_text(name, t).c_str());
+
+    if (f.stopped)
+        vorn_mode_set(scene, "Rendering stopped");
+    else if (!animation_mode || animation_end)
+        vorn_mode_set(scene, "Rendering done");
+    if (f.stopped || !animation_mode || animation_end) {
+        vorn_rendering_done(scene, 1);
+        if (r.render_standalone) sampler_used->exit(*scene);
+    }
+    if (vorn_stop_requested(scene)) f.stopped = true;
+    bool save = !f.stopped;
+    if (!f.stopped) vorn_stop_clear(scene);
+    if (f.stopped) save = vorn_save_requested(scene);
+    if (save) {
+        vorn_mode_set(scene, "Saving images");
         vorn_progress_set(scene, 0.0f);
-        vorn_info("Begin rendering\n");
-        vorn_begin_timing();
-        stopped = sampler_used->render(*scene);
-        const double t = vorn_end_timing(false);
-        vorn_set_render_time(scene, t);
-        vorn_print_timing("rendering");
-        vorn_important("%s", rt_outputs::render_time_text(name, t).c_str());
-
-        if (stopped)
-            vorn_mode_set(scene, "Rendering stopped");
-        else if (!animation_mode || animation_end)
-            vorn_mode_set(scene, "Rendering done");
-        if (stopped || !animation_mode || animation_end) {
-            vorn_rendering_done(scene, 1);
-            if (r.render_standalone) sampler_used->exit(*scene);
-        }
-        if (vorn_stop_requested(scene)) stopped = true;
-        bool save = !stopped;
-        if (!stopped) vorn_stop_clear(scene);
-        if (stopped) save = vorn_save_requested(scene);
-        if (save) {
-            vorn_mode_set(scene, "Saving images");
-            vorn_progress_set(scene, 0.0f);
-            // A driver that could not write its picture has said which file and why.
-            saved = vorn_output_save_images(scene) && saved;
-            vorn_saved_images(scene, 1);
-            if (!saved) vorn_critical("Failed saving the rendering \"%s\"\n", name.c_str());
-            if (saved && !stopped && wait) {
-                const auto& check = output_input_check ? output_input_check : default_input_check;
-                while (!check(scene, written_files)) vorn_sleep(100);
-            }
+        // A driver that could not write its picture has said which file and why.
+        f.saved = vorn_output_save_images(scene) && f.saved;
+        vorn_saved_images(scene, 1);
+        if (!f.saved) vorn_critical("Failed saving the rendering \"%s\"\n", name.c_str());
+        if (f.saved && !f.stopped && f.wait) {
+            const auto& check = output_input_check ? output_input_check : default_input_check;
+            while (!check(scene, written_files)) vorn_sleep(100);
         }
     }
+}
 
+// Gives the scene its real-time options back and closes the outputs; true when the frame was
+// rendered and saved.
+bool rt_thread_state::restore_realtime_options(offline_frame& f) {
+    vornRT_render_options& r = f.r;
+    vornOptions& so = f.so;
+    vornScene* scene = f.scene;
     vorn_vnote("Restore realtime settings\n");
-    so.threads = old_threads;
-    so.floats_per_pixel = old_stride;
-    so.width = old_width;
-    so.height = old_height;
+    so.threads = f.old_threads;
+    so.floats_per_pixel = f.old_stride;
+    so.width = f.old_width;
+    so.height = f.old_height;
     so.sample_offsets[0] = so.sample_offsets[1] = 0.0f;
     so.filter_size = 1.0f;
     so.samples = 1;
     so.progressive_blend = 0.2f;
-    so.indirect_depth = old_indirect;
+    so.indirect_depth = f.old_indirect;
     if (options) {
         so.trace_depth = static_cast<uint32_t>(std::max(0, options->realtime_trace_level));
         so.trace_depth_copy = so.trace_depth;
@@ -430,42 +520,40 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
     so.motion_blur = 0;
     so.pixel_samples = 1;
     so.pixel_samples_inverse = 1.0f;
-    if (shared_written && camera) camera->output = nullptr;
+    if (f.shared_written && f.camera) f.camera->output = nullptr;
     if (!r.render_standalone) so.interface_flags &= ~(0x2u | 0x4u | 0x8u);
 
-    const bool ok = !restore_only && !vorn_stop_requested(scene) && !stopped && saved;
-    vorn_output_exit(scene, !r.render_standalone || !animation_mode || animation_end || !ok);
+    const bool ok = !f.restore_only && !vorn_stop_requested(scene) && !f.stopped && f.saved;
+    vorn_output_exit(scene, !r.render_standalone || !f.animation_mode || f.animation_end || !ok);
     vorn_stop_clear(scene);
     vorn_saved_images(scene, 0);
     vorn_options_update(&so);
     vorn_camera_update(scene);
+    return ok;
+}
 
-    if (!r.render_standalone && (!animation_mode || animation_end || !ok)) {
-        if (env) {
-            int32_t zero = 0;
-            info(ray, env, INFO_ENV_REFRESH_SETUP, &zero);
-            info(ray, env, INFO_ENV_SCENE, scene);
-            if (shadow_quality != r.render_shadow_quality) {
-                float q = shadow_quality;
-                info(ray, env, INFO_SHADOW_QUALITY, &q);
-            }
-            int32_t detailed = detailed_shadows;
-            info(ray, env, INFO_DETAILED_SHADOWS, &detailed);
+// The environment shader, the shaders and the sampler return to the real-time rendering.
+void rt_thread_state::restore_realtime_renderer(offline_frame& f) {
+    vornScene* scene = f.scene;
+    vornRay* ray = f.ray;
+    vornShader* env = f.env;
+    if (env) {
+        int32_t zero = 0;
+        info(ray, env, INFO_ENV_REFRESH_SETUP, &zero);
+        info(ray, env, INFO_ENV_SCENE, scene);
+        if (shadow_quality != f.r.render_shadow_quality) {
+            float q = shadow_quality;
+            info(ray, env, INFO_SHADOW_QUALITY, &q);
         }
-        vorn_call_exit_shaders(scene);
-        if (sampler_used) {
-            sampler_used->exit(*scene);
-            sampler_used->init(*scene);
-        }
-        set_render_mode(scene, false, -1, -1, true);
+        int32_t detailed = detailed_shadows;
+        info(ray, env, INFO_DETAILED_SHADOWS, &detailed);
     }
-    so.pass_mode = old_pass_mode;
-    const bool stop_at_end = vorn_stop_requested(scene);
-    vorn_stop_clear(scene);
-    reset_speed();
-    output_file_name = file_name_copy;
-    vorn_vnote("Done rendering frame\n");
-    return ok && !stop_at_end;
+    vorn_call_exit_shaders(scene);
+    if (f.sampler_used) {
+        f.sampler_used->exit(*scene);
+        f.sampler_used->init(*scene);
+    }
+    set_render_mode(scene, false, -1, -1, true);
 }
 
 void rt_thread_state::install_outputs(vornScene* scene, const vornRT_render_options& r, vornScene_api* writer,

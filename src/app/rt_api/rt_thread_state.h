@@ -248,6 +248,27 @@ private:
     void park_for_image(vornScene* scene);
     void idle_sleep(int milliseconds) const;
 
+    // The phases of render_offline_frame, in their order (rt_offline_render.cpp).
+    struct offline_frame;
+    bool begin_offline_frame(offline_frame& f);
+    void set_offline_image_options(offline_frame& f);
+    void set_offline_light_options(offline_frame& f);
+    void write_shared_outputs(offline_frame& f);
+    void install_offline_renderer(offline_frame& f);
+    void prepare_offline_sampler(offline_frame& f);
+    void render_and_save_frame(offline_frame& f);
+    bool restore_realtime_options(offline_frame& f);
+    void restore_realtime_renderer(offline_frame& f);
+
+    // The phases of set_render_mode, in their order (render_modes.cpp).
+    struct mode_switch;
+    void begin_mode_switch(mode_switch& x, int mode, int performance);
+    void use_mode_sampler(mode_switch& x);
+    void set_mode_illumination_flags(mode_switch& x);
+    void use_realtime_illumination(mode_switch& x);
+    bool use_gpu_illumination(mode_switch& x);
+    void finish_mode_switch(mode_switch& x);
+
     rt_request_queue queue_;
     // Batches may run on the render thread or, through sync_updates, on a client thread; they
     // never overlap (the queue has one consumer). Recursive: a call-back may run a batch.
