@@ -16,7 +16,9 @@ namespace {
 // The bounding box the orbit camera was last framed on (process-wide, shared by all panels).
 float last_box[6] = {0, 0, 0, 0, 0, 0};
 
-void bounding_box(const scene& s, float box[6]) {
+// Through the scene's non-const box, which also keeps the house's own box (saved with the
+// project) up to the walls drawn.
+void bounding_box(scene& s, float box[6]) {
     float c[3], size[3];
     s.bounding_box(c, size);
     const float b[6] = {c[0], c[1], c[2], size[0], size[1], size[2]};

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "gl_view.h"
@@ -165,6 +166,20 @@ TEST_F(Panel, FitFramesTheHouse) {
     EXPECT_FLOAT_EQ(doc->visible_height, 6.5f);
     EXPECT_FLOAT_EQ(doc->x_offset + doc->visible_width / 2, 5.0f);
     EXPECT_FLOAT_EQ(doc->y_offset + doc->visible_height / 2, 2.0f);
+}
+
+// The 3D camera's refresh after an edit also brings the house's kept box (saved with the project)
+// up to the walls drawn since the last fit.
+TEST_F(Panel, CameraRefreshKeepsTheHouseBoxOfTheWallsDrawn) {
+    rectangle_house();
+    panel->refresh_preview_camera();
+    float centre[3], size[3];
+    std::as_const(*doc).bounding_box(centre, size);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(doc->building.centre[i], centre[i]) << i;
+        EXPECT_FLOAT_EQ(doc->building.size[i], size[i]) << i;
+    }
+    EXPECT_GT(doc->building.size[0], 9.0f);
 }
 
 // A project read from a file brings the window shape of another screen: framing fits the model
