@@ -1,12 +1,13 @@
-// The program exports nothing to what it loads: every library and plug-in of the program's folder
-// loads with every symbol bound at once in a process (this test) that offers none of the
-// program's own symbols, so none of them resolves a name (vorn_rt_api_init, vorn_rt_api_exit, ...)
-// in the program.
+// The program exports to what it loads only what the core's headers say it defines: every library
+// and plug-in of the program's folder loads with every symbol bound at once in a process (this
+// test) that offers none of the program's own symbols, and the program's dynamic symbols hold the
+// functions a plug-in built elsewhere may call, not its session entry points.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,23 @@ TEST(ProgramExports, EveryLibraryAndPlugInLoadsWithoutTheProgram) {
         void* module = dlopen(folder.filePath(name).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
         EXPECT_NE(module, nullptr) << name.toStdString() << ": " << dlerror();
     }
+}
+
+TEST(ProgramExports, ThePlugInInterfaceTheHeadersPromiseAndNoMore) {
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
+                                    QStringLiteral("-C"), QStringLiteral(SOLMERE_BIN_DIR "/obrant")});
+    ASSERT_TRUE(nm.waitForFinished(60000)) << "nm did not finish";
+    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+    const QString symbols = QString::fromUtf8(nm.readAllStandardOutput());
+    for (const char* promised : {" vornRT_utility::begin_surface_sampling(vornRT_api&)",
+                                 " vornRT_utility::end_surface_sampling(vornRT_api&)",
+                                 " vornVector::intersect_at_x(vornVector const&, float, vornVector&) const",
+                                 " vornVector::intersect_at_y(vornVector const&, float, vornVector&) const",
+                                 " vornVector::intersect_at_z(vornVector const&, float, vornVector&) const"})
+        EXPECT_TRUE(symbols.contains(QLatin1String(promised))) << promised;
+    for (const char* own : {" vorn_rt_api_init", " vorn_rt_api_exit", " rt_session::"})
+        EXPECT_FALSE(symbols.contains(QLatin1String(own))) << own;
 }
 
 }  // namespace
