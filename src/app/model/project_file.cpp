@@ -404,12 +404,14 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
     return true;
 }
 
-bool write(const QString& path, const scene* source) {
+bool write(const QString& path, const scene* source, QString* error) {
     NSaveFile file(path);
-    if (!file.open()) {
+    auto refuse = [&file, &path, error] {
         qWarning().noquote() << "Could not write" << path << ":" << file.errorString();
+        if (error) *error = file.errorString();
         return false;
-    }
+    };
+    if (!file.open()) return refuse();
 
     auto put = [&file](const void* data, qint64 size) {
         return file.write(static_cast<const char*>(data), size);
@@ -449,10 +451,7 @@ bool write(const QString& path, const scene* source) {
         ok = source->write(stream, version) && put_block(0, stream.str());
     }
     if (!ok) file.fail(QStringLiteral("The model could not be stored"));
-    if (!file.commit()) {
-        qWarning().noquote() << "Could not write" << path << ":" << file.errorString();
-        return false;
-    }
+    if (!file.commit()) return refuse();
     return true;
 }
 

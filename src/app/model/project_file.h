@@ -39,8 +39,9 @@ constexpr double largest_stored_number = 1.0e7;
 constexpr double largest_model_offset = 1.0e12;
 
 // Writes the container with the scene's block (none for a null scene). The file is replaced
-// atomically: on any failure the old file stays as it was and the result is false.
-bool write(const QString& path, const scene* source);
+// atomically: on any failure the old file stays as it was and the result is false; `error`, when
+// given, gets the reason, naming the file.
+bool write(const QString& path, const scene* source, QString* error = nullptr);
 
 // Re-finds the file paths of the imported model's materials after a project was moved.
 void resolve_material_paths(const QString& project_path, scene* target);

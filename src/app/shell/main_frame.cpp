@@ -726,10 +726,21 @@ void main_frame::on_save_model() {
         on_save_as_model();
         return;
     }
-    if (project_file::write(m_scene.project_path, &m_scene))
+    QString reason;
+    if (project_file::write(m_scene.project_path, &m_scene, &reason))
         m_saved = true;
     else
-        prompts().critical(this, QString(), tr("Failed to save the VUO2 model."));
+        prompts().critical(this, QString(), save_failure(m_scene.project_path, reason));
+}
+
+// The failed save names the file and why (a read-only file, a full disk, a folder without room
+// for the new file beside it).
+QString main_frame::save_failure(const QString& path, const QString& reason) const {
+    QString text = tr("Failed to save the VUO2 model.");
+    if (!reason.isEmpty())
+        text += QStringLiteral("\n\n") +
+                tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
+    return text;
 }
 
 void main_frame::on_save_as_model() {
@@ -743,7 +754,8 @@ void main_frame::on_save_as_model() {
     remember_folder(QStringLiteral("save_model_path"), path);
     QString failure;
     try {
-        if (!project_file::write(path, &m_scene)) failure = tr("Failed to save the VUO2 model.");
+        QString reason;
+        if (!project_file::write(path, &m_scene, &reason)) failure = save_failure(path, reason);
     } catch (const std::exception& e) {
         failure = tr("Failed to save the VUO2 model") + QStringLiteral(" (error: ") +
                   QString::fromLocal8Bit(e.what()) + QStringLiteral(").");

@@ -125,6 +125,8 @@ protected:
 
 private:
     void create_menus();
+    // The message of a failed save: the fixed text, then the file and the writer's reason.
+    QString save_failure(const QString& path, const QString& reason) const;
     void select_edit_mode(int mode);
     main_panel* plan_panel() const;
     // Fits the model into the views after the project was replaced.

@@ -235,21 +235,51 @@ bool file::open_in_place(const struct stat& named) {
 }
 
 bool file::open_aside(const std::string& destination, const struct stat* existing) {
+    // A file its owner made read-only is not replaced behind their back (the folder would allow
+    // it); a user without the right to write it is refused as the file itself would refuse them.
+    if (existing && ((existing->st_mode & 0222) == 0 ||
+                     ::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0))
+        return fail_open("it is read-only");
+    // The temporary never has more permissions than the file it replaces, not even for the
+    // moment before they are set exactly: a private file's bytes stay private.
+    const mode_t mode = existing ? (existing->st_mode & 0777) : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = destination + kSuffix + random_chars();
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
+            if (errno == EACCES || errno == EROFS)
+                return fail_open("no file can be made in its folder " + folder_of(destination) + " (" +
+                                 system_reason(errno) + ")");
             return fail_open(system_reason(errno));
         }
         // The lock tells a later save that this writer lives. A save that found the file in the
         // moment before the lock may have removed it: then the name is gone and we start again.
+        // Where the file system has no locks, nothing can be told and a later save's cleanup,
+        // which needs the lock to remove a temporary, leaves this one alone.
+        int locked;
+        do locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+        const int lock_error = locked == 0 ? 0 : errno;
         struct stat held {
         }, named{};
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
-            same_file(held, named)) {
-            // A replaced file keeps its permissions (a private one stays private).
-            if (existing) (void)::fchmod(fd, existing->st_mode & 0777);
+        const bool ours =
+            ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 && same_file(held, named);
+        if (lock_error != 0 && lock_error != ENOLCK && lock_error != EOPNOTSUPP && lock_error != ENOSYS) {
+            if (ours) ::unlink(name.c_str());
+            ::close(fd);
+            return fail_open("its temporary could not be locked (" + system_reason(lock_error) + ")");
+        }
+        if (ours) {
+            if (existing) {
+                // A replaced file keeps its owner and group where this user may give them (the
+                // group of a shared project stays the group), and its permissions.
+                if (held.st_uid != existing->st_uid || held.st_gid != existing->st_gid) {
+                    if (::fchown(fd, existing->st_uid, existing->st_gid) != 0)
+                        (void)::fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
+                }
+                (void)::fchmod(fd, existing->st_mode & 0777);
+            }
             std::lock_guard<std::mutex> lock(mutex_);
             fd_ = fd;
             temp_ = name;
@@ -343,9 +373,21 @@ bool file::write_locked(uint64_t offset, const void* data, size_t size) {
 
 bool file::write_at(uint64_t offset, const void* data, size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (!writable_locked()) return false;
     // Appended bytes go first, so that the file sees the writes in their order.
     if (!flush_locked() || !write_locked(offset, data, size)) return false;
     if (append_end_ < size_) append_end_ = size_;
+    return true;
+}
+
+// A finished file takes no more bytes: they would never be synced or checked, and the file would
+// be committed without them.
+bool file::writable_locked() {
+    if (fd_ < 0 || failed_) return false;
+    if (finished_) {
+        fail_locked("writing", "bytes came after the file was finished");
+        return false;
+    }
     return true;
 }
 
@@ -364,7 +406,7 @@ bool file::flush() {
 
 bool file::append(const void* data, size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0 || failed_) return false;
+    if (!writable_locked()) return false;
     if (size == 0) return true;
     if (buffer_.size() + size > kBufferBytes && !flush_locked()) return false;
     if (size >= kBufferBytes) {
@@ -437,12 +479,13 @@ bool file::commit(bool check_size) {
         temp_.clear();
         return false;
     }
-    close_fd();
+    // The bytes are synced, their size checked and the file in place: closing it cannot take
+    // them back, and a failure to report now would claim the older file had stayed.
+    ::close(fd_);
+    fd_ = -1;
     temp_.clear();
     const std::string destination = destination_;
-    const bool ok = !failed_;
     lock.unlock();
-    if (!ok) return false;
     // The rename itself reaches the disk with the folder.
     const int folder = ::open(folder_of(destination).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

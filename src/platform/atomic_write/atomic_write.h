@@ -6,9 +6,11 @@
 // A regular file (or a new one) is written to a temporary `<file>.partial-XXXXXX` beside it (one
 // folder, so the rename stays on one file system). Every write is checked; commit syncs the
 // file, checks that the disk holds every byte written, closes it, renames it onto the file and
-// syncs the folder. A new file gets the mode the umask gives, a replaced one keeps its mode. The
-// first failure refuses every later write and is reported once; the temporary is removed and an
-// older file of the name stays as it was.
+// syncs the folder. A new file gets the mode the umask gives; a replaced one keeps its mode (the
+// temporary is made with it), and its owner and group where the user may give them. A file
+// without write permission is refused as read-only. The first failure refuses every later write
+// (as does a write after finish) and is reported once; the temporary is removed and an older file
+// of the name stays as it was.
 //
 // A target that is a device or a pipe is written in place, never replaced (a file renamed onto
 // /dev/null would replace the machine's null device). A pipe takes its bytes only in their order
@@ -102,6 +104,7 @@ private:
     bool open_in_place(const struct stat& st);
     bool open_aside(const std::string& destination, const struct stat* existing);
     bool fail_open(const std::string& reason);
+    bool writable_locked();
     bool flush_locked();
     bool write_locked(uint64_t offset, const void* data, size_t size);
     bool wait_writable();

@@ -326,7 +326,11 @@ TEST_F(MainWindow, QuitGoesAheadOnlyWhenNothingIsLost) {
             EXPECT_TRUE(prompts->asked.isEmpty());
         }
         if (c.save_as_name == unwritable) {
-            EXPECT_TRUE(prompts->texts().contains("Failed to save the VUO2 model."));
+            // The message names the file and the writer's reason.
+            EXPECT_TRUE(prompts->texts().contains("Failed to save the VUO2 model.\n\nCould not write \"" +
+                                                  QDir::toNativeSeparators(unwritable) +
+                                                  "\": No such file or directory"))
+                << prompts->texts().join(" | ").toStdString();
         }
         if (c.save_as_name == good) {
             EXPECT_TRUE(QFileInfo::exists(good + ".vuo"));
@@ -472,7 +476,9 @@ TEST_F(MainWindow, NewProjectNeverDropsUnsavedWorkWithoutAsking) {
             EXPECT_FALSE(window.is_saved());
         }
         if (c.save_as_name == unwritable) {
-            EXPECT_EQ(prompts->asked[1].text, "Failed to save the VUO2 model.");
+            EXPECT_EQ(prompts->asked[1].text, "Failed to save the VUO2 model.\n\nCould not write \"" +
+                                                  QDir::toNativeSeparators(unwritable) +
+                                                  "\": No such file or directory");
         }
         if (c.save_as_name == good) {
             scene written;

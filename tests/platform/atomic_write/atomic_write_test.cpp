@@ -289,4 +289,58 @@ TEST(AtomicWrite, AFileThatFailsToFinishLeavesItsPartnerUncommitted) {
     EXPECT_EQ(small_disk::entries(dir.path()), (std::vector<std::string>{"a.mtl", "a.obj"}));
 }
 
+// A replaced file's owner, group and mode hold from the temporary's first moment (a private file's
+// bytes are never readable by others on their way), and a file without write permission is
+// refused, not replaced through its writable folder.
+TEST(AtomicWrite, AReplacedFileKeepsOwnerGroupAndModeAndAReadOnlyOneIsRefused) {
+    Folder dir;
+    const std::string target = dir.file("p.vuo");
+    ASSERT_TRUE(small_disk::put(target, "old"));
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    }
+    {
+        atomic_write::file f;
+        ASSERT_TRUE(f.create(target));
+        struct stat temporary {};
+        ASSERT_EQ(::stat(f.temporary().c_str(), &temporary), 0);
+        EXPECT_EQ(temporary.st_mode & 0777, 0600u);
+        ASSERT_TRUE(f.append(std::string("new")) && f.commit()) << f.message();
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    if (root) {
+        EXPECT_EQ(after.st_uid, 65534u);
+        EXPECT_EQ(after.st_gid, 65534u);
+    }
+    EXPECT_EQ(small_disk::bytes_of(target), "new");
+
+    ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+    const Save s = save(target, "newer");
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.message, "Failed to open '" + target + "' for writing: it is read-only");
+    EXPECT_EQ(small_disk::bytes_of(target), "new");
+    EXPECT_EQ(small_disk::entries(dir.path()), std::vector<std::string>{"p.vuo"});
+}
+
+// Bytes given after finish would never be synced or checked: they fail the file, and the older
+// file stays.
+TEST(AtomicWrite, BytesAfterFinishFailTheFile) {
+    Folder dir;
+    const std::string target = dir.file("late.vuo");
+    ASSERT_TRUE(small_disk::put(target, "old"));
+    for (const bool positioned : {false, true}) {
+        atomic_write::file f;
+        ASSERT_TRUE(f.create(target) && f.append(std::string("abc")) && f.finish());
+        EXPECT_FALSE(positioned ? f.write_at(3, "def", 3) : f.append(std::string("def")));
+        EXPECT_EQ(f.reason(), "bytes came after the file was finished");
+        EXPECT_FALSE(f.commit());
+        EXPECT_EQ(small_disk::bytes_of(target), "old");
+        EXPECT_EQ(small_disk::entries(dir.path()), std::vector<std::string>{"late.vuo"});
+    }
+}
+
 }  // namespace
