@@ -253,6 +253,34 @@ QString scene_failure(ibinarystream& stream, const scene& target, std::int32_t v
         .arg(block_start + at);
 }
 
+// The values the light depends on lie where the program's own controls keep them: reflectances,
+// specular parts and transmittances between 0 and 1, the site on the globe. Beyond them a file is
+// damaged (a pane of transmittance 5 would make light); empty when all are in place.
+QString implausible_value(const scene& s) {
+    const auto outside = [](const float* v, float low, float high) -> const float* {
+        for (int k = 0; k < 3; ++k)
+            if (!(v[k] >= low && v[k] <= high)) return v + k;
+        return nullptr;
+    };
+    const auto unit = [](const char* what, const QString& name, float value) {
+        return QStringLiteral("the %1 of \"%2\" is %3, not between 0 and 1")
+            .arg(QLatin1String(what), name)
+            .arg(value);
+    };
+    const surface_material_set& materials = s.building.surface_materials;
+    for (const surface_material& m : materials.surfaces) {
+        if (const float* v = outside(m.colour, 0.0f, 1.0f)) return unit("reflectance", m.name(), *v);
+        if (const float* v = outside(m.specular, 0.0f, 1.0f)) return unit("specular part", m.name(), *v);
+    }
+    for (const glass_material& g : materials.glass)
+        if (const float* v = outside(g.transmittance, 0.0f, 1.0f)) return unit("transmittance", g.name(), *v);
+    if (!(std::fabs(s.location.latitude) <= 90.0f))
+        return QStringLiteral("the site's latitude %1 lies beyond the poles").arg(s.location.latitude);
+    if (!(std::fabs(s.location.longitude) <= 180.0f))
+        return QStringLiteral("the site's longitude %1 lies beyond 180 degrees").arg(s.location.longitude);
+    return {};
+}
+
 bool offset_plausible(const imported_model& model) {
     const double scale = model.source_scale();
     if (!(scale >= 1.0 / largest_model_offset && scale <= largest_model_offset)) return false;
@@ -371,6 +399,10 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
                               .arg(target->imported.offset()[1], 0, 'g')
                               .arg(target->imported.offset()[2], 0, 'g')
                               .arg(target->imported.source_scale(), 0, 'g'));
+        const QString odd = implausible_value(*target);
+        if (!odd.isEmpty())
+            return refuse("Failed to load block in vuo file.\n",
+                          QStringLiteral("%1 is damaged: %2").arg(block, odd));
         resolve_material_paths(path, target);
     }
     // A file that ends after its header, or holds no scene, is no project (a cut file, most

@@ -210,6 +210,8 @@ TEST_F(ImportedModel, MaterialFromMtlValues) {
         // A material file that says a "glass" lets no light through makes it opaque.
         {"newmtl red glass\nKd 1 0 0\n", plastic, 0.0f},
         {"newmtl red glass\nKd 1 0 0\nd 0.25\n", glass_surface, 0.75f},
+        // Values beyond 0 to 1 would make or swallow light: they stop at the bound.
+        {"newmtl red\nKd 1.5 -0.2 0\nTr 1.4\n", glass_surface, 1.0f},
     };
     for (const Case& c : cases) {
         write("red.mtl", c.mtl);

@@ -191,6 +191,34 @@ TEST_F(ProjectFile, ADamagedModelSaysWhatIsDamaged) {
     EXPECT_EQ(reason_of(bytes), name +
                                     "block 1 (the model) is damaged: the imported model's offset (1e+308, "
                                     "5.439e+06, 0) or scale (1) lies beyond any surveyed site");
+
+    // Values the light depends on, beyond where the program's controls keep them: a pane that
+    // would make light, a wall that would swallow it, a site off the globe.
+    const struct {
+        void (*damage)(scene&);
+        const char* reason;
+    } values[] = {
+        {[](scene& d) {
+             d.building.surface_materials.glass[surface_material_set::facade_pane].set_name("Pane");
+             std::fill_n(d.building.surface_materials.glass[surface_material_set::facade_pane].transmittance,
+                         3, 5.0f);
+         },
+         "the transmittance of \"Pane\" is 5, not between 0 and 1"},
+        {[](scene& d) {
+             d.building.surface_materials.surfaces[surface_material_set::wall].set_name("Wall");
+             d.building.surface_materials.surfaces[surface_material_set::wall].colour[1] = -0.5f;
+         },
+         "the reflectance of \"Wall\" is -0.5, not between 0 and 1"},
+        {[](scene& d) { d.location.latitude = 1000.0f; }, "the site's latitude 1000 lies beyond the poles"},
+        {[](scene& d) { d.location.longitude = -200.0f; },
+         "the site's longitude -200 lies beyond 180 degrees"},
+    };
+    for (const auto& v : values) {
+        scene damaged;
+        v.damage(damaged);
+        ASSERT_TRUE(project_file::write(file, &damaged));
+        EXPECT_EQ(reason_of(file_bytes(file)), name + "block 1 (the model) is damaged: " + v.reason);
+    }
 }
 
 // Command modes that never use the weather keep its path without reading the file (a year of

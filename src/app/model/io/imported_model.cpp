@@ -194,6 +194,11 @@ std::string design_value_for(std::string_view kind) {
 constexpr float older_conversion_reflectance = 0.5f;
 constexpr float largest_reflectance = 0.9f;
 
+// Within 0 to 1; what is not a number counts as 0.
+float within_unit(float v) {
+    return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f;
+}
+
 float weighted_reflectance(const float c[3]) {
     return 0.265f * c[0] + 0.67f * c[1] + 0.065f * c[2];
 }
@@ -400,6 +405,11 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
             if (mean > 0.0f && mean < 1.0f) set3(out.transmittance, mean, mean, mean);
         }
         out.specular = mtl->specular[0];
+        // An exporter's Kd, Ks or Tr beyond 0 to 1 (some write 1.2, or a negative) would make or
+        // swallow light: such values stop at the bound.
+        for (float& v : out.color) v = within_unit(v);
+        for (float& v : out.transmittance) v = within_unit(v);
+        out.specular = within_unit(out.specular);
         out.ior = mtl->ior;
         out.texture_scale = 1.0f;
         // The entry says whether light passes: an opaque one is no glass, whatever its name.
