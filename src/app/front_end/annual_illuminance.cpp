@@ -271,20 +271,9 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28);
     const std::vector<vornVector> patchCentres = sky_division::patch_centres(3);
 
-    // What the combination reads besides the coefficients depends on the weather alone. The sun's
-    // hours are placed on the sun directions first: the indirect sun of an hour comes from the
-    // same direction as its direct sun (not from the nearest sky patch, which read sunny hours up
-    // to 15 % off), and is computed only for the directions some hour takes. The matrix's thread
-    // makes the sky matrix's luminance while this one computes the coefficients.
+    // What the combination reads besides the coefficients depends on the weather alone. The matrix's
+    // thread makes the sky matrix and its luminance while this one computes the coefficients.
     AnnualInputs inputs;
-    {
-        SphericalPointSet sunSet;
-        sunSet.points = sunDirections;
-        inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,
-                                                   visible_, sunPositionApproximation_, fixedDewPoint_);
-        inputs.indirectSunPlan = inputs.directSunPlan;
-        usedSunDirections_ = cbdm::usedSunPoints(inputs.directSunPlan, sunDirections.size());
-    }
     SkyLuminanceMatrix skyLuminance;
     sky_matrix::Result sky;
     // The coefficients run under a stop of their own: a failed matrix ends them without stopping
@@ -307,6 +296,22 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     const auto skyFailed = [] {
         return EvaluationResult<AnnualIlluminance>::failed(qobjectText("Could not create sky matrix."));
     };
+    // The sun's hours are placed on the sun directions before the coefficients: the indirect sun of
+    // an hour comes from the same direction as its direct sun (not from the nearest sky patch,
+    // which read sunny hours up to 15 % off), and is computed only for the directions some hour
+    // takes. They are placed while the matrix's thread writes the weather for gendaymtx and starts
+    // it (each took about 20 ms before the coefficients, one after the other).
+    try {
+        SphericalPointSet sunSet;
+        sunSet.points = sunDirections;
+        inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,
+                                                   visible_, sunPositionApproximation_, fixedDewPoint_);
+        inputs.indirectSunPlan = inputs.directSunPlan;
+        usedSunDirections_ = cbdm::usedSunPoints(inputs.directSunPlan, sunDirections.size());
+    } catch (...) {
+        endSkyThread();
+        throw;
+    }
     if (!side.awaitStart()) {
         // A matrix made before it was under way ends a run it fails before the renderer's
         // session opens, as does a stop while it was made.

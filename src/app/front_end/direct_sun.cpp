@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "perez_efficacy.h"
 #include "sun_position.h"
@@ -42,7 +43,126 @@ std::vector<float> filledDewPoints(const std::vector<float>& dew, std::size_t n)
     return filled;
 }
 
+// Points a band of the nearest-point search holds.
+constexpr std::size_t bandSize = 32;
+// Points and directions longer than this are searched point by point (their products could leave
+// the range the bound's margin covers).
+constexpr double searchedLength = 1e6;
+
+double horizontalLength(const vornVector& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+bool finiteVector(const vornVector& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 }  // namespace
+
+NearestPointSearch::NearestPointSearch(const SphericalPointSet& set) : set_(set) {
+    const std::vector<vornVector>& points = set.points;
+    if (points.empty()) return;
+    for (const vornVector& p : points) {
+        if (!finiteVector(p) || p.length() > searchedLength) return;
+        largest_ = std::max(largest_, p.length());
+    }
+    std::vector<double> azimuth(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) azimuth[k] = std::atan2(points[k].y, points[k].x);
+    order_.resize(points.size());
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::sort(order_.begin(), order_.end(), [&points, &azimuth](std::size_t a, std::size_t b) {
+        if (points[a].z != points[b].z) return points[a].z < points[b].z;
+        if (azimuth[a] != azimuth[b]) return azimuth[a] < azimuth[b];
+        return a < b;
+    });
+    for (std::size_t first = 0; first < order_.size(); first += bandSize) {
+        Band band;
+        band.first = first;
+        band.end = std::min(order_.size(), first + bandSize);
+        band.zLow = points[order_[first]].z;
+        band.zHigh = points[order_[band.end - 1]].z;
+        double sx = 0.0, sy = 0.0;
+        for (std::size_t i = band.first; i < band.end; ++i) {
+            const vornVector& p = points[order_[i]];
+            const double h = horizontalLength(p);
+            band.horizontal = std::max(band.horizontal, h);
+            if (h > 0.0) {
+                sx += p.x / h;
+                sy += p.y / h;
+            }
+        }
+        const double centre = std::sqrt(sx * sx + sy * sy);
+        if (centre > 1e-6) {
+            band.cx = sx / centre;
+            band.cy = sy / centre;
+            // The widest angle of a point from the centre, with room for its rounding.
+            double width = 0.0;
+            for (std::size_t i = band.first; i < band.end; ++i) {
+                const vornVector& p = points[order_[i]];
+                const double h = horizontalLength(p);
+                if (h > 0.0)
+                    width = std::max(width,
+                                     std::acos(std::clamp((p.x * band.cx + p.y * band.cy) / h, -1.0, 1.0)));
+            }
+            width += 1e-9;
+            if (width < 3.0) {
+                band.wide = false;
+                band.cosWidth = std::cos(width);
+                band.sinWidth = std::sin(width);
+            }
+        }
+        bands_.push_back(band);
+    }
+    exhaustive_ = false;
+}
+
+double NearestPointSearch::bound(const Band& band, const vornVector& s, double sh) const {
+    // p.s = p.z s.z + p_xy.s_xy, p.z within the band's range; the second at most |p_xy| |s_xy|
+    // times the cosine of the angle from s_xy to the nearest end of the arc (or 1 within it).
+    double across = sh;
+    if (!band.wide && sh > 0.0) {
+        const double along = s.x * band.cx + s.y * band.cy;
+        if (along < sh * band.cosWidth)
+            across = std::max(
+                0.0, along * band.cosWidth + std::fabs(s.x * band.cy - s.y * band.cx) * band.sinWidth);
+    }
+    return std::max(band.zLow * s.z, band.zHigh * s.z) + band.horizontal * across;
+}
+
+std::size_t NearestPointSearch::nearest(const vornVector& s) const {
+    if (exhaustive_ || !finiteVector(s) || s.length() > searchedLength) return set_.nearestIndex(s);
+    const std::vector<vornVector>& points = set_.points;
+    const double sh = horizontalLength(s);
+    // Far above the rounding of a dot product and of the bound (a few parts in 1e16 of |p| |s|).
+    const double margin = 1e-9 * (1.0 + largest_ * s.length());
+    double best = HUGE_VAL;
+    std::size_t bestIndex = 0;
+    bool found = false;
+    auto measure = [&](const Band& band) {
+        for (std::size_t i = band.first; i < band.end; ++i) {
+            const std::size_t k = order_[i];
+            const double d = SphericalPointSet::distance(points[k], s);
+            if (!found || d < best || (d == best && k < bestIndex)) {
+                best = d;
+                bestIndex = k;
+                found = true;
+            }
+        }
+    };
+    // The most promising band first, then every other that could hold a point as near: the
+    // distance is 1 - p.s held within [0, 2], so none of a band's points comes nearer than
+    // 1 - its bound (at most 2).
+    std::vector<double> bounds(bands_.size());
+    std::size_t start = 0;
+    for (std::size_t b = 0; b < bands_.size(); ++b) {
+        bounds[b] = bound(bands_[b], s, sh) + margin;
+        if (bounds[b] > bounds[start]) start = b;
+    }
+    measure(bands_[start]);
+    for (std::size_t b = 0; b < bands_.size(); ++b)
+        if (b != start && !(std::min(2.0, 1.0 - bounds[b]) > best)) measure(bands_[b]);
+    return bestIndex;
+}
 
 DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude,
                             float northAngle, const SphericalPointSet& sunPoints, bool useEfficacyModel,
@@ -57,6 +177,8 @@ DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, f
     vornMatrix rotation;
     rotation.make_identity();
     rotation.rotate_deg(0.0, 0.0, northAngle);
+
+    const NearestPointSearch search(sunPoints);
 
     double runningDewPoint = seriesValue(dew, 0);
     for (std::size_t j = 0; j < n; ++j) {
@@ -90,7 +212,7 @@ DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, f
             for (int i = 0; i < 4; ++i) hour.weight[i] /= weightSum;
             hour.weightSum = 1.0;
         } else {
-            const std::size_t k = sunPoints.nearestIndex(sun);
+            const std::size_t k = search.nearest(sun);
             hour.count = 1;
             hour.index[0] = k;
             zenithZ = sunPoints.points[k].z;

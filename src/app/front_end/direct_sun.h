@@ -41,6 +41,36 @@ struct DirectSunPlan {
     std::vector<DirectSunHour> hours;
 };
 
+// The point of a set nearest to a direction, the one SphericalPointSet::nearestIndex gives (the
+// first of a tie), without measuring every point: the points lie in bands (consecutive points by
+// z, then azimuth: an arc of a ring), each with a bound on the dot product of its points with a
+// direction, and a band whose bound keeps its points farther than the nearest found is passed
+// over. Made once for a year's hours: the nearest of the 2,056 rings, measured point by point,
+// took 20 ms of the year's plan. The set must outlive the search.
+class NearestPointSearch {
+public:
+    explicit NearestPointSearch(const SphericalPointSet& set);
+    std::size_t nearest(const vornVector& s) const;
+
+private:
+    struct Band {
+        double zLow = 0.0, zHigh = 0.0;
+        double horizontal = 0.0;  // the largest length in the xy plane
+        // The arc of the points' azimuths: its centre (unit, xy), the cosine and sine of its half
+        // width; wide when it may take the whole circle.
+        double cx = 1.0, cy = 0.0, cosWidth = -1.0, sinWidth = 0.0;
+        bool wide = true;
+        std::size_t first = 0, end = 0;  // within order_
+    };
+    double bound(const Band& band, const vornVector& s, double sh) const;
+
+    const SphericalPointSet& set_;
+    std::vector<std::size_t> order_;  // the points' indices by z, then azimuth
+    std::vector<Band> bands_;
+    double largest_ = 0.0;    // the largest point length
+    bool exhaustive_ = true;  // every point measured (an empty set, or one too large to bound)
+};
+
 DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude,
                             float northAngle, const SphericalPointSet& sunPoints, bool useEfficacyModel,
                             bool interpolate, bool fixedDewPoint);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <random>
 
 #include "direction_sets.h"
 #include "epw_reader.h"
@@ -77,6 +78,38 @@ TEST(SphericalPointSetQueries, NearestAndFourNearest) {
     EXPECT_EQ(four[1], 2u);
     EXPECT_EQ(four[2], 3u);
     EXPECT_EQ(four[3], 0u);
+}
+
+// The banded search finds the very point the plain one does, the first of a tie too, over the sun
+// directions of both sets, for directions of any length and on both sides of the horizon.
+TEST(SphericalPointSetQueries, BandedSearchFindsThePlainSearchsPoint) {
+    SphericalPointSet rings, centres, ties;
+    rings.points = hemisphere_ring_directions(28);
+    centres.points = sky_division::patch_centres(3);
+    ties.points = {{0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(-1.0, 1.0), scale(0.5, 2.0);
+    for (const SphericalPointSet* set : {&rings, &centres, &ties}) {
+        const cbdm::NearestPointSearch search(*set);
+        std::vector<vornVector> queries = set->points;  // exactly on a point
+        for (int i = 0; i < 20000; ++i) {
+            vornVector v(coordinate(random), coordinate(random), coordinate(random));
+            if (i % 2 == 0) v.normalize();
+            queries.push_back(v * (i % 3 == 0 ? scale(random) : 1.0));
+        }
+        // Halfway between two points of a ring.
+        for (std::size_t k = 1; k + 1 < set->points.size(); ++k)
+            queries.push_back(set->points[k] + set->points[k + 1]);
+        for (const vornVector& q : queries) ASSERT_EQ(search.nearest(q), set->nearestIndex(q));
+    }
+    const cbdm::NearestPointSearch search(ties);
+    EXPECT_EQ(search.nearest(vornVector(0, 1, 0)), 0u);
+    EXPECT_EQ(search.nearest(vornVector(1, 0, 1)), 1u);
+    EXPECT_EQ(search.nearest(vornVector(0, 0, 0)), 0u);
+    EXPECT_EQ(search.nearest(vornVector(std::nan(""), 0, 1)),
+              ties.nearestIndex(vornVector(std::nan(""), 0, 1)));
+    const SphericalPointSet empty;
+    EXPECT_EQ(cbdm::NearestPointSearch(empty).nearest(vornVector(0, 0, 1)), 0u);
 }
 
 TEST(DirectSun, AccumulatesTheHoursWithSun) {
