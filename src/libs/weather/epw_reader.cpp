@@ -638,17 +638,43 @@ const used_series used_fields[] = {
 };
 constexpr size_t used_count = sizeof(used_fields) / sizeof(used_fields[0]);
 
+// The efficacy the diffuse sky is given without Perez (lm/W): the diffuse illuminance where the
+// file gives none.
+constexpr float diffuse_efficacy = 120.0f;
+
+// How a run of missing values of one series was filled.
+enum class filled_from {
+    neighbours,            // bridged from the hours around it
+    days,                  // from the nearest days at the same hour
+    days_then_efficacy,    // days, and where none had the sun up, the diffuse efficacy
+    days_then_neighbours,  // days, and where none had the sun up, the hours around it
+};
+
 // One run of missing values of one series, and how it was filled.
 struct gap {
     size_t first = 0, count = 0;
-    bool from_days = false;
+    filled_from how = filled_from::neighbours;
 };
 
-// Records per hour of the file's first data period (1 when it gives none).
-uint32_t records_per_hour(const weather_data& weather) {
-    return weather.data_periods.empty() || weather.data_periods.front().records_per_hour == 0
-               ? 1
-               : weather.data_periods.front().records_per_hour;
+// Records per hour as the records hold them: how many share each of the file's hours (the
+// time stamp's date and hour; the file's minutes need not tell the records of an hour apart).
+uint32_t data_records_per_hour(const weather_data& weather) {
+    const std::vector<QDateTime>& stamps = weather.time_stamps;
+    if (stamps.empty()) return 1;
+    // Every record of a file has the same offset from UTC: its hour is a whole number of hours
+    // of local time since the epoch.
+    const auto hour_of = [](const QDateTime& t) {
+        const qint64 seconds = t.toSecsSinceEpoch() + t.offsetFromUtc();
+        return seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
+    };
+    size_t hours = 1;
+    qint64 last = hour_of(stamps.front());
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        const qint64 hour = hour_of(stamps[i]);
+        hours += hour != last;
+        last = hour;
+    }
+    return static_cast<uint32_t>(std::max<size_t>(1, (stamps.size() + hours / 2) / hours));
 }
 
 // Whether the sun is above the horizon in the middle of the record's hour.
@@ -657,39 +683,75 @@ bool sun_up(const weather_data& weather, size_t i) {
                .altitude > 0.0;
 }
 
+// The sun's side of the horizon at each record, computed when first asked: a file without gaps
+// computes none.
+class sun_sides {
+public:
+    explicit sun_sides(const weather_data& weather)
+        : weather_(weather), up_(weather.time_stamps.size(), -1) {}
+    bool operator()(size_t i) {
+        if (up_[i] < 0) up_[i] = sun_up(weather_, i) ? 1 : 0;
+        return up_[i] == 1;
+    }
+
+private:
+    const weather_data& weather_;
+    std::vector<signed char> up_;
+};
+
+bool holds_value(const used_series& used, const std::vector<float>& series, size_t i) {
+    return i < series.size() && series[i] >= used.lowest && series[i] <= used.highest;
+}
+
+// Whether a series holds no value to fill its gaps from: none in any record, or for light, none
+// while the sun is up (zeros at night alone say nothing of the day).
+bool holds_no_value(const weather_data& weather, const used_series& used, sun_sides& up) {
+    const std::vector<float>& series = weather.*used.series;
+    const size_t n = weather.time_stamps.size();
+    bool any = false, all = true;
+    for (size_t i = 0; i < n; ++i) {
+        if (holds_value(used, series, i))
+            any = true;
+        else
+            all = false;
+    }
+    if (!any) return n > 0;
+    if (all || !used.light) return false;
+    bool daylight = false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!up(i)) continue;
+        if (holds_value(used, series, i)) return false;
+        daylight = true;
+    }
+    return daylight;
+}
+
 // Fills the missing values of the used series. A gap of up to epw_bridged_gap_hours is bridged
 // linearly between the nearest hours that have a value (before the first or after the last such
 // hour, that hour's value); each hour of a longer gap takes the values of the nearest days before
 // and after with data at the same hour, weighted by nearness, and for light only days on which
-// the sun is on the same side of the horizon then (with none, a night hour is dark). Gaps go to
-// `gaps` per series; a series missing in every record is left as it is and named in `empty`.
-void fill_missing(weather_data& weather, std::vector<gap> (&gaps)[used_count], QStringList& empty) {
+// the sun is on the same side of the horizon then. With no such day a night hour is dark, a day
+// hour of the diffuse illuminance takes the diffuse efficacy of its (filled) diffuse radiation and
+// one of the radiation the hours around it; the run says so. Gaps go to `gaps` per series; a
+// series marked in `no_value` is set missing in every record and named in `empty`.
+void fill_missing(weather_data& weather, uint32_t per_hour, sun_sides& is_up,
+                  const bool (&no_value)[used_count], std::vector<gap> (&gaps)[used_count],
+                  QStringList& empty) {
     const size_t n = weather.time_stamps.size();
-    const uint32_t per_hour = records_per_hour(weather);
     const size_t day = 24 * static_cast<size_t>(per_hour);
     constexpr size_t search_days = 31;
-    std::vector<signed char> up(n, -1);  // the sun's side, computed when first asked
-    const auto is_up = [&](size_t i) {
-        if (up[i] < 0) up[i] = sun_up(weather, i) ? 1 : 0;
-        return up[i] == 1;
-    };
     for (size_t s = 0; s < used_count; ++s) {
         const used_series& used = used_fields[s];
         std::vector<float>& series = weather.*used.series;
         if (series.size() < n) series.resize(n, std::numeric_limits<float>::quiet_NaN());
-        std::vector<char> valid(n);
-        bool any = false;
-        for (size_t i = 0; i < n; ++i) {
-            valid[i] = series[i] >= used.lowest && series[i] <= used.highest;
-            any = any || valid[i];
-        }
-        if (!any) {
-            if (n > 0) {
-                series.assign(n, std::numeric_limits<float>::quiet_NaN());
-                empty << QString::fromLatin1(used.name);
-            }
+        if (no_value[s]) {
+            series.assign(n, std::numeric_limits<float>::quiet_NaN());
+            empty << QString::fromLatin1(used.name);
             continue;
         }
+        std::vector<char> valid(n);
+        for (size_t i = 0; i < n; ++i) valid[i] = holds_value(used, series, i);
+        const bool illuminance = used.series == &weather_data::diffuse_horizontal_illuminance;
         for (size_t first = 0; first < n;) {
             if (valid[first]) {
                 ++first;
@@ -697,7 +759,9 @@ void fill_missing(weather_data& weather, std::vector<gap> (&gaps)[used_count], Q
             }
             size_t end = first;
             while (end < n && !valid[end]) ++end;
-            gap g{first, end - first, end - first > epw_bridged_gap_hours * per_hour};
+            gap g{
+                first, end - first,
+                end - first > epw_bridged_gap_hours * per_hour ? filled_from::days : filled_from::neighbours};
             const size_t before = first > 0 ? first - 1 : n, after = end < n ? end : n;
             const auto bridged = [&](size_t i) {
                 if (before == n) return series[after];
@@ -706,7 +770,7 @@ void fill_missing(weather_data& weather, std::vector<gap> (&gaps)[used_count], Q
                 return series[before] + t * (series[after] - series[before]);
             };
             for (size_t i = first; i < end; ++i) {
-                if (!g.from_days) {
+                if (g.how == filled_from::neighbours) {
                     series[i] = bridged(i);
                     continue;
                 }
@@ -732,8 +796,18 @@ void fill_missing(weather_data& weather, std::vector<gap> (&gaps)[used_count], Q
                                 float(distance[0] + distance[1]);
                 else if (distance[0] || distance[1])
                     series[i] = distance[0] ? value[0] : value[1];
-                else
-                    series[i] = used.light && !is_up(i) ? 0.0f : bridged(i);
+                else if (!used.light)
+                    series[i] = bridged(i);
+                else if (!is_up(i))
+                    series[i] = 0.0f;
+                else if (illuminance) {
+                    // The diffuse radiation comes first and is filled already.
+                    series[i] = diffuse_efficacy * weather.diffuse_horizontal_radiation[i];
+                    g.how = filled_from::days_then_efficacy;
+                } else {
+                    series[i] = bridged(i);
+                    g.how = filled_from::days_then_neighbours;
+                }
             }
             gaps[s].push_back(g);
             first = end;
@@ -884,26 +958,36 @@ epw_read_result read_epw_file(const QString& path) {
 
     QStringList refusals;  // months whose radiation is mostly missing
     bool fatal = false;
-
-    // A month whose radiation is missing for more than the stated share of its hours: filling it
-    // would make up the light of most of a month. Refused, with its gaps named.
     const size_t n = weather.time_stamps.size();
+
+    // The records, not the header, say how many there are an hour: the gaps are measured in them.
+    const uint32_t per_hour = data_records_per_hour(weather);
+    QString per_hour_problem;
+    if (n > 0 && !weather.data_periods.empty() && weather.data_periods.front().records_per_hour != per_hour) {
+        per_hour_problem =
+            QStringLiteral("Records per hour: the data periods say %1, the records hold %2; %2 is taken.")
+                .arg(weather.data_periods.front().records_per_hour)
+                .arg(per_hour);
+        weather.data_periods.front().records_per_hour = per_hour;
+    }
+
+    sun_sides up(weather);
+    bool no_value[used_count] = {};
+    bool any_radiation = true;  // without it the file is refused below, as it always was
+    for (size_t s = 0; s < used_count; ++s) {
+        no_value[s] = holds_no_value(weather, used_fields[s], up);
+        if (no_value[s] && used_fields[s].radiation) any_radiation = false;
+    }
+
+    // A month whose radiation is missing for more than the stated share of its daylight hours:
+    // filling it would make up the light of most of a month. Refused, with its gaps named. Missing
+    // night hours are dark whatever fills them; the sun is placed only in a month with a gap.
     {
         const auto missing = [&](size_t i) {
-            for (const used_series& used : used_fields) {
-                if (!used.radiation) continue;
-                const std::vector<float>& series = weather.*used.series;
-                if (!(i < series.size() && series[i] >= used.lowest && series[i] <= used.highest))
-                    return true;
-            }
+            for (const used_series& used : used_fields)
+                if (used.radiation && !holds_value(used, weather.*used.series, i)) return true;
             return false;
         };
-        // Without any radiation the file is refused below, as it always was.
-        const bool any_radiation = [&] {
-            for (size_t i = 0; i < n; ++i)
-                if (!missing(i)) return true;
-            return false;
-        }();
         for (size_t first = 0; first < n;) {
             const QDate month = weather.time_stamps[first].date();
             size_t end = first, lacking = 0;
@@ -912,9 +996,16 @@ epw_read_result read_epw_file(const QString& path) {
                 lacking += missing(end);
                 ++end;
             }
-            const double hours = 24.0 * month.daysInMonth() * records_per_hour(weather);
+            size_t daylight = 0, lacking_daylight = 0;
+            if (any_radiation && lacking > 0)
+                for (size_t i = first; i < end; ++i)
+                    if (up(i)) {
+                        ++daylight;
+                        lacking_daylight += missing(i);
+                    }
 
-            if (any_radiation && static_cast<double>(lacking) > epw_largest_missing_month_share * hours) {
+            if (static_cast<double>(lacking_daylight) >
+                epw_largest_missing_month_share * static_cast<double>(daylight)) {
                 QStringList spans;
                 for (size_t i = first; i < end;) {
                     if (!missing(i)) {
@@ -931,12 +1022,13 @@ epw_read_result read_epw_file(const QString& path) {
                 }
                 refusals
                     << QStringLiteral(
-                           "The radiation is missing for %1 of the %2 hours of %3 (%4 %): a month with more "
-                           "than %5 % of it missing is not filled in. Missing: %6.")
-                           .arg(lacking)
-                           .arg(static_cast<int>(hours))
+                           "The radiation is missing for %1 of the %2 daylight hours of %3 (%4 %): a month "
+                           "with more than %5 % of it missing is not filled in. Missing: %6.")
+                           .arg(lacking_daylight)
+                           .arg(daylight)
                            .arg(month.toString(QStringLiteral("yyyy-MM")))
-                           .arg(100.0 * static_cast<double>(lacking) / hours, 0, 'f', 0)
+                           .arg(100.0 * static_cast<double>(lacking_daylight) / static_cast<double>(daylight),
+                                0, 'f', 0)
                            .arg(100.0 * epw_largest_missing_month_share, 0, 'f', 0)
                            .arg(spans.join(QStringLiteral(", ")));
                 fatal = true;
@@ -947,20 +1039,20 @@ epw_read_result read_epw_file(const QString& path) {
 
     std::vector<gap> gaps[used_count];
     QStringList empty;
-    fill_missing(weather, gaps, empty);
+    fill_missing(weather, per_hour, up, no_value, gaps, empty);
     // One entry per run, the series that share it named together.
     struct run {
         size_t first, count;
-        bool from_days;
+        filled_from how;
         QStringList names;
     };
     std::vector<run> runs;
     for (size_t s = 0; s < used_count; ++s)
         for (const gap& g : gaps[s]) {
             auto same = std::find_if(runs.begin(), runs.end(), [&](const run& r) {
-                return r.first == g.first && r.count == g.count && r.from_days == g.from_days;
+                return r.first == g.first && r.count == g.count && r.how == g.how;
             });
-            if (same == runs.end()) same = runs.insert(runs.end(), run{g.first, g.count, g.from_days, {}});
+            if (same == runs.end()) same = runs.insert(runs.end(), run{g.first, g.count, g.how, {}});
             same->names << QString::fromLatin1(used_fields[s].name);
         }
     std::sort(runs.begin(), runs.end(), [](const run& a, const run& b) { return a.first < b.first; });
@@ -969,8 +1061,15 @@ epw_read_result read_epw_file(const QString& path) {
     for (const run& r : runs) {
         if (r.first + r.count > record_lines.size()) continue;
         const int first_line = record_lines[r.first], last_line = record_lines[r.first + r.count - 1];
-        const QString how = r.from_days ? QStringLiteral("the nearest days at the same hour")
-                                        : QStringLiteral("the neighbouring hours");
+        static const char* const hows[] = {
+            "the neighbouring hours",
+            "the nearest days at the same hour",
+            "the nearest days at the same hour, and where no day had the sun up then, 120 lm/W of the "
+            "diffuse "
+            "horizontal radiation",
+            "the nearest days at the same hour, and where no day had the sun up then, the neighbouring hours",
+        };
+        const QString how = QString::fromLatin1(hows[static_cast<int>(r.how)]);
         const QString what = r.names.join(QStringLiteral(", "));
         result.filled.push_back(
             {first_line, last_line, r.count, QStringLiteral("the missing %1 filled from %2").arg(what, how)});
@@ -1011,6 +1110,7 @@ epw_read_result read_epw_file(const QString& path) {
             problems << QString::fromLatin1(check.unreadable);
         }
     }
+    if (!per_hour_problem.isEmpty()) problems << per_hour_problem;
     if (!records_found) {
         problems << QStringLiteral("Records are missing.");
         fatal = true;
@@ -1030,9 +1130,9 @@ epw_read_result read_epw_file(const QString& path) {
                         .arg(filled_hours)
                         .arg(filled_hours == 1 ? QStringLiteral("hour") : QStringLiteral("hours"))
                         .arg(named.join(QStringLiteral("; ")));
-    // A series missing in every record is named once. Without radiation there is no sky; the
-    // sun's light takes the fixed dew point of 11 degrees Celsius; the diffuse illuminance is
-    // taken as 120 lm/W of the diffuse radiation, the efficacy the sky is given without Perez.
+    // A series missing in every record (for light, in every record with the sun up) is named
+    // once. Without radiation there is no sky; the sun's light takes the fixed dew point of 11
+    // degrees Celsius; the diffuse illuminance is taken as the diffuse efficacy of the radiation.
     for (const QString& name : empty) {
         if (name.endsWith(QLatin1String("radiation"))) {
             problems << QStringLiteral("The %1 is missing in every record.").arg(name);
@@ -1044,7 +1144,7 @@ epw_read_result read_epw_file(const QString& path) {
         } else {
             std::vector<float>& illuminance = weather.diffuse_horizontal_illuminance;
             for (size_t i = 0; i < illuminance.size() && i < weather.diffuse_horizontal_radiation.size(); ++i)
-                illuminance[i] = 120.0f * weather.diffuse_horizontal_radiation[i];
+                illuminance[i] = diffuse_efficacy * weather.diffuse_horizontal_radiation[i];
             problems
                 << QStringLiteral(
                        "The %1 is missing in every record: 120 lm/W of the diffuse horizontal radiation is "

@@ -19,7 +19,7 @@ struct epw_refused_line {
 // A run of hours whose missing values were filled in: its first and last line and what was done.
 // A gap of up to epw_bridged_gap_hours is bridged from the hours around it; a longer one is filled
 // hour by hour from the nearest days with data at the same hour (never a night hour from a day
-// hour or the other way round).
+// hour or the other way round; a day hour no such day holds is named in the reason).
 struct epw_filled_range {
     int line = 0;       // first line
     int last_line = 0;  // last line
@@ -29,8 +29,8 @@ struct epw_filled_range {
 
 // The longest gap bridged from its neighbouring hours; longer ones take the nearest days' values.
 constexpr size_t epw_bridged_gap_hours = 6;
-// A month whose radiation is missing for more than this share of its hours is not made up: the
-// file is refused, naming the gap.
+// A month whose radiation is missing for more than this share of its daylight hours (its records
+// with the sun up) is not made up: the file is refused, naming the gap.
 constexpr double epw_largest_missing_month_share = 0.5;
 
 struct epw_read_result {

@@ -30,7 +30,7 @@ struct epw_holiday {
 };
 
 struct epw_data_period {
-    uint32_t records_per_hour = 0;
+    uint32_t records_per_hour = 0;  // as the records hold them where the header says otherwise
     QString name;
     int32_t start_day_of_week = 0;  // 0 Monday ... 6 Sunday
     QDate start;

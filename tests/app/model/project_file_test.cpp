@@ -269,7 +269,7 @@ TEST_F(ProjectFile, ARefusedWeatherFileKeepsItsPlaceInTheProject) {
         QByteArray bytes;  // empty: the file is gone
         const char* says;
     } cases[] = {
-        {"a month missing", no_july, "The radiation is missing for 744 of the 744 hours of 2005-07"},
+        {"a month missing", no_july, "The radiation is missing for 466 of the 466 daylight hours of 2005-07"},
         {"cut", year.left(300), "File is not a valid EPW file."},
         {"gone", QByteArray(), "File not found."},
     };

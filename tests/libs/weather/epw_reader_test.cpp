@@ -47,6 +47,13 @@ QString record_line(const QDate& date, int hour, int minute = 0, int field_count
     return fields.join(QLatin1Char(','));
 }
 
+// Whether the sun is up in the middle of the file's hour at the header's place (48.5 N, 9.25 W,
+// UTC-5), as the reader places it.
+bool header_sun_up(const QDate& d, int hour) {
+    const QDateTime middle(d, QTime(hour - 1, 30), Qt::OffsetFromUTC, -5 * 3600);
+    return render::sun_position(48.5, -9.25, middle).altitude > 0.0;
+}
+
 QStringList year_of_records() {
     QStringList lines;
     for (QDate d(2001, 1, 1); d.year() == 2001; d = d.addDays(1)) {
@@ -155,6 +162,14 @@ TEST_F(EpwFiles, FullYearReadsWithoutProblems) {
     EXPECT_EQ(w.present_weather_observation[0], 26u);
 }
 
+// Six hours of 1 March in records of a quarter of an hour (minutes 15, 30, 45 and 60).
+QStringList quarter_hours() {
+    QStringList records;
+    for (int h = 1; h <= 6; ++h)
+        for (int m = 15; m <= 60; m += 15) records << record_line(QDate(2001, 3, 1), h, m);
+    return records;
+}
+
 struct ProblemCase {
     const char* name;
     std::function<void(QStringList& header, QStringList& records)> change;
@@ -243,6 +258,20 @@ const ProblemCase problem_cases[] = {
      1, 2, "Found 7 invalid records: 9, 10, 11, 12, 13..."},
     {"LongRecord", [](QStringList&, QStringList& r) { r[2] += QStringLiteral(",36"); }, 1, 2,
      "Found 1 invalid records: 11"},
+    // The records say how many there are an hour; a header that disagrees is named.
+    {"HourlyRecordsUnderFourPerHour",
+     [](QStringList& h, QStringList&) {
+         h[7].replace(QStringLiteral("PERIODS,1,1,"), QStringLiteral("PERIODS,1,4,"));
+     },
+     1, 2, "Records per hour: the data periods say 4, the records hold 1; 1 is taken."},
+    {"QuarterHoursUnderFourPerHour",
+     [](QStringList& h, QStringList& r) {
+         h[7].replace(QStringLiteral("PERIODS,1,1,"), QStringLiteral("PERIODS,1,4,"));
+         r = quarter_hours();
+     },
+     0, 0, ""},
+    {"QuarterHoursUnderOnePerHour", [](QStringList&, QStringList& r) { r = quarter_hours(); }, 1, 2,
+     "Records per hour: the data periods say 1, the records hold 4; 4 is taken."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EpwProblems, ::testing::ValuesIn(problem_cases),
@@ -460,28 +489,34 @@ TEST_F(EpwFiles, MissingValuesOfUsedFieldsAreFilledFromTheNeighbouringHours) {
 }
 
 // A used field missing in every record is named once: the dew point and the diffuse illuminance
-// have stand-ins, the radiation that makes the sky has none.
+// have stand-ins, the radiation that makes the sky has none. Light that is given only at night
+// (zeros in the dark hours) is missing all the same: it says nothing of the day.
 TEST_F(EpwFiles, AFieldMissingInEveryRecordIsNamedOnce) {
     const struct {
         int field;
         const char* code;
+        const char* night;  // the value of the hours with the sun down; null: the code
         int status;
         const char* problem;
     } cases[] = {
-        {7, "99.9", 1,
+        {7, "99.9", nullptr, 1,
          "The dew point temperature is missing in every record: the fixed dew point of 11 C is taken."},
-        {18, "999999", 1,
+        {18, "999999", nullptr, 1,
          "The diffuse horizontal illuminance is missing in every record: 120 lm/W of the diffuse horizontal "
          "radiation is taken."},
-        {14, "9999", 2, "The direct normal radiation is missing in every record."},
-        {15, "9999", 2, "The diffuse horizontal radiation is missing in every record."},
+        {14, "9999", nullptr, 2, "The direct normal radiation is missing in every record."},
+        {15, "9999", nullptr, 2, "The diffuse horizontal radiation is missing in every record."},
+        {18, "999999", "0", 1,
+         "The diffuse horizontal illuminance is missing in every record: 120 lm/W of the diffuse horizontal "
+         "radiation is taken."},
+        {15, "9999", "0", 2, "The diffuse horizontal radiation is missing in every record."},
     };
     for (const auto& c : cases) {
         QStringList records;
         for (int h = 1; h <= 48; ++h) {
-            QStringList fields =
-                record_line(QDate(2001, 3, 1).addDays((h - 1) / 24), (h - 1) % 24 + 1).split(',');
-            fields[c.field] = c.code;
+            const QDate d = QDate(2001, 3, 1).addDays((h - 1) / 24);
+            QStringList fields = record_line(d, (h - 1) % 24 + 1).split(',');
+            fields[c.field] = c.night && !header_sun_up(d, (h - 1) % 24 + 1) ? c.night : c.code;
             records << fields.join(',');
         }
         const epw_read_result r = read_epw_file(write(header_lines() + records));
@@ -489,7 +524,10 @@ TEST_F(EpwFiles, AFieldMissingInEveryRecordIsNamedOnce) {
         EXPECT_EQ(r.message, QString::fromLatin1(c.problem)) << c.field << r.message.toStdString();
         EXPECT_TRUE(r.filled.empty()) << c.field;
         if (c.field == 18) {
-            EXPECT_FLOAT_EQ(r.weather.diffuse_horizontal_illuminance[0], 120.0f * 15.01f);
+            for (size_t i = 0; i < 48; ++i)
+                EXPECT_FLOAT_EQ(r.weather.diffuse_horizontal_illuminance[i],
+                                120.0f * r.weather.diffuse_horizontal_radiation[i])
+                    << i;
         }
         if (c.field == 7) {
             EXPECT_TRUE(std::isnan(r.weather.dew_point_temperature[0]));
@@ -537,9 +575,9 @@ TEST_F(EpwFiles, MissingValueCodesReadAsMissing) {
     EXPECT_FLOAT_EQ(w.wind_speed[0], 21.05f);
 }
 
-// The Mannheim year with the radiation of `count` records from `first` (0-based) set to its missing
-// code; the file's lines in `lines`.
-QString with_radiation_missing(const QString& folder, size_t first, size_t count) {
+// The Mannheim year written to `path` with the radiation of the records `blank` picks (0-based)
+// set to its missing code.
+QString mannheim_with_radiation_missing(const QString& path, const std::function<bool(size_t)>& blank) {
     QFile in(mannheim_path);
     EXPECT_TRUE(in.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = in.readAll().split('\n');
@@ -547,15 +585,28 @@ QString with_radiation_missing(const QString& folder, size_t first, size_t count
     for (QByteArray& line : lines) {
         QList<QByteArray> fields = line.split(',');
         if (fields.size() < 35 || !std::isdigit(static_cast<unsigned char>(fields[0].front()))) continue;
-        if (record >= first && record < first + count) fields[14] = fields[15] = "9999";
+        if (blank(record)) fields[14] = fields[15] = "9999";
         line = fields.join(',');
         ++record;
     }
-    const QString path = folder + QStringLiteral("/gap%1-%2.epw").arg(first).arg(count);
     QFile out(path);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(lines.join('\n'));
     return path;
+}
+
+// The same with the radiation of `count` records from `first` missing.
+QString with_radiation_missing(const QString& folder, size_t first, size_t count) {
+    return mannheim_with_radiation_missing(folder + QStringLiteral("/gap%1-%2.epw").arg(first).arg(count),
+                                           [=](size_t r) { return r >= first && r < first + count; });
+}
+
+// Whether the sun is up in the middle of each record's hour.
+std::vector<bool> sun_up_of(const weather_data& w) {
+    std::vector<bool> up;
+    for (const QDateTime& t : w.time_stamps)
+        up.push_back(render::sun_position(w.latitude, w.longitude, t.addSecs(1800)).altitude > 0.0);
+    return up;
 }
 
 // A gap longer than a few hours takes each hour from the nearest days with data at the same hour,
@@ -613,11 +664,7 @@ TEST_F(EpwFiles, ALongGapIsFilledFromTheNearestDaysAtTheSameHour) {
 // hour may be night where the gap's hour is day: such a day is passed over. Day hours of the
 // file hold 100 W/m2 of diffuse radiation, night hours 5000, so a value taken across shows.
 TEST_F(EpwFiles, AGapIsNeverFilledAcrossNightAndDay) {
-    const auto up = [](const QDate& d, int hour) {
-        // The header's place (48.5 N, 9.25 W, UTC-5); the middle of the file's hour.
-        const QDateTime middle(d, QTime(hour - 1, 30), Qt::OffsetFromUTC, -5 * 3600);
-        return render::sun_position(48.5, -9.25, middle).altitude > 0.0;
-    };
+    const auto up = header_sun_up;
     // A day on which one hour's side of the horizon changes.
     QDate flip;
     int flip_hour = 0;
@@ -651,10 +698,13 @@ TEST_F(EpwFiles, AGapIsNeverFilledAcrossNightAndDay) {
     EXPECT_NE(up(flip, flip_hour), up(flip.addDays(-1), flip_hour));
 }
 
-// A month whose radiation is missing for more than half of its hours is refused, its gap named:
-// a whole month (744 hours of July) would otherwise be made up of the days around it.
+// A month whose radiation is missing for more than half of its daylight hours is refused, its gap
+// named: a whole month (744 hours of July) would otherwise be made up of the days around it.
 TEST_F(EpwFiles, AMonthMostlyWithoutRadiationIsRefusedNamingTheGap) {
     const size_t july = (31 + 28 + 31 + 30 + 31 + 30) * 24;
+    const std::vector<bool> up = sun_up_of(read_epw_file(mannheim_path).weather);
+    const size_t daylight = static_cast<size_t>(std::count(up.begin() + july, up.begin() + july + 744, true));
+    ASSERT_GT(daylight, 400u);
     const epw_read_result r = read_epw_file(with_radiation_missing(dir_.path(), july, 744));
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.error_kind, 2);
@@ -664,15 +714,143 @@ TEST_F(EpwFiles, AMonthMostlyWithoutRadiationIsRefusedNamingTheGap) {
     EXPECT_TRUE(problems.filter("Filled").isEmpty()) << "a refused file is filled by nobody";
     EXPECT_EQ(
         refused[0],
-        QStringLiteral("The radiation is missing for 744 of the 744 hours of 2005-07 (100 %): a month with "
-                       "more than 50 % of it missing is not filled in. Missing: lines %1 to %2 (2005-07-01 "
-                       "00:00 to 2005-08-01 00:00).")
+        QStringLiteral("The radiation is missing for %1 of the %1 daylight hours of 2005-07 (100 %): a month "
+                       "with more than 50 % of it missing is not filled in. Missing: lines %2 to %3 "
+                       "(2005-07-01 00:00 to 2005-08-01 00:00).")
+            .arg(daylight)
             .arg(july + 9)
             .arg(july + 9 + 743));
-    // Half a month is filled.
-    const epw_read_result half = read_epw_file(with_radiation_missing(dir_.path(), july, 372));
-    EXPECT_EQ(half.status, 1) << half.message.toStdString();
-    EXPECT_EQ(read_epw_file(with_radiation_missing(dir_.path(), july, 373)).status, 2);
+    // Half of its daylight is filled; one daylight hour more is refused.
+    size_t half = 0;
+    for (size_t seen = 0; seen + up[july + half] <= daylight / 2; ++half) seen += up[july + half];
+    ASSERT_TRUE(up[july + half]);
+    const epw_read_result filled = read_epw_file(with_radiation_missing(dir_.path(), july, half));
+    EXPECT_EQ(filled.status, 1) << filled.message.toStdString();
+    EXPECT_EQ(read_epw_file(with_radiation_missing(dir_.path(), july, half + 1)).status, 2);
+}
+
+// A month is measured by its daylight: with the radiation of every daylight hour missing December
+// is refused though two thirds of its hours, the nights, are whole; with only its nights missing
+// it is filled, and its nights stay as dark as the file's.
+TEST_F(EpwFiles, AMonthIsMeasuredByItsDaylightHours) {
+    const epw_read_result clean = read_epw_file(mannheim_path);
+    const std::vector<bool> up = sun_up_of(clean.weather);
+    const size_t december = 8760 - 31 * 24;
+    const size_t daylight = static_cast<size_t>(std::count(up.begin() + december, up.end(), true));
+    ASSERT_LT(daylight, 300u);
+    float darkest_nights = 0.0f;  // the file's brightest diffuse radiation with the sun down
+    for (size_t i = 0; i < 8760; ++i)
+        if (!up[i]) darkest_nights = std::max(darkest_nights, clean.weather.diffuse_horizontal_radiation[i]);
+    for (const bool days : {true, false}) {
+        const epw_read_result r = read_epw_file(
+            mannheim_with_radiation_missing(dir_.filePath(days ? "days.epw" : "nights.epw"),
+                                            [&](size_t i) { return i >= december && up[i] == days; }));
+        const QStringList refused = r.message.split('\n').filter("The radiation is missing");
+        if (days) {
+            EXPECT_EQ(r.status, 2);
+            ASSERT_EQ(refused.size(), 1) << r.message.toStdString();
+            EXPECT_TRUE(refused[0].startsWith(
+                QStringLiteral(
+                    "The radiation is missing for %1 of the %1 daylight hours of 2005-12 (100 %): a "
+                    "month with more than 50 % of it missing is not filled in. Missing: lines ")
+                    .arg(daylight)))
+                << refused[0].toStdString();
+            EXPECT_EQ(refused[0].count(QStringLiteral("lines ")), 31);  // one run a day
+            continue;
+        }
+        EXPECT_EQ(r.status, 1) << r.message.toStdString();
+        EXPECT_TRUE(refused.isEmpty()) << r.message.toStdString();
+        EXPECT_FALSE(r.filled.empty());
+        for (size_t i = december; i < 8760; ++i) {
+            const float diffuse = r.weather.diffuse_horizontal_radiation[i];
+            if (up[i]) {
+                EXPECT_EQ(diffuse, clean.weather.diffuse_horizontal_radiation[i]) << i;
+            } else {
+                EXPECT_LE(diffuse, darkest_nights) << i;
+            }
+        }
+    }
+}
+
+// A day hour of the diffuse illuminance that no day within the search holds with the sun up is not
+// bridged from the dark hours around it: it takes 120 lm/W of its diffuse radiation, and the run
+// says so. The radiation so missing is a month mostly without it: refused.
+TEST_F(EpwFiles, ADayHourNoDayHoldsIsNotFilledFromTheNight) {
+    const QDate first(2001, 3, 1);
+    int kept = 1;  // the first day's first hour with the sun up keeps its value
+    while (!header_sun_up(first, kept)) ++kept;
+    const QString efficacy = QStringLiteral(
+        "the nearest days at the same hour, and where no day had the sun up then, 120 lm/W of the diffuse "
+        "horizontal radiation");
+    for (const int field : {18, 15}) {
+        QStringList records;
+        for (QDate d = first; d < first.addDays(3); d = d.addDays(1))
+            for (int h = 1; h <= 24; ++h) {
+                QStringList fields = record_line(d, h).split(',');
+                if (!header_sun_up(d, h))
+                    fields[field] = QStringLiteral("0");
+                else if (d != first || h != kept)
+                    fields[field] = field == 18 ? QStringLiteral("999999") : QStringLiteral("9999");
+                records << fields.join(',');
+            }
+        const epw_read_result r = read_epw_file(write(header_lines() + records));
+        if (field == 15) {
+            EXPECT_EQ(r.status, 2);
+            EXPECT_TRUE(r.message.startsWith("The radiation is missing for ")) << r.message.toStdString();
+            continue;
+        }
+        ASSERT_EQ(r.status, 1) << r.message.toStdString();
+        ASSERT_EQ(r.filled.size(), 3u) << r.message.toStdString();  // one run of daylight a day
+        for (const epw_filled_range& f : r.filled)
+            EXPECT_EQ(f.reason, "the missing diffuse horizontal illuminance filled from " + efficacy);
+        EXPECT_TRUE(r.message.startsWith("Filled missing values (")) << r.message.toStdString();
+        EXPECT_EQ(r.message.count(efficacy), 3) << r.message.toStdString();
+        const weather_data& w = r.weather;
+        int taken = 0;
+        for (size_t i = 0; i < w.time_stamps.size(); ++i) {
+            const int hour = w.time_stamps[i].time().hour() + 1;
+            if (!header_sun_up(w.time_stamps[i].date(), hour)) continue;
+            if (hour == kept) {
+                EXPECT_FLOAT_EQ(w.diffuse_horizontal_illuminance[i], 18.0f + kept / 100.0f) << i;
+            } else {
+                EXPECT_FLOAT_EQ(w.diffuse_horizontal_illuminance[i],
+                                120.0f * w.diffuse_horizontal_radiation[i])
+                    << i;
+                ++taken;
+            }
+        }
+        EXPECT_GT(taken, 25);
+    }
+}
+
+// A header that says 4 records an hour over hourly records: the gaps are measured in the records'
+// hours (a 10-hour gap takes the nearest days, as in an hourly file) and the header is corrected.
+TEST_F(EpwFiles, TheRecordsSayHowManyThereAreAnHour) {
+    QStringList header = header_lines();
+    header[7].replace(QStringLiteral("PERIODS,1,1,"), QStringLiteral("PERIODS,1,4,"));
+    QStringList records;
+    const QDate gap_day(2001, 3, 2);
+    int gap_hours = 0;
+    for (QDate d(2001, 3, 1); d < QDate(2001, 3, 4); d = d.addDays(1))
+        for (int h = 1; h <= 24; ++h) {
+            QStringList fields = record_line(d, h).split(',');
+            if (d == gap_day && header_sun_up(d, h) && gap_hours < 10) {
+                fields[15] = QStringLiteral("9999");
+                ++gap_hours;
+            }
+            records << fields.join(',');
+        }
+    ASSERT_EQ(gap_hours, 10);
+    const epw_read_result r = read_epw_file(write(header + records));
+    EXPECT_EQ(r.status, 1);
+    const QStringList problems = r.message.split('\n');
+    ASSERT_EQ(problems.size(), 2) << r.message.toStdString();
+    EXPECT_EQ(problems[0], "Records per hour: the data periods say 4, the records hold 1; 1 is taken.");
+    ASSERT_EQ(r.filled.size(), 1u);
+    EXPECT_EQ(r.filled[0].records, 10u);
+    EXPECT_EQ(r.filled[0].reason,
+              "the missing diffuse horizontal radiation filled from the nearest days at the same hour");
+    EXPECT_EQ(r.weather.data_periods[0].records_per_hour, 1u);
 }
 
 // Plain data lines are read without the field splitter and the locale; what they give is what the

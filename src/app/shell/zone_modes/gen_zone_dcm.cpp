@@ -184,10 +184,12 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     const bool usePatchCentres = parser.optionExists(QStringLiteral("-spc"));
 
     auto document = std::make_unique<scene>();
-    // The coefficients need no weather: the project's weather file is not read.
+    // The coefficients need no weather: the project's weather file is not read. The reader's
+    // reason begins with the file's name.
+    QString reason;
     if (projectPath.isEmpty() ||
-        !project_file::read(projectPath, document.get(), nullptr, project_file::weather_file::keep_path)) {
-        out << "Error: Could not load vuo scene " << projectPath << Qt::endl;
+        !project_file::read(projectPath, document.get(), &reason, project_file::weather_file::keep_path)) {
+        out << "Error: Could not load vuo scene " << (reason.isEmpty() ? projectPath : reason) << Qt::endl;
         return false;
     }
     document->render.quality = quality;

@@ -141,12 +141,28 @@ TEST(GenZoneDcm, BannerHelpAndArgumentErrors) {
     EXPECT_EQ(run.lines.last(),
               QStringLiteral("Error: No output file location provided. Please use -o option."));
 
+    // A project that does not load is named with the reason (a cut file was once named alone).
     QTemporaryDir dir;
-    const QString missing = dir.filePath("missing.vuo");
-    run = genzonedcm({"-i", missing.toStdString(), "-o", dir.filePath("o.zdcm").toStdString(), "-q", "50"});
-    EXPECT_FALSE(run.ok);
-    EXPECT_EQ(run.lines.last(), "Error: Could not load vuo scene " + missing);
-    EXPECT_FALSE(QFile::exists(dir.filePath("o.zdcm")));
+    const QString missing = dir.filePath("missing.vuo"), cut = dir.filePath("cut.vuo");
+    QFile house(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo")), part(cut);
+    ASSERT_TRUE(house.open(QIODevice::ReadOnly) && part.open(QIODevice::WriteOnly));
+    part.write(house.read(500));
+    part.close();
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {missing, "No such file or directory"},
+        {cut, "truncated: block 1 (the model) claims 8314 bytes from byte 21, but the file ends at byte 500"},
+    };
+    for (const auto& c : cases) {
+        run =
+            genzonedcm({"-i", c.path.toStdString(), "-o", dir.filePath("o.zdcm").toStdString(), "-q", "50"});
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(run.lines.last(),
+                  "Error: Could not load vuo scene " + QDir::toNativeSeparators(c.path) + ": " + c.says);
+        EXPECT_FALSE(QFile::exists(dir.filePath("o.zdcm")));
+    }
 }
 
 // The program itself, started without a display: an imported model without zone materials gives

@@ -781,7 +781,7 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     r = run({"zonecbdm", "-w", "july.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.errors.contains(
-        "Error: Weather file july.epw: The radiation is missing for 744 of the 744 hours of "
+        "Error: Weather file july.epw: The radiation is missing for 466 of the 466 daylight hours of "
         "2005-07 (100 %): a month with more than 50 % of it missing is not filled in. "
         "Missing: lines 4353 to 5096 (2005-07-01 00:00 to 2005-08-01 00:00)."))
         << r.errors.join('\n').toStdString();
