@@ -259,6 +259,8 @@ private:
         GroupSums& g = groups_in_[work_[w].group];
         std::lock_guard<std::mutex> lock(locks_[work_[w].group % locks_.size()]);
         if (k != g.next_item) {
+            // Only the chunk's members' sums wait (a worker's may be longer from a larger chunk).
+            sums.resize(work_[w].members.size());
             g.early.emplace(k, std::exchange(sums, {}));
             return;
         }
