@@ -415,6 +415,18 @@ struct Points {
     render::EvaluationPointLists lists() const { return {positions, indices, normals}; }
 };
 
+// Points facing up 0.3 m apart on the work plane of the daylit room, columns x rows from
+// (2.7, 2.1) shifted by `offset` along both axes.
+Points work_plane_group(int columns, int rows, double offset = 0.0) {
+    Points points{{}, {}, {{0.0, 0.0, 1.0}}};
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j) {
+            points.positions.push_back({offset + 2.7 + 0.3 * i, offset + 2.1 + 0.3 * j, 0.8});
+            points.indices.push_back(0);
+        }
+    return points;
+}
+
 // The indirect coefficients of the points in the closed room of reflectance rho under uniform
 // direct light.
 void closed_room_coefficients(const Points& points, float rho, std::vector<std::vector<float>>& c) {
@@ -518,12 +530,7 @@ TEST_F(IndirectDcmAccuracy, PointsFarFromTheOriginShareTheirPathsAsNearOnesDo) {
         Room room;
         room.shift(offset, offset);
         render::ExportModel model(document, room);
-        Points points{{}, {}, {{0.0, 0.0, 1.0}}};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                points.positions.push_back({offset + 2.7 + 0.3 * i, offset + 2.1 + 0.3 * j, 0.8});
-                points.indices.push_back(0);
-            }
+        const Points points = work_plane_group(3, 3, offset);
         render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
         ASSERT_TRUE(session.usable());
         render::IndirectDcmSettings settings;
@@ -553,12 +560,7 @@ TEST_F(IndirectDcmAccuracy, RepeatedRunsGiveTheSameNumbersToTheBit) {
     scene document;
     Room room;
     render::ExportModel model(document, room);
-    Points points{{}, {}, {{0.0, 0.0, 1.0}}};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 2; ++j) {
-            points.positions.push_back({2.7 + 0.3 * i, 2.1 + 0.3 * j, 0.8});
-            points.indices.push_back(0);
-        }
+    const Points points = work_plane_group(3, 2);
     render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
     ASSERT_TRUE(session.usable());
     render::IndirectDcmSettings settings;
