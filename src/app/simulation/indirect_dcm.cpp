@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <utility>
 
 #include "geometry_providers.h"
 #include "render_session.h"
@@ -148,8 +149,10 @@ bool diffuse_only(vornBSDF& bsdf) {
 // One round: the chunks of the work list, each cut into items of one member's paths (all of them,
 // or a share of their strata rows when the round has few chunks), taken by the threads one at a
 // time from a shared counter, so that a group's chunk runs on as many threads as it has items and
-// no round waits long for its last chunk. Each item adds what its paths give every member into
-// its chunk's sums; the item that finishes a chunk last turns them into the members' chunk means.
+// no round waits long for its last chunk. Each item's paths give every member of its chunk sums
+// of their own, which go into the chunk's in the items' order, and a finished chunk's means go
+// into its members' statistics in the order of the group's chunks: floating-point sums depend on
+// their order, and so the coefficients would on which thread finished first.
 class ChunkSimulation : public sensor_point_simulation::Simulation {
 public:
     ChunkSimulation(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normal_indices,
@@ -170,7 +173,8 @@ public:
           table_(table),
           slots_(sources.size() + (ground ? 1 : 0)),
           locks_(64),
-          chunks_(work.size()) {
+          groups_in_(groups.size()),
+          next_of_group_(work.size(), none) {
         std::size_t member_paths = 0;
         for (const Work& w : work) member_paths += w.members.size();
         // About four items a worker at least, each of at least one row of strata.
@@ -185,6 +189,16 @@ public:
             items += w.members.size() * static_cast<std::size_t>(parts_);
         }
         first_item_.push_back(items);
+        // Each group's chunks in the order of the work list (their chunk numbers').
+        std::vector<std::size_t> last(groups.size(), none);
+        for (std::size_t w = 0; w < work.size(); ++w) {
+            GroupSums& g = groups_in_[work[w].group];
+            if (last[work[w].group] == none)
+                g.next_item = first_item_[w];
+            else
+                next_of_group_[last[work[w].group]] = w;
+            last[work[w].group] = w;
+        }
     }
 
     bool prepare(vornScene& scene, std::size_t) override {
@@ -204,8 +218,7 @@ public:
         for (sensor_point_simulation::BlockRange::Cursor item(range); !item.exhausted(); item.next()) {
             if (item.end() == item.begin() || stop_requested(scene_)) break;
             const std::size_t k = item.begin();
-            const std::size_t w = static_cast<std::size_t>(
-                std::upper_bound(first_item_.begin(), first_item_.end(), k) - first_item_.begin() - 1);
+            const std::size_t w = work_of(k);
             const std::vector<std::size_t>& members = work_[w].members;
             const std::size_t m = (k - first_item_[w]) / static_cast<std::size_t>(parts_);
             const int part = static_cast<int>((k - first_item_[w]) % static_cast<std::size_t>(parts_));
@@ -214,7 +227,7 @@ public:
             const int paths = member_paths(ray, work_[w], m, part, sums, tail, progress, total);
             if (paths < 0) break;  // stopped
             paths_.fetch_add(static_cast<std::size_t>(paths));
-            add(w, members, sums);
+            add(k, w, sums);
             const double fraction = done_.step(total);
             if (progress) progress(fraction);
         }
@@ -224,11 +237,14 @@ public:
     void finish() override {}
 
 private:
-    // What the items of one chunk gave each member, until the chunk's last item is in.
-    struct ChunkSums {
-        std::mutex mutex;
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    // A group's chunk that is being summed: the item it waits for next, what the items before it
+    // gave each member, and the items finished before their turn.
+    struct GroupSums {
+        std::size_t next_item = none;
         std::vector<double> sums;  // members x slots
-        std::size_t items_in = 0;
+        std::map<std::size_t, std::vector<std::vector<double>>> early;
     };
 
     int strata(const Work& w) const {
@@ -237,30 +253,48 @@ private:
                    : std::max(1, settings_.strata);
     }
 
-    // Adds one item's paths to its chunk; the last item in turns the chunk's sums into the
-    // members' chunk means (each member's paths of all the items, strata x strata).
-    void add(std::size_t w, const std::vector<std::size_t>& members,
-             const std::vector<std::vector<double>>& sums) {
-        ChunkSums& c = chunks_[w];
-        std::vector<double> complete;
-        {
-            std::lock_guard<std::mutex> lock(c.mutex);
-            if (c.sums.empty()) c.sums.assign(members.size() * slots_, 0.0);
-            for (std::size_t i = 0; i < members.size(); ++i) {
-                double* to = c.sums.data() + i * slots_;
-                for (std::size_t j = 0; j < slots_; ++j) to[j] += sums[i][j];
-            }
-            if (++c.items_in < members.size() * static_cast<std::size_t>(parts_)) return;
-            complete.swap(c.sums);
+    // Item k of chunk w: in its turn its sums go into the chunk's, and those of the items that
+    // finished early and are next after it; otherwise it waits with its sums (taken from `sums`).
+    void add(std::size_t k, std::size_t w, std::vector<std::vector<double>>& sums) {
+        GroupSums& g = groups_in_[work_[w].group];
+        std::lock_guard<std::mutex> lock(locks_[work_[w].group % locks_.size()]);
+        if (k != g.next_item) {
+            // Only the chunk's members' sums wait (a worker's may be longer from a larger chunk).
+            sums.resize(work_[w].members.size());
+            g.early.emplace(k, std::exchange(sums, {}));
+            return;
         }
+        take(g, w, sums);
+        while (!g.early.empty() && g.early.begin()->first == g.next_item) {
+            auto node = g.early.extract(g.early.begin());
+            const std::size_t item = node.key();
+            take(g, work_of(item), node.mapped());
+        }
+    }
+
+    std::size_t work_of(std::size_t item) const {
+        return static_cast<std::size_t>(std::upper_bound(first_item_.begin(), first_item_.end(), item) -
+                                        first_item_.begin() - 1);
+    }
+
+    // The next item of the group's chunk w; after the chunk's last, its sums become the members'
+    // chunk means (each member's paths of all the items, strata x strata).
+    void take(GroupSums& g, std::size_t w, const std::vector<std::vector<double>>& sums) {
+        const std::vector<std::size_t>& members = work_[w].members;
+        if (g.sums.empty()) g.sums.assign(members.size() * slots_, 0.0);
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            double* to = g.sums.data() + i * slots_;
+            for (std::size_t j = 0; j < slots_; ++j) to[j] += sums[i][j];
+        }
+        if (++g.next_item < first_item_[w + 1]) return;
+        g.next_item = next_of_group_[w] == none ? none : first_item_[next_of_group_[w]];
         const int side = strata(work_[w]), full = std::max(1, settings_.strata);
         const int paths = side * side;
         // A chunk of fewer paths is a noisier mean: it weighs as its share of the paths.
         const double weight = static_cast<double>(paths) / (full * full);
         for (std::size_t i = 0; i < members.size(); ++i) {
-            std::lock_guard<std::mutex> lock(locks_[members[i] % locks_.size()]);
             PointStatistics& s = statistics_[members[i]];
-            const double* from = complete.data() + i * slots_;
+            const double* from = g.sums.data() + i * slots_;
             double total = 0.0;
             for (std::size_t j = 0; j < slots_; ++j) {
                 const double mean = from[j] / paths;
@@ -273,6 +307,7 @@ private:
             ++s.chunks;
             s.weight += weight;
         }
+        g.sums.clear();
     }
 
     // The paths of member m of a chunk in its rows of strata of the given part, added per member
@@ -290,8 +325,7 @@ private:
         n.normalize();
         vornVector t1, t2;
         vorn_frame(n, t1, t2);
-        // Each item its own stream, whatever thread runs it: the run repeats exactly (up to the
-        // order of the sums).
+        // Each item its own stream, whatever thread runs it: the run repeats exactly.
         if (ray.random) {
             const uint64_t chunk_seed =
                 mix(settings_.seed ^ mix(groups_[w.group][0] * 1000003ULL + static_cast<uint64_t>(w.chunk)));
@@ -499,10 +533,11 @@ private:
     std::atomic<std::size_t>& paths_;
     VisibilityTable* table_;
     const std::size_t slots_;
-    std::vector<std::mutex> locks_;
-    std::vector<ChunkSums> chunks_;
-    std::vector<std::size_t> first_item_;  // per chunk of the work list its first item, then the total
-    int parts_ = 1;                        // items per member and chunk
+    std::vector<std::mutex> locks_;  // of the groups, shared
+    std::vector<GroupSums> groups_in_;
+    std::vector<std::size_t> next_of_group_;  // per chunk of the work list its group's next, or none
+    std::vector<std::size_t> first_item_;     // per chunk of the work list its first item, then the total
+    int parts_ = 1;                           // items per member and chunk
     vornScene* scene_ = nullptr;
     sensor_point_simulation::ItemProgress done_;
 };

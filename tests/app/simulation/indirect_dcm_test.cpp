@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -414,6 +415,18 @@ struct Points {
     render::EvaluationPointLists lists() const { return {positions, indices, normals}; }
 };
 
+// Points facing up 0.3 m apart on the work plane of the daylit room, columns x rows from
+// (2.7, 2.1) shifted by `offset` along both axes.
+Points work_plane_group(int columns, int rows, double offset = 0.0) {
+    Points points{{}, {}, {{0.0, 0.0, 1.0}}};
+    for (int i = 0; i < columns; ++i)
+        for (int j = 0; j < rows; ++j) {
+            points.positions.push_back({offset + 2.7 + 0.3 * i, offset + 2.1 + 0.3 * j, 0.8});
+            points.indices.push_back(0);
+        }
+    return points;
+}
+
 // The indirect coefficients of the points in the closed room of reflectance rho under uniform
 // direct light.
 void closed_room_coefficients(const Points& points, float rho, std::vector<std::vector<float>>& c) {
@@ -517,12 +530,7 @@ TEST_F(IndirectDcmAccuracy, PointsFarFromTheOriginShareTheirPathsAsNearOnesDo) {
         Room room;
         room.shift(offset, offset);
         render::ExportModel model(document, room);
-        Points points{{}, {}, {{0.0, 0.0, 1.0}}};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                points.positions.push_back({offset + 2.7 + 0.3 * i, offset + 2.1 + 0.3 * j, 0.8});
-                points.indices.push_back(0);
-            }
+        const Points points = work_plane_group(3, 3, offset);
         render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
         ASSERT_TRUE(session.usable());
         render::IndirectDcmSettings settings;
@@ -542,6 +550,41 @@ TEST_F(IndirectDcmAccuracy, PointsFarFromTheOriginShareTheirPathsAsNearOnesDo) {
             far_sum += runs[1][i][k];
         }
     EXPECT_NEAR(far_sum / near_sum, 1.0, 0.03);
+}
+
+// A group of work-plane points in the daylit room, run three times on all the renderer's threads:
+// the coefficients and the standard errors of the points' totals (double sums of every chunk)
+// are the same to the bit, whichever thread finished which chunk first.
+TEST_F(IndirectDcmAccuracy, RepeatedRunsGiveTheSameNumbersToTheBit) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const Points points = work_plane_group(3, 2);
+    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
+    ASSERT_TRUE(session.usable());
+    render::IndirectDcmSettings settings;
+    settings.strata = 8;
+    settings.max_chunks = 16;
+    settings.total_weights.assign(c.suns.size() + 1, 1.0);
+    std::vector<std::vector<float>> runs[3];
+    render::IndirectDcmStatistics statistics[3];
+    for (int run = 0; run < 3; ++run) {
+        QObject context;
+        ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
+                                                 points.normals, render::SunDirections(c.suns), true,
+                                                 settings, runs[run], &context, {}, &statistics[run]));
+    }
+    for (int run = 1; run < 3; ++run) {
+        EXPECT_EQ(runs[run], runs[0]) << run;
+        ASSERT_EQ(statistics[run].total_standard_errors.size(), points.positions.size());
+        for (std::size_t i = 0; i < points.positions.size(); ++i)
+            EXPECT_EQ(std::memcmp(&statistics[run].total_standard_errors[i],
+                                  &statistics[0].total_standard_errors[i], sizeof(double)),
+                      0)
+                << run << " " << i << " " << statistics[run].total_standard_errors[i] << " "
+                << statistics[0].total_standard_errors[i];
+    }
 }
 
 // A point facing down over a large grey plane of reflectance rho in the sun at elevation a gets
