@@ -973,11 +973,20 @@ epw_read_result read_epw_file(const QString& path) {
 
     sun_sides up(weather);
     bool no_value[used_count] = {};
+    QStringList night_only;     // light series that hold values only while the sun is down
     bool any_radiation = true;  // without it the file is refused below, as it always was
     for (size_t s = 0; s < used_count; ++s) {
         no_value[s] = holds_no_value(weather, used_fields[s], up);
         if (no_value[s] && used_fields[s].radiation) any_radiation = false;
+        if (no_value[s])
+            for (size_t i = 0; i < n; ++i)
+                if (holds_value(used_fields[s], weather.*used_fields[s].series, i)) {
+                    night_only << QString::fromLatin1(used_fields[s].name);
+                    break;
+                }
     }
+    // Counts of records are hours in an hourly file.
+    const QString records_word = per_hour == 1 ? QStringLiteral("hours") : QStringLiteral("records");
 
     // A month whose radiation is missing for more than the stated share of its daylight hours:
     // filling it would make up the light of most of a month. Refused, with its gaps named. Missing
@@ -988,12 +997,27 @@ epw_read_result read_epw_file(const QString& path) {
                 if (used.radiation && !holds_value(used, weather.*used.series, i)) return true;
             return false;
         };
+        // A gap short enough to be bridged from its neighbours makes up no month's light: at a
+        // site where the sun barely rises, two missing hours were once all of a month's daylight.
+        std::vector<char> long_gap;
+        for (size_t first = 0; first < n;) {
+            if (!missing(first)) {
+                ++first;
+                continue;
+            }
+            if (long_gap.empty()) long_gap.assign(n, 0);
+            size_t end = first;
+            while (end < n && missing(end)) ++end;
+            if (end - first > epw_bridged_gap_hours * per_hour)
+                std::fill(long_gap.begin() + first, long_gap.begin() + end, 1);
+            first = end;
+        }
         for (size_t first = 0; first < n;) {
             const QDate month = weather.time_stamps[first].date();
             size_t end = first, lacking = 0;
             while (end < n && weather.time_stamps[end].date().month() == month.month() &&
                    weather.time_stamps[end].date().year() == month.year()) {
-                lacking += missing(end);
+                lacking += !long_gap.empty() && long_gap[end];
                 ++end;
             }
             size_t daylight = 0, lacking_daylight = 0;
@@ -1001,7 +1025,7 @@ epw_read_result read_epw_file(const QString& path) {
                 for (size_t i = first; i < end; ++i)
                     if (up(i)) {
                         ++daylight;
-                        lacking_daylight += missing(i);
+                        lacking_daylight += long_gap[i];
                     }
 
             if (static_cast<double>(lacking_daylight) >
@@ -1020,17 +1044,18 @@ epw_read_result read_epw_file(const QString& path) {
                                  .arg(span_text(weather, i, j - i));
                     i = j;
                 }
-                refusals
-                    << QStringLiteral(
-                           "The radiation is missing for %1 of the %2 daylight hours of %3 (%4 %): a month "
-                           "with more than %5 % of it missing is not filled in. Missing: %6.")
-                           .arg(lacking_daylight)
-                           .arg(daylight)
-                           .arg(month.toString(QStringLiteral("yyyy-MM")))
-                           .arg(100.0 * static_cast<double>(lacking_daylight) / static_cast<double>(daylight),
-                                0, 'f', 0)
-                           .arg(100.0 * epw_largest_missing_month_share, 0, 'f', 0)
-                           .arg(spans.join(QStringLiteral(", ")));
+                refusals << QStringLiteral(
+                                "The radiation is missing for %1 of the %2 daylight %7 of %3 (%4 %): a month "
+                                "with more than %5 % of it missing is not filled in. Missing: %6.")
+                                .arg(lacking_daylight)
+                                .arg(daylight)
+                                .arg(month.toString(QStringLiteral("yyyy-MM")))
+                                .arg(100.0 * static_cast<double>(lacking_daylight) /
+                                         static_cast<double>(daylight),
+                                     0, 'f', 0)
+                                .arg(100.0 * epw_largest_missing_month_share, 0, 'f', 0)
+                                .arg(spans.join(QStringLiteral(", ")))
+                                .arg(records_word);
                 fatal = true;
             }
             first = end;
@@ -1057,6 +1082,8 @@ epw_read_result read_epw_file(const QString& path) {
         }
     std::sort(runs.begin(), runs.end(), [](const run& a, const run& b) { return a.first < b.first; });
     QStringList named;
+    // Records filled, each once (a run of one series may cover another's, filled another way).
+    std::vector<char> filled_record;
     size_t filled_hours = 0;
     for (const run& r : runs) {
         if (r.first + r.count > record_lines.size()) continue;
@@ -1073,7 +1100,11 @@ epw_read_result read_epw_file(const QString& path) {
         const QString what = r.names.join(QStringLiteral(", "));
         result.filled.push_back(
             {first_line, last_line, r.count, QStringLiteral("the missing %1 filled from %2").arg(what, how)});
-        filled_hours += r.count;
+        if (filled_record.empty()) filled_record.assign(n, 0);
+        for (size_t i = r.first; i < r.first + r.count; ++i) {
+            filled_hours += filled_record[i] == 0;
+            filled_record[i] = 1;
+        }
         const QString lines = first_line == last_line
                                   ? QStringLiteral("line %1").arg(first_line)
                                   : QStringLiteral("lines %1 to %2").arg(first_line).arg(last_line);
@@ -1128,14 +1159,21 @@ epw_read_result read_epw_file(const QString& path) {
     if (!named.isEmpty() && refusals.isEmpty())
         problems << QStringLiteral("Filled missing values (%1 %2): %3.")
                         .arg(filled_hours)
-                        .arg(filled_hours == 1 ? QStringLiteral("hour") : QStringLiteral("hours"))
+                        .arg(filled_hours != 1 ? records_word
+                             : per_hour == 1   ? QStringLiteral("hour")
+                                               : QStringLiteral("record"))
                         .arg(named.join(QStringLiteral("; ")));
     // A series missing in every record (for light, in every record with the sun up) is named
     // once. Without radiation there is no sky; the sun's light takes the fixed dew point of 11
     // degrees Celsius; the diffuse illuminance is taken as the diffuse efficacy of the radiation.
     for (const QString& name : empty) {
+        // Given only at night, it is missing where it counts.
+        const QString where =
+            night_only.contains(name)
+                ? QStringLiteral("in every record with the sun up (it is given only at night)")
+                : QStringLiteral("in every record");
         if (name.endsWith(QLatin1String("radiation"))) {
-            problems << QStringLiteral("The %1 is missing in every record.").arg(name);
+            problems << QStringLiteral("The %1 is missing %2.").arg(name, where);
             fatal = true;
         } else if (name.startsWith(QLatin1String("dew point"))) {
             problems << QStringLiteral(
@@ -1145,11 +1183,9 @@ epw_read_result read_epw_file(const QString& path) {
             std::vector<float>& illuminance = weather.diffuse_horizontal_illuminance;
             for (size_t i = 0; i < illuminance.size() && i < weather.diffuse_horizontal_radiation.size(); ++i)
                 illuminance[i] = diffuse_efficacy * weather.diffuse_horizontal_radiation[i];
-            problems
-                << QStringLiteral(
-                       "The %1 is missing in every record: 120 lm/W of the diffuse horizontal radiation is "
-                       "taken.")
-                       .arg(name);
+            problems << QStringLiteral(
+                            "The %1 is missing %2: 120 lm/W of the diffuse horizontal radiation is taken.")
+                            .arg(name, where);
         }
     }
 

@@ -507,9 +507,11 @@ TEST_F(EpwFiles, AFieldMissingInEveryRecordIsNamedOnce) {
         {14, "9999", nullptr, 2, "The direct normal radiation is missing in every record."},
         {15, "9999", nullptr, 2, "The diffuse horizontal radiation is missing in every record."},
         {18, "999999", "0", 1,
-         "The diffuse horizontal illuminance is missing in every record: 120 lm/W of the diffuse horizontal "
-         "radiation is taken."},
-        {15, "9999", "0", 2, "The diffuse horizontal radiation is missing in every record."},
+         "The diffuse horizontal illuminance is missing in every record with the sun up (it is given only at "
+         "night): 120 lm/W of the diffuse horizontal radiation is taken."},
+        {15, "9999", "0", 2,
+         "The diffuse horizontal radiation is missing in every record with the sun up (it is given only at "
+         "night)."},
     };
     for (const auto& c : cases) {
         QStringList records;
@@ -770,6 +772,59 @@ TEST_F(EpwFiles, AMonthIsMeasuredByItsDaylightHours) {
             }
         }
     }
+}
+
+// The Mannheim year moved to another latitude, with the light fields of the records `blank` names
+// missing: the radiation (14, 15) and, with `illuminance`, the diffuse illuminance (18).
+QString mannheim_at(const QString& path, double latitude, const std::function<bool(size_t)>& blank,
+                    bool illuminance) {
+    QFile in(mannheim_path);
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = in.readAll().split('\n');
+    size_t record = 0;
+    for (QByteArray& line : lines) {
+        QList<QByteArray> fields = line.split(',');
+        if (fields.value(0) == "LOCATION") fields[6] = QByteArray::number(latitude);
+        if (fields.size() >= 35 && std::isdigit(static_cast<unsigned char>(fields[0].front()))) {
+            if (blank(record)) {
+                fields[14] = fields[15] = "9999";
+                if (illuminance) fields[18] = "999999";
+            }
+            ++record;
+        }
+        line = fields.join(',');
+    }
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(lines.join('\n'));
+    return path;
+}
+
+// Where the sun barely rises, a gap short enough to be bridged is no month without its light (two
+// missing hours of late February at 81.8 N refused the year); and a stretch filled two ways (the
+// radiation from the days, the illuminance partly from its efficacy) counts its hours once.
+TEST_F(EpwFiles, ShortGapsNeverRefuseAMonthAndFilledHoursCountOnce) {
+    const epw_read_result arctic = read_epw_file(mannheim_at(
+        dir_.filePath("arctic.epw"), 81.8, [](size_t) { return false; }, false));
+    const std::vector<bool> up = sun_up_of(arctic.weather);
+    const size_t february = 31 * 24, march = february + 28 * 24;
+    std::vector<size_t> days;
+    for (size_t i = february; i < march; ++i)
+        if (up[i]) days.push_back(i);
+    ASSERT_GE(days.size(), 1u);
+    ASSERT_LT(days.size(), 4u) << "two missing hours are most of the month's daylight";
+    const size_t first = days.front();
+    const epw_read_result gap = read_epw_file(mannheim_at(
+        dir_.filePath("arctic_gap.epw"), 81.8, [&](size_t i) { return i == first || i == first + 1; },
+        false));
+    EXPECT_EQ(gap.status, 1) << gap.message.toStdString();
+    EXPECT_TRUE(gap.message.contains("Filled missing values (2 hours)")) << gap.message.toStdString();
+
+    const size_t june15 = (31 + 28 + 31 + 30 + 31 + 14) * 24;
+    const epw_read_result week = read_epw_file(mannheim_at(
+        dir_.filePath("week.epw"), 58.2, [&](size_t i) { return i >= june15 && i < june15 + 168; }, true));
+    EXPECT_EQ(week.status, 1) << week.message.toStdString();
+    EXPECT_TRUE(week.message.contains("Filled missing values (168 hours)")) << week.message.toStdString();
 }
 
 // A day hour of the diffuse illuminance that no day within the search holds with the sun up is not
