@@ -578,16 +578,25 @@ TEST_F(EpwFiles, MissingValueCodesReadAsMissing) {
 }
 
 // The Mannheim year written to `path` with the radiation of the records `blank` picks (0-based)
-// set to its missing code.
-QString mannheim_with_radiation_missing(const QString& path, const std::function<bool(size_t)>& blank) {
+// set to its missing code, and with `illuminance` the diffuse illuminance too; at another latitude
+// where one is given.
+QString mannheim_with_radiation_missing(const QString& path, const std::function<bool(size_t)>& blank,
+                                        double latitude = std::nan(""), bool illuminance = false) {
     QFile in(mannheim_path);
     EXPECT_TRUE(in.open(QIODevice::ReadOnly));
     QList<QByteArray> lines = in.readAll().split('\n');
     size_t record = 0;
     for (QByteArray& line : lines) {
         QList<QByteArray> fields = line.split(',');
+        if (fields.value(0) == "LOCATION" && !std::isnan(latitude)) {
+            fields[6] = QByteArray::number(latitude);
+            line = fields.join(',');
+        }
         if (fields.size() < 35 || !std::isdigit(static_cast<unsigned char>(fields[0].front()))) continue;
-        if (blank(record)) fields[14] = fields[15] = "9999";
+        if (blank(record)) {
+            fields[14] = fields[15] = "9999";
+            if (illuminance) fields[18] = "999999";
+        }
         line = fields.join(',');
         ++record;
     }
@@ -774,38 +783,12 @@ TEST_F(EpwFiles, AMonthIsMeasuredByItsDaylightHours) {
     }
 }
 
-// The Mannheim year moved to another latitude, with the light fields of the records `blank` names
-// missing: the radiation (14, 15) and, with `illuminance`, the diffuse illuminance (18).
-QString mannheim_at(const QString& path, double latitude, const std::function<bool(size_t)>& blank,
-                    bool illuminance) {
-    QFile in(mannheim_path);
-    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = in.readAll().split('\n');
-    size_t record = 0;
-    for (QByteArray& line : lines) {
-        QList<QByteArray> fields = line.split(',');
-        if (fields.value(0) == "LOCATION") fields[6] = QByteArray::number(latitude);
-        if (fields.size() >= 35 && std::isdigit(static_cast<unsigned char>(fields[0].front()))) {
-            if (blank(record)) {
-                fields[14] = fields[15] = "9999";
-                if (illuminance) fields[18] = "999999";
-            }
-            ++record;
-        }
-        line = fields.join(',');
-    }
-    QFile out(path);
-    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(lines.join('\n'));
-    return path;
-}
-
 // Where the sun barely rises, a gap short enough to be bridged is no month without its light (two
 // missing hours of late February at 81.8 N refused the year); and a stretch filled two ways (the
 // radiation from the days, the illuminance partly from its efficacy) counts its hours once.
 TEST_F(EpwFiles, ShortGapsNeverRefuseAMonthAndFilledHoursCountOnce) {
-    const epw_read_result arctic = read_epw_file(mannheim_at(
-        dir_.filePath("arctic.epw"), 81.8, [](size_t) { return false; }, false));
+    const epw_read_result arctic = read_epw_file(mannheim_with_radiation_missing(
+        dir_.filePath("arctic.epw"), [](size_t) { return false; }, 81.8));
     const std::vector<bool> up = sun_up_of(arctic.weather);
     const size_t february = 31 * 24, march = february + 28 * 24;
     std::vector<size_t> days;
@@ -814,15 +797,14 @@ TEST_F(EpwFiles, ShortGapsNeverRefuseAMonthAndFilledHoursCountOnce) {
     ASSERT_GE(days.size(), 1u);
     ASSERT_LT(days.size(), 4u) << "two missing hours are most of the month's daylight";
     const size_t first = days.front();
-    const epw_read_result gap = read_epw_file(mannheim_at(
-        dir_.filePath("arctic_gap.epw"), 81.8, [&](size_t i) { return i == first || i == first + 1; },
-        false));
+    const epw_read_result gap = read_epw_file(mannheim_with_radiation_missing(
+        dir_.filePath("arctic_gap.epw"), [&](size_t i) { return i == first || i == first + 1; }, 81.8));
     EXPECT_EQ(gap.status, 1) << gap.message.toStdString();
     EXPECT_TRUE(gap.message.contains("Filled missing values (2 hours)")) << gap.message.toStdString();
 
     const size_t june15 = (31 + 28 + 31 + 30 + 31 + 14) * 24;
-    const epw_read_result week = read_epw_file(mannheim_at(
-        dir_.filePath("week.epw"), 58.2, [&](size_t i) { return i >= june15 && i < june15 + 168; }, true));
+    const epw_read_result week = read_epw_file(mannheim_with_radiation_missing(
+        dir_.filePath("week.epw"), [&](size_t i) { return i >= june15 && i < june15 + 168; }, 58.2, true));
     EXPECT_EQ(week.status, 1) << week.message.toStdString();
     EXPECT_TRUE(week.message.contains("Filled missing values (168 hours)")) << week.message.toStdString();
 }
