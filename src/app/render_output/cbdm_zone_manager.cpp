@@ -107,6 +107,10 @@ LegendDescription CbdmZoneManager::legendDescription() const {
     if (!shownToolset_) return LegendDescription::none();
     LegendDescription legend = shownToolset_->legendDescription();
     legend.notComputed = hasLeftOut(leftOut_);
+    if (generated_ && legend.mode == FalseColor)
+        for (std::size_t i = 0; i < zoneImages_.size() && !legend.aboveRange; ++i)
+            legend.aboveRange = valuesAboveRange(
+                zoneImages_[i], i < zoneMasks_.size() ? &zoneMasks_[i] : nullptr, legend.maximum);
     return legend;
 }
 

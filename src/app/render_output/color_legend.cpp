@@ -96,36 +96,54 @@ int paintHeader(QPainter& painter, const QPoint& position, int width, const QStr
     return h1 + h2 + 17;
 }
 
-void paintContinuous(QPainter& painter, const Legend& legend) {
+std::vector<LabelRow> continuousLabelRows(const Legend& legend, int header, int notComputedHeight,
+                                          int fontHeight) {
     const Geometry g = geometry(legend);
-    const int header =
-        paintHeader(painter, QPoint(g.x0, g.y0), g.innerWidth, legend.title, 20, legend.unit, 10);
     const int yl = g.y0 + header;
-    const int hl = g.innerHeight - header - paintNotComputed(painter, legend, g);
-
+    const int hl = g.innerHeight - header - notComputedHeight;
     int n = legend.map.numLabels();
     if (n == -1) n = 10;
     // No steps or a nonsensical count: the scale shows its two ends.
     if (n < 1) n = 1;
-    QStringList labels;
     const double min = legend.minimum, max = legend.maximum;
-    for (int i = n; i >= 1; --i) labels << label(min + i * (max - min) / n, legend.decimals);
-    labels << label(min, legend.decimals);
+    const int k = n + 1;
+    const int h = fontHeight;
+    const int s = h + (hl - h * k) / (k - 1);
+    std::vector<LabelRow> rows;
+    rows.reserve(std::size_t(k));
+    for (int j = 0; j < k; ++j) {
+        const double value = j == 0 ? max : j == n ? min : min + (n - j) * (max - min) / n;
+        QString text = label(value, legend.decimals);
+        if (j == 0 && legend.aboveRange) text = QStringLiteral("\u2265 ") + text;
+        rows.push_back({text, value, yl + j * s + h / 2.0});
+    }
+    return rows;
+}
 
+void paintContinuous(QPainter& painter, const Legend& legend) {
+    const Geometry g = geometry(legend);
+    const int header =
+        paintHeader(painter, QPoint(g.x0, g.y0), g.innerWidth, legend.title, 20, legend.unit, 10);
+    const int notComputedHeight = paintNotComputed(painter, legend, g);
+
+    // The font is fitted to the widest label, the top one, before the rows are laid out.
     QFont font = legendFont();
-    fitFontPixelSize(font, g.labelWidth, labels.front(), 5, 15);
+    fitFontPixelSize(font, g.labelWidth,
+                     continuousLabelRows(legend, header, notComputedHeight, 1).front().text, 5, 15);
     painter.setFont(font);
     painter.setPen(Qt::white);
     const int h = QFontMetrics(font).height();
-    const int k = int(labels.size());
-    const int s = k >= 2 ? h + (hl - h * k) / (k - 1) : 0;
-    for (int j = 0; j < k; ++j)
-        painter.drawText(QRect(g.x0, yl + j * s, g.labelWidth, h), Qt::AlignRight | Qt::AlignVCenter,
-                         labels[j]);
-    const int t = (k - 1) * s + h;
+    const std::vector<LabelRow> rows = continuousLabelRows(legend, header, notComputedHeight, h);
+    for (const LabelRow& row : rows)
+        painter.drawText(QRect(g.x0, int(row.y - h / 2.0), g.labelWidth, h),
+                         Qt::AlignRight | Qt::AlignVCenter, row.text);
+    const int yl = int(rows.front().y - h / 2.0);
+    const int t = int(rows.back().y - h / 2.0) + h - yl;
 
-    QLinearGradient gradient(QPointF(g.barLeft + g.barWidth / 2.0, yl),
-                             QPointF(g.barLeft + g.barWidth / 2.0, yl + t));
+    // The gradient runs between the centres of the end labels, so that the colour beside each label
+    // is the colour of its value; beyond them the bar keeps the end colours, as the picture does.
+    QLinearGradient gradient(QPointF(g.barLeft + g.barWidth / 2.0, rows.front().y),
+                             QPointF(g.barLeft + g.barWidth / 2.0, rows.back().y));
     legend.map.applyToGradient(gradient, true);
     painter.setPen(Qt::black);
     painter.setBrush(gradient);

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QString>
+#include <vector>
 
 #include "render_output/false_color_map.h"
 
@@ -24,6 +25,9 @@ struct Legend {
     int decimals = 0;
     // A swatch of the left-out areas' hatch at the foot, with its name.
     bool notComputed = false;
+    // Values of the picture lie above the top of the scale (drawn in its top colour): the top
+    // label reads "≥ max".
+    bool aboveRange = false;
 };
 
 // Layout derived from the strip's size, in whole pixels.
@@ -36,6 +40,16 @@ struct Geometry {
     int barLeft;
 };
 Geometry geometry(const Legend& legend);
+
+// Where a continuous legend puts a value label: the label's text, its value and the row of its
+// vertical centre, at which the bar shows the colour of that value.
+struct LabelRow {
+    QString text;
+    double value;
+    double y;
+};
+std::vector<LabelRow> continuousLabelRows(const Legend& legend, int header, int notComputedHeight,
+                                          int fontHeight);
 
 void paintContinuous(QPainter& painter, const Legend& legend);
 void paintBanded(QPainter& painter, const Legend& legend, int bands);

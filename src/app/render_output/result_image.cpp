@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
+#include <cmath>
 #include <exception>
 
 #include "NSaveFile.h"
@@ -74,6 +75,7 @@ void LegendDescription::paint(QPainter& painter, const QPoint& topLeft, int widt
     legend.maximum = maximum;
     legend.decimals = decimals;
     legend.notComputed = notComputed;
+    legend.aboveRange = aboveRange && mode == FalseColor;
     if (mode == IsoContour) {
         // The same bands as the contour mapper draws: eight unless the map gives a usable count.
         const int bands = map.numLabels() < 2 ? 8 : map.numLabels();
@@ -81,6 +83,16 @@ void LegendDescription::paint(QPainter& painter, const QPoint& topLeft, int widt
     } else {
         color_legend::paintContinuous(painter, legend);
     }
+}
+
+bool valuesAboveRange(const std::vector<Rgb>& values, const std::vector<bool>* mask, float maximum) {
+    // A float's rounding on the scale's own top is no value above it.
+    const float top = maximum + std::fabs(maximum) * 1e-6f;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (mask && (i >= mask->size() || !(*mask)[i])) continue;
+        if (pixelValue(values[i]) > top) return true;
+    }
+    return false;
 }
 
 DisplayImage blankDisplayImage(unsigned width, unsigned height) {

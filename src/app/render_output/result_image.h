@@ -50,7 +50,13 @@ struct LegendDescription {
     int decimals = 0;
     // The picture shows areas that are not computed (see LeftOutAreas): the legend names them.
     bool notComputed = false;
+    // Values of the picture lie above its scale's top: the legend says so at its top label.
+    bool aboveRange = false;
 };
+
+// Whether a false-coloured picture of these values (masked pixels only, when a mask is given)
+// holds values above maximum.
+bool valuesAboveRange(const std::vector<Rgb>& values, const std::vector<bool>* mask, float maximum);
 
 DisplayImage renderDisplayImage(const std::vector<Rgb>& pixels, unsigned width, unsigned height,
                                 const ColorMapper& chain, const std::vector<QImage>& overlays);

@@ -171,7 +171,19 @@ OIIO::ImageSpec* new_spec(const std::string& target, int width, int height, int 
         if (stored_format(target, *spec) != OIIO::TypeDesc::HALF) spec->set_format(OIIO::TypeDesc::UINT16);
     }
     spec->set_format(stored_format(target, *spec));
-    vorn::out::tagPixels(*spec, writer->format_name(), 1.0f);
+    const std::string format = writer->format_name();
+    vorn::out::tagPixels(*spec, format, 1.0f);
+    if (!spec->format.is_floating_point()) {
+        // The colour is given unassociated: the writer must not divide it by alpha.
+        if (channels == 2 || channels == 4) spec->attribute("oiio:UnassociatedAlpha", 1);
+        // Targa and BMP carry no tag that says how their values are encoded: they are written
+        // sRGB-encoded, as every reader takes them.
+        if (format == "targa" || format == "bmp") {
+            spec->attribute("oiio:ColorSpace", "sRGB");
+            spec->attribute("Exif:ColorSpace", 1);
+            spec->erase_attribute("ICCProfile");
+        }
+    }
     return spec;
 }
 

@@ -133,8 +133,25 @@ bool save_exr(const char* file, const float* buffer, int64_t width, int64_t heig
     return ok;
 }
 
-bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t height, int64_t offset,
-               int64_t components, int64_t stride, const vornSave_options& o) {
+// Formats that cannot say how their values are encoded: every reader takes them as sRGB, so
+// their values are written sRGB-encoded.
+bool display_encoded(const char* ext) {
+    for (const char* e : {"tga", "tpic", "bmp", "dib"})
+        if (strcasecmp(ext, e) == 0) return true;
+    return false;
+}
+
+bool rgbe_file(const char* ext) {
+    return strcasecmp(ext, "hdr") == 0 || strcasecmp(ext, "rgbe") == 0;
+}
+
+// The sRGB transfer function of a linear value 0 to 1.
+float srgb_encoded(float v) {
+    return v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+}
+
+bool save_oiio(const char* file, const char* ext, const float* buffer, int64_t width, int64_t height,
+               int64_t offset, int64_t components, int64_t stride, const vornSave_options& o) {
     const vorn::core::ImageModule* images = vorn::core::image_module();
     if (!images) {
         vorn_critical("Failed to open '%s' for writing: image files cannot be written\n", file);
@@ -159,6 +176,9 @@ bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t hei
             return static_cast<float>(
                 Imath::half(Imath::half::FromBits, vorn::out::halfOf(v, keep_sign, &repairs)));
         });
+    } else if (rgbe_file(ext)) {
+        values = packed<float>(buffer, width, height, offset, components, stride,
+                               [&](float v) { return vorn::out::rgbeOf(v, &repairs); });
     } else if (spec->format == OIIO::TypeDesc::FLOAT || spec->format == OIIO::TypeDesc::DOUBLE) {
         values = packed<float>(buffer, width, height, offset, components, stride,
                                [&](float v) { return vorn::out::finiteOf(v, &repairs); });
@@ -166,6 +186,13 @@ bool save_oiio(const char* file, const float* buffer, int64_t width, int64_t hei
         // Integer files: the writer rounds 0..1 to its full scale.
         values = packed<float>(buffer, width, height, offset, components, stride,
                                [&](float v) { return vorn::out::unitOf(v, keep_sign, &repairs); });
+        if (display_encoded(ext)) {
+            // Colour only: alpha (the last of two or four components) stays linear.
+            const bool has_alpha = components == 2 || components == 4;
+            for (size_t i = 0; i < values.size(); ++i)
+                if (!has_alpha || static_cast<int64_t>(i % static_cast<size_t>(components)) != components - 1)
+                    values[i] = srgb_encoded(values[i]);
+        }
     }
     vorn::out::atomicImageFile f;
     if (!f.open(file, *spec)) return false;
@@ -195,5 +222,5 @@ bool vorn_save_image(vornScene*, const char* file_name, const char* extension, c
     if (*ext == '.') ++ext;
     if (strcasecmp(ext, "exr") == 0)
         return save_exr(file_name, buffer, width, height, offset, components, stride, o);
-    return save_oiio(file_name, buffer, width, height, offset, components, stride, o);
+    return save_oiio(file_name, ext, buffer, width, height, offset, components, stride, o);
 }

@@ -23,6 +23,7 @@ void reportRepairs(const std::string& file, const valueRepairs& r) {
     if (r.not_numbers) add("values that are not numbers were written as 0");
     if (r.negatives) add("negative values were written as 0");
     if (r.infinities) add("infinite values were written as the largest float");
+    if (r.above_rgbe) add("values beyond the RGBE range (infinities among them) were written as 1.7e38");
     vorn_warning("Image '%s': %s\n", file.c_str(), what.c_str());
 }
 
@@ -52,6 +53,22 @@ float finiteOf(float v, valueRepairs* repairs) {
     if (std::isinf(v)) {
         if (repairs) ++repairs->infinities;
         return std::copysign(FLT_MAX, v);
+    }
+    return v;
+}
+
+float rgbeOf(float v, valueRepairs* repairs) {
+    if (v != v) {
+        if (repairs) ++repairs->not_numbers;
+        return 0.0f;
+    }
+    if (v < 0.0f) {
+        if (repairs) ++repairs->negatives;
+        return 0.0f;
+    }
+    if (v > kLargestRgbe) {
+        if (repairs) ++repairs->above_rgbe;
+        return kLargestRgbe;
     }
     return v;
 }

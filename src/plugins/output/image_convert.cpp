@@ -24,13 +24,6 @@ inline float weight(float alpha) {
     return alpha > 0.1f ? 1.0f / alpha : 0.0f;
 }
 
-// A value of a float file: NaN is 0.
-inline float floatOf(float v, valueRepairs* repairs) {
-    if (v == v) return v;
-    if (repairs) ++repairs->not_numbers;
-    return 0.0f;
-}
-
 }  // namespace
 
 float fastPow(float x, float p) {
@@ -143,7 +136,7 @@ void floatPixel(const convertRecord& r, const float* p, float* out, valueRepairs
     std::memcpy(out, p, static_cast<size_t>(r.count) * sizeof(float));
     applyAlphaFloat(r, out);
     // After the alpha mode: an infinite colour times a weight of 0 is NaN too.
-    for (int c = 0; c < r.count; ++c) out[c] = floatOf(out[c], repairs);
+    for (int c = 0; c < r.count; ++c) out[c] = finiteOf(out[c], repairs);
 }
 
 void convertBlockTiles(const convertSettings& s, const convertRecord& r, bool half,

@@ -67,14 +67,15 @@ void psdDriver::convert(const float* v, const vornOutput_layer& layer, float out
         else if (x < 0.0f && depth_ != 32 && !keep_sign)
             ++repairs_.negatives;
     };
+    // 32-bit samples follow the rule of every float file: NaN 0, an infinity the largest float.
     auto tone = [&](float x) -> float {
+        if (depth_ == 32) return finiteOf(x, &repairs_);
         count(x);
-        if (depth_ == 32) return x == x ? x : 0.0f;
         return depth_ == 8 ? tone8(x, exposure_, exponent_) : tone16(x, exposure_, exponent_);
     };
     auto coverage = [&](float a) -> float {
+        if (depth_ == 32) return finiteOf(a, &repairs_);
         count(a);
-        if (depth_ == 32) return a == a ? a : 0.0f;
         return depth_ == 8 ? coverage8(a) : coverage16(a);
     };
     const float full = depth_ == 32 ? 1.0f : (depth_ == 8 ? 255.0f : 65535.0f);

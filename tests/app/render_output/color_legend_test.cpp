@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QImage>
+#include <QLocale>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTemporaryDir>
 #include <QTextItem>
+#include <algorithm>
+#include <cstdlib>
 
 #include "render_output/result_image.h"
 
@@ -236,4 +241,99 @@ TEST(ColorLegend, DescriptionChoosesTheLegendByMapping) {
         EXPECT_EQ(device.engine.shapes.size(), c.shapes) << c.mode;
         EXPECT_EQ(device.engine.texts.empty(), c.mode == render_output::NoMapping) << c.mode;
     }
+}
+
+namespace {
+
+// The largest channel difference of two colours, 0 to 255.
+int colourDistance(QRgb a, const std::array<float, 3>& b) {
+    return std::max({std::abs(qRed(a) - int(b[0] * 255.0f + 0.5f)),
+                     std::abs(qGreen(a) - int(b[1] * 255.0f + 0.5f)),
+                     std::abs(qBlue(a) - int(b[2] * 255.0f + 0.5f))});
+}
+
+}  // namespace
+
+// Read as a user reads a saved picture: beside each label the bar shows the colour of the label's
+// value. The labels' places come from what the painter drew; the colours from the saved file.
+TEST(ColorLegend, ASavedLegendShowsEachLabelsValueBesideIt) {
+    struct Case {
+        int numLabels;
+        float minimum, maximum;
+    };
+    const Case cases[] = {{-1, 0.0f, 100.0f}, {4, 0.0f, 20000.0f}, {10, 20.0f, 80.0f}};
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const Case& c : cases) {
+        const FalseColorMap map = withLabels(c.numLabels);
+        const render_output::LegendDescription description("TAI", "klux h", render_output::FalseColor, map,
+                                                           c.minimum, c.maximum, 0);
+        QImage picture(1000, 600, QImage::Format_RGB888);
+        picture.fill(Qt::black);
+        const QString path = folder.filePath(QStringLiteral("legend.png"));
+        ASSERT_TRUE(render_output::saveImageWithLegend(path, 1, picture, description));
+        const QImage saved(path);
+        ASSERT_FALSE(saved.isNull());
+        const int strip = int(picture.width() * 0.07);
+
+        RecordingDevice device;
+        {
+            QPainter p(&device);
+            description.paint(p, QPoint(0, 0), strip, picture.height());
+        }
+        color_legend::Legend l = legend(map, c.minimum, c.maximum, strip, picture.height());
+        const color_legend::Geometry g = color_legend::geometry(l);
+        const int x = g.barLeft + g.barWidth / 2;
+        ASSERT_GT(device.engine.texts.size(), 4u);
+        for (std::size_t i = 2; i < device.engine.texts.size(); ++i) {
+            const auto& text = device.engine.texts[i];
+            QFont font("Arial");
+            font.setPixelSize(text.pixelSize);
+            const QFontMetrics metrics(font);
+            // Drawn centred in a box one line high: the baseline lies an ascent below the box's top.
+            const double centre = text.position.y() - metrics.ascent() + metrics.height() / 2.0;
+            const double value = QLocale().toDouble(text.text);
+            const auto expected = map.colorAt(float((value - c.minimum) / (c.maximum - c.minimum)));
+            // The rows whose colour is the label's value (the end colours fill the bar's rounded
+            // ends) reach the label's centre, within one row.
+            int bestDistance = 256;
+            for (int y = int(centre) - 12; y <= int(centre) + 12; ++y)
+                bestDistance = std::min(bestDistance, colourDistance(saved.pixel(x, y), expected));
+            int first = 1 << 20, last = -1;
+            for (int y = int(centre) - 12; y <= int(centre) + 12; ++y)
+                if (colourDistance(saved.pixel(x, y), expected) <= bestDistance + 1) {
+                    first = std::min(first, y);
+                    last = std::max(last, y);
+                }
+            EXPECT_LE(bestDistance, 6) << text.text.toStdString();
+            EXPECT_GE(centre, first - 1.5) << text.text.toStdString() << " of " << c.maximum;
+            EXPECT_LE(centre, last + 1.5) << text.text.toStdString() << " of " << c.maximum;
+        }
+    }
+}
+
+TEST(ColorLegend, TheTopLabelSaysWhenValuesLieAboveTheScale) {
+    for (const bool above : {false, true}) {
+        for (const int mode : {int(render_output::FalseColor), int(render_output::IsoContour)}) {
+            render_output::LegendDescription description("TAI", "klux h", mode, *findFalseColorMap("Obrant"),
+                                                         0.0f, 20000.0f, 0);
+            description.aboveRange = above;
+            RecordingDevice device;
+            {
+                QPainter p(&device);
+                description.paint(p, QPoint(0, 0), 60, 600);
+            }
+            const QStringList l = labels(device.engine);
+            ASSERT_FALSE(l.isEmpty());
+            const QString top = QLocale().toString(20000.0, 'f', 0);
+            // Only a continuous scale draws values above its top in the top colour.
+            const bool marked = above && mode == render_output::FalseColor;
+            EXPECT_EQ(l.front(), marked ? QStringLiteral("\u2265 ") + top : top) << above << mode;
+        }
+    }
+    const std::vector<render_output::Rgb> values = {{0.1f, 0.1f, 0.1f}, {2.5f, 2.5f, 2.5f}};
+    EXPECT_TRUE(render_output::valuesAboveRange(values, nullptr, 200.0f));
+    EXPECT_FALSE(render_output::valuesAboveRange(values, nullptr, 250.0f));  // exactly the top
+    const std::vector<bool> outside = {true, false};
+    EXPECT_FALSE(render_output::valuesAboveRange(values, &outside, 200.0f));
 }

@@ -39,9 +39,13 @@ struct ReadBack {
     std::vector<float> values;  // integer files: fractions of their full scale
 };
 
-ReadBack read_back(const std::string& file) {
+// unassociated: the colour of files with alpha as the file holds it (OpenImageIO otherwise
+// multiplies it by alpha as it reads).
+ReadBack read_back(const std::string& file, bool unassociated = false) {
     ReadBack r;
-    std::unique_ptr<OIIO::ImageInput> in = OIIO::ImageInput::open(file);
+    OIIO::ImageSpec config;
+    if (unassociated) config.attribute("oiio:UnassociatedAlpha", 1);
+    std::unique_ptr<OIIO::ImageInput> in = OIIO::ImageInput::open(file, &config);
     if (!in) {
         (void)OIIO::geterror();
         return r;
@@ -290,5 +294,82 @@ TEST(ImageSave, ValuesAFileCannotHoldAreReplacedWithOneWarning) {
             EXPECT_TRUE(std::isfinite(r.values[i])) << "value " << i;
             EXPECT_NEAR(r.values[i], c.want[i], std::fabs(c.want[i]) * 1e-7 + 1e-5) << "value " << i;
         }
+    }
+}
+
+// Radiance HDR holds neither negatives nor values from 2^127 on: +infinity becomes the largest
+// value it holds (not 0, black), negatives 0, and the one warning names both.
+TEST(ImageSave, AnRgbeFileKeepsInfinityAsItsLargestValueAndNamesNegatives) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> given = {inf, 0.0f, 0.0f, -2.0f, 0.25f, 1.0f, 0.5f, 0.5f, 0.5f};
+    small_disk::folder dir;
+    ASSERT_TRUE(dir.valid());
+    const std::string file = dir.file("sky.hdr");
+    vornSave_options o;
+    o.bits = 32;
+    MessageCapture log;
+    ASSERT_TRUE(vorn_save_image(nullptr, file.c_str(), "hdr", given.data(), 3, 1, 0, 3, 3, &o));
+    EXPECT_EQ(log.count_containing("Image '" + file + "'"), 1);
+    EXPECT_EQ(log.count_containing("negative values were written as 0"), 1);
+    EXPECT_EQ(log.count_containing("beyond the RGBE range"), 1);
+    const ReadBack r = read_back(file);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.values.size(), given.size());
+    EXPECT_GT(r.values[0], 1.6e38f);
+    EXPECT_TRUE(std::isfinite(r.values[0]));
+    EXPECT_EQ(r.values[3], 0.0f);
+    EXPECT_NEAR(r.values[4], 0.25f, 0.01f);
+    EXPECT_NEAR(r.values[5], 1.0f, 0.01f);
+    EXPECT_NEAR(r.values[6], 0.5f, 0.01f);
+}
+
+// Targa and BMP files cannot say how their values are encoded and every reader takes them as
+// sRGB: the core writes them sRGB-encoded (alpha stays linear), so 0.18 grey shows as 0.18.
+TEST(ImageSave, TargaAndBmpHoldSrgbEncodedValues) {
+    const double srgb18 = 1.055 * std::pow(0.18, 1.0 / 2.4) - 0.055;  // 0.4614
+    small_disk::folder dir;
+    ASSERT_TRUE(dir.valid());
+    for (const char* name : {"grey.tga", "grey.bmp"}) {
+        for (const int components : {3, 4}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(components));
+            std::vector<float> given;
+            for (int i = 0; i < 4; ++i)
+                for (int c = 0; c < components; ++c) given.push_back(c == 3 ? 1.0f : 0.18f);
+            const std::string file = dir.file(name);
+            vornSave_options o;
+            o.bits = 8;
+            ASSERT_TRUE(vorn_save_image(nullptr, file.c_str(), std::strrchr(name, '.') + 1, given.data(), 2,
+                                        2, 0, components, components, &o));
+            const ReadBack r = read_back(file, true);
+            ASSERT_TRUE(r.ok);
+            ASSERT_GE(r.channels, 3);
+            for (int c = 0; c < 3; ++c) EXPECT_NEAR(r.values[static_cast<size_t>(c)], srgb18, 0.6 / 255) << c;
+            if (r.channels == 4) {
+                EXPECT_NEAR(r.values[3], 1.0, 0.5 / 255);
+            }
+        }
+    }
+}
+
+// A four-component record is colour and unassociated alpha, as the output drivers write it: the
+// colour stays what it is at every alpha, never divided by it (and clipped).
+TEST(ImageSave, FourComponentsKeepTheirColourAtEveryAlpha) {
+    const float alphas[] = {1.0f, 0.5f, 0.25f, 0.05f};
+    std::vector<float> given;
+    for (const float a : alphas)
+        for (const float v : {0.5f, 0.18f, 1.0f, a}) given.push_back(v);
+    small_disk::folder dir;
+    ASSERT_TRUE(dir.valid());
+    for (const char* name : {"rgba.png", "rgba.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string file = dir.file(name);
+        vornSave_options o;
+        o.bits = 8;
+        ASSERT_TRUE(vorn_save_image(nullptr, file.c_str(), std::strrchr(name, '.') + 1, given.data(), 4, 1, 0,
+                                    4, 4, &o));
+        const ReadBack r = read_back(file, true);
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.values.size(), given.size());
+        for (size_t i = 0; i < given.size(); ++i) EXPECT_NEAR(r.values[i], given[i], 0.6 / 255) << i;
     }
 }

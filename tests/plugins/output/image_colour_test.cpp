@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -235,9 +236,10 @@ TEST(ImageColour, HalfValuesStayInTheHalfRange) {
     EXPECT_EQ(r.not_numbers, 1u);
 }
 
-// Float files keep what was rendered but NaN, also where the alpha mode makes one (an infinite
-// colour of a render layer whose alpha is too faint to divide by).
-TEST(ImageColour, FloatValuesKeepAllButNotANumber) {
+// Float files keep what was rendered but NaN (0, also where the alpha mode makes one: an infinite
+// colour of a render layer whose alpha is too faint to divide by) and infinities (the largest
+// float of their sign), by the rule of the core's own float files.
+TEST(ImageColour, FloatValuesKeepAllButNotANumberAndInfinities) {
     vorn::out::convertRecord layer;
     layer.count = 4;
     layer.kind = 10;
@@ -248,18 +250,19 @@ TEST(ImageColour, FloatValuesKeepAllButNotANumber) {
         float out[4];
         vorn::out::valueRepairs r;
         vorn::out::floatPixel(layer, bright, out, &r);
-        EXPECT_EQ(out[0], mode == 0 ? kInf : 0.0f);
+        EXPECT_EQ(out[0], mode == 0 ? FLT_MAX : 0.0f);
         EXPECT_EQ(out[1], mode == 0 ? -1.0f : 0.0f);
         EXPECT_EQ(out[2], 0.0f);
         EXPECT_EQ(out[3], mode == 0 ? 0.05f : 0.0f);
         EXPECT_EQ(r.not_numbers, mode == 0 ? 1u : 2u);
+        EXPECT_EQ(r.infinities, mode == 0 ? 1u : 0u);
         EXPECT_EQ(r.negatives, 0u);
     }
 }
 
 // The six values in the red of six pixels, through every kind of file: half files saturate, every
-// 8-bit and half file writes NaN and negatives as 0, float files keep all but NaN. One warning
-// per image names the file.
+// 8-bit and half file writes NaN and negatives as 0, float files keep all but NaN (0) and
+// infinities (the largest float). One warning per image names the file.
 TEST(ImageColour, ValuesBeyondTheRangeInEveryFileWithOneWarning) {
     TempFolder dir;
     CoreSession s;
@@ -278,7 +281,11 @@ TEST(ImageColour, ValuesBeyondTheRangeInEveryFileWithOneWarning) {
         {"exr", "untiled.exr", 0, {65504, 65504, 65504, 65504, 0, 0}, "written as 65504"},
         {"png", "eight.png", 2, {255, 255, 255, 255, 0, 0}, "negative values were written as 0"},
         {"tif8", "eight.tif", 2, {255, 255, 255, 255, 0, 0}, "not numbers were written as 0"},
-        {"tif", "float.tif", 16, {65504, 70000, 1e9f, kInf, 0, -1}, "not numbers were written as 0"},
+        {"tif",
+         "float.tif",
+         16,
+         {65504, 70000, 1e9f, FLT_MAX, 0, -1},
+         "infinite values were written as the largest float"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,6 +1,7 @@
 #include "zone_metric_evaluation.h"
 
 #include <QEventLoop>
+#include <cmath>
 
 #include "render_output/cbdm_toolset.h"
 #include "render_output/cbdm_zone_evaluation.h"
@@ -120,9 +121,15 @@ QImage ZoneMetricEvaluation::zoneImage(int index) const {
 render_output::LegendDescription ZoneMetricEvaluation::legendDescription() const {
     // The legend of the results window: the symbol over the unit and the metric's parameter.
     const bool total = dovuvuda_metric::isTotalAnnualIlluminance(metric_);
-    return render_output::makeCbdmLegendDescription(metric_, total ? taiMinimum_ : 0.0f,
-                                                    total ? taiMaximum_ : 100.0f, render_output::FalseColor,
-                                                    map_, total ? 0 : 2);
+    render_output::LegendDescription legend = render_output::makeCbdmLegendDescription(
+        metric_, total ? taiMinimum_ : 0.0f, total ? taiMaximum_ : 100.0f, render_output::FalseColor, map_,
+        total ? 0 : 2);
+    // Samples are kept in the pictures' pixel unit, a hundredth of the legend's.
+    const float top = legend.maximum + std::fabs(legend.maximum) * 1e-6f;
+    for (const auto& zone : values_)
+        for (const float v : zone)
+            if (100.0f * v > top) legend.aboveRange = true;
+    return legend;
 }
 
 }  // namespace zone_modes

@@ -23,7 +23,8 @@ struct valueRepairs {
     uint64_t not_numbers = 0;  // written as 0
     uint64_t negatives = 0;    // negative colours of 8-bit, 16-bit and half files: written as 0
     uint64_t infinities = 0;   // of files that hold only finite floats: written as the largest float
-    bool any() const { return above_half || not_numbers || negatives || infinities; }
+    uint64_t above_rgbe = 0;   // of RGBE files, infinities among them: written as the largest RGBE value
+    bool any() const { return above_half || not_numbers || negatives || infinities || above_rgbe; }
 };
 
 // One warning naming the file and what was replaced in it; nothing when nothing was.
@@ -35,6 +36,14 @@ VORN_API uint16_t halfOf(float v, bool keep_sign, valueRepairs* repairs);
 
 // A value of a file of finite floats: NaN 0, an infinity the largest float of its sign.
 VORN_API float finiteOf(float v, valueRepairs* repairs);
+
+// The largest value an RGBE (Radiance HDR) file holds: its exponent byte reaches 255 just below
+// 2^127.
+constexpr float kLargestRgbe = 0x1.fffffep126f;
+
+// A value of an RGBE file, which holds neither negatives nor values beyond kLargestRgbe: NaN and
+// negatives 0, larger values and +infinity kLargestRgbe, each counted.
+VORN_API float rgbeOf(float v, valueRepairs* repairs);
 
 // A value of an integer file as the fraction of its full scale, 0 to 1: NaN and negatives 0
 // (negatives counted unless they mean something: keep_sign), beyond 1 full scale.
