@@ -895,10 +895,16 @@ void render_toolbox::render_sunlight_changed(int value) {
 }
 
 void render_toolbox::rebuild_resolution_combo() {
-    resolution_combo->clear();
-    const ResolutionStruct* table = resolution_table(scene_->render.simulation_kind);
-    const QString names[4] = {tr("Low"), tr("Medium"), tr("High"), tr("Custom")};
-    for (int i = 0; i < 4; ++i) resolution_combo->addItem(names[i], QVariant::fromValue(table[i]));
+    {
+        // Clearing and filling pass through the entries: none of them is the user's choice, so
+        // none may store its preset's size and quality over the project's.
+        const QSignalBlocker block(resolution_combo);
+        resolution_combo->clear();
+        const ResolutionStruct* table = resolution_table(scene_->render.simulation_kind);
+        const QString names[4] = {tr("Low"), tr("Medium"), tr("High"), tr("Custom")};
+        for (int i = 0; i < 4; ++i) resolution_combo->addItem(names[i], QVariant::fromValue(table[i]));
+    }
+    select_matching_resolution();
 }
 
 void render_toolbox::select_matching_resolution() {
@@ -911,7 +917,12 @@ void render_toolbox::select_matching_resolution() {
             break;
         }
     }
-    resolution_combo->setCurrentIndex(match);
+    {
+        // The entry only shows the size the project has: a preset's quality is the user's only
+        // when the user picks the preset.
+        const QSignalBlocker block(resolution_combo);
+        resolution_combo->setCurrentIndex(match);
+    }
     width_spin->setEnabled(match == 3);
     height_spin->setEnabled(match == 3);
 }

@@ -93,7 +93,7 @@ TEST_F(Fixture, PlanViewGreysLuminanceAndSelectsIlluminance) {
     EXPECT_EQ(tb.quality_slider->value(), 10);
 }
 
-TEST_F(Fixture, PerspectiveGreysDaylightFactorAndTypeChangeResetsResolution) {
+TEST_F(Fixture, PerspectiveGreysDaylightFactorAndTypeChangeKeepsSizeAndQuality) {
     s.current_camera.type = 2;
     s.render.result_type = 1;
     render_toolbox& tb = open();
@@ -107,10 +107,36 @@ TEST_F(Fixture, PerspectiveGreysDaylightFactorAndTypeChangeResetsResolution) {
     EXPECT_EQ(tb.quality_slider->value(), 50);
     EXPECT_GT(modified, 0);
     tb.render_type_combo->setCurrentIndex(0);
-    EXPECT_EQ(s.render.width, 1280);
-    EXPECT_EQ(s.render.height, 800);
-    EXPECT_FLOAT_EQ(s.render.quality, 0.0f);
+    EXPECT_EQ(s.render.width, 1920);
+    EXPECT_EQ(s.render.height, 1200);
+    EXPECT_FLOAT_EQ(s.render.quality, 5.0f);
+    EXPECT_EQ(tb.resolution_combo->currentText(), "High");
+}
+
+// The quality and a custom size the designer chose stay through changes of the render type (and
+// a size typed to match a preset takes none of the preset's quality).
+TEST_F(Fixture, ChosenQualityAndCustomSizeStayThroughTypeChanges) {
+    s.current_camera.type = 0;
+    s.render.result_type = 1;
+    render_toolbox& tb = open();
+    tb.resolution_combo->setCurrentIndex(3);
+    tb.width_spin->setValue(960);
+    tb.quality_slider->setValue(50);
+    ASSERT_EQ(s.render.width, 960);
+    ASSERT_EQ(s.render.height, 600);
+    ASSERT_FLOAT_EQ(s.render.quality, 5.0f);
+    for (const int type : {2, 1, 2}) {
+        tb.render_type_combo->setCurrentIndex(type);
+        EXPECT_EQ(s.render.result_type, type);
+        EXPECT_EQ(s.render.width, 960) << type;
+        EXPECT_EQ(s.render.height, 600) << type;
+        EXPECT_FLOAT_EQ(s.render.quality, 5.0f) << type;
+        EXPECT_EQ(tb.quality_slider->value(), 50) << type;
+        EXPECT_EQ(tb.resolution_combo->currentText(), "Custom") << type;
+    }
+    tb.width_spin->setValue(1280);
     EXPECT_EQ(tb.resolution_combo->currentText(), "Low");
+    EXPECT_FLOAT_EQ(s.render.quality, 5.0f);
 }
 
 TEST_F(Fixture, DaylightFactorFixesSkyAndTime) {
