@@ -74,8 +74,8 @@ TEST(InputParser, TokensOptionsAndValues) {
     qInstallMessageHandler(previous);
     EXPECT_TRUE(absent.isNull());
     EXPECT_TRUE(last.isNull());
-    EXPECT_EQ(warnings, (QStringList{"InputParser: Cannot get value for unset option -spc",
-                                     "InputParser: No value set for option -q"}));
+    EXPECT_EQ(warnings,
+              (QStringList{"Cannot get value for unset option -spc", "No value set for option -q"}));
 }
 
 TEST(GenZoneDcm, QualityFromTheCommandLine) {
