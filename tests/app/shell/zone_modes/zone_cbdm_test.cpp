@@ -25,8 +25,6 @@
 
 #include "doc_blocks.h"
 #include "ground_zone.h"
-#include "model/project_file.h"
-#include "model/scene.h"
 #include "qt_test_application.h"
 #include "report_folder.h"
 #include "serialize.h"
@@ -773,16 +771,16 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     r = run({"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(
-        r.lines.contains("Warning: Weather file bad_record.epw: Filled missing values (1 hour): the "
-                         "direct normal radiation at line 109 (2005-01-05 04:00 to 2005-01-05 05:00) "
-                         "from the neighbouring hours."))
-        << r.lines.join('\n').toStdString();
-    EXPECT_EQ(r.lines.filter("Warning: Weather file").size(), 1);
+        r.errors.contains("Warning: Weather file bad_record.epw: Filled missing values (1 hour): the "
+                          "direct normal radiation at line 109 (2005-01-05 04:00 to 2005-01-05 05:00) "
+                          "from the neighbouring hours."))
+        << r.errors.join('\n').toStdString();
+    EXPECT_EQ(r.errors.filter("Warning: Weather file").size(), 1);
     // A week's gap: one warning names it (not a line for each of its 168 hours).
     r = run({"zonecbdm", "-w", "june_week.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
-    const QStringList warned = r.lines.filter("Warning: Weather file");
-    ASSERT_EQ(warned.size(), 1) << r.lines.join('\n').toStdString();
+    const QStringList warned = r.errors.filter("Warning: Weather file");  // warnings on the error output
+    ASSERT_EQ(warned.size(), 1) << r.errors.join('\n').toStdString();
     EXPECT_TRUE(
         warned[0].contains("(168 hours): the direct normal radiation, diffuse horizontal radiation at "
                            "lines 3801 to 3968 (2005-06-08 00:00 to 2005-06-15 00:00) from the nearest "
@@ -800,8 +798,7 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     r = run({"zonecbdm", "-w", "unused_field.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-ascii",
              "-model_id", "m", "-image_width", "300", "-image_height", "200"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
-    for (const QString& line : r.lines)
-        EXPECT_FALSE(line.startsWith("Warning: Weather file")) << line.toStdString();
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
     const QStringList column =
         fileLines(dir.filePath("out/Room/dat/m-Room-TAI-000-00h00-24h00-unused_field.dat"));
     ASSERT_EQ(column.size(), 23);
@@ -872,15 +869,10 @@ TEST_F(ZoneCbdmProgram, UnknownOptionsAreRefusedByName) {
 // no home): an ordinary run writes nothing on the error output, no line of Qt's and no warning
 // about a default.
 TEST_F(ZoneCbdmProgram, OrdinaryRunsUnderAnEmptyEnvironmentWriteNoErrorLine) {
-    scene boxes;
-    ASSERT_TRUE(boxes.imported.import_obj(SOLMERE_TEST_DATA_DIR "/obj/building.obj"));
-    for (auto& material : boxes.imported.materials()) material.zone = 0;
-    boxes.imported_flag = 1;
-    ASSERT_TRUE(project_file::write(dir.filePath("boxes.vuo"), &boxes));
     writeGroundZone(dir.filePath("ground.zdcm"), "Room");
     ASSERT_TRUE(QFile::copy(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw", dir.filePath("mannheim.epw")));
     const QStringList runs[] = {
-        {"genzonedcm", "-i", "boxes.vuo", "-o", "boxes.zdcm", "-q", "0"},
+        {"genzonedcm", "-i", SOLMERE_SOURCE_DIR "/examples/house.vuo", "-o", "house.zdcm", "-q", "0"},
         {"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "out", "-da", "300", "-tai", "-ascii",
          "-image_width", "120", "-image_height", "80"},
         {"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "html", "-tai", "-image_width", "120",
@@ -901,7 +893,7 @@ TEST_F(ZoneCbdmProgram, OrdinaryRunsUnderAnEmptyEnvironmentWriteNoErrorLine) {
         EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString()) << shown;
         EXPECT_TRUE(out.startsWith("Skorbel Solmere - " + arguments.first())) << shown;
     }
-    EXPECT_TRUE(QFile::exists(dir.filePath("boxes.zdcm")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("house.zdcm")));
     EXPECT_TRUE(QFile::exists(dir.filePath("out/reference_TAI.txt")));
     EXPECT_TRUE(QFile::exists(dir.filePath("html/ground_TAI/ground_TAI.html")));
 }
