@@ -2,8 +2,8 @@
 // Command modes that do the zone daylight work without the main window. Each writes its banner,
 // shows its help when asked (or when no option follows the mode name), refuses an option it does
 // not know, prints every message as one line (errors and warnings on the standard error,
-// everything else on the standard output, see mode_output.h) and returns whether it succeeded (the process's exit
-// code).
+// everything else on the standard output, see mode_output.h) and returns whether it succeeded
+// (the process's exit code).
 
 #include <QString>
 #include <QStringList>
