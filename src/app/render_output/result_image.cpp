@@ -7,6 +7,7 @@
 #include <ImfThreading.h>
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
@@ -162,11 +163,15 @@ void drawImageScaled(const QImage& image, QPainter& painter, const QPoint& posit
 
 namespace {
 
-// The picture as an OpenEXR file in memory; empty when it cannot be encoded.
-QByteArray encodeExr(const QImage& image) {
+// The picture as an OpenEXR file in memory; empty (and the library's reason in error) when it
+// cannot be encoded.
+QByteArray encodeExr(const QImage& image, QString* error = nullptr) {
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
     const int w = rgb.width(), h = rgb.height();
-    if (w <= 0 || h <= 0) return {};
+    if (w <= 0 || h <= 0) {
+        if (error) *error = QStringLiteral("the picture is empty");
+        return {};
+    }
     std::vector<Imf::Rgba> data(std::size_t(w) * std::size_t(h));
     for (int y = 0; y < h; ++y) {
         const uchar* line = rgb.constScanLine(y);
@@ -189,16 +194,23 @@ QByteArray encodeExr(const QImage& image) {
         }  // the file's end is written when it closes
         const std::string bytes = stream.str();
         return QByteArray(bytes.data(), qsizetype(bytes.size()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (error) *error = QString::fromLocal8Bit(e.what());
         return {};
     }
 }
 
-// The picture encoded by Qt's writer for format; empty when it cannot be encoded.
-QByteArray encodeQt(const QImage& image, const char* format) {
+// The picture encoded by Qt's writer for format; empty (and the writer's reason) when it cannot be
+// encoded.
+QByteArray encodeQt(const QImage& image, const char* format, QString* error = nullptr) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, format, 100)) return {};
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(100);
+    if (!buffer.open(QIODevice::WriteOnly) || !writer.write(image)) {
+        if (error) *error = writer.errorString();
+        return {};
+    }
     return bytes;
 }
 
@@ -206,14 +218,17 @@ QByteArray encodeQt(const QImage& image, const char* format) {
 
 // Pictures are encoded in memory and saved through NSaveFile: a failed or cut save leaves an older
 // picture at the path whole.
-bool writeExrImage(const QByteArray& path, const QImage& image) {
-    const QByteArray bytes = encodeExr(image);
-    return !bytes.isEmpty() && NSaveFile::save(QString::fromUtf8(path), bytes);
+bool writeExrImage(const QByteArray& path, const QImage& image, QString* error) {
+    const QByteArray bytes = encodeExr(image, error);
+    return !bytes.isEmpty() && NSaveFile::save(QString::fromUtf8(path), bytes, error);
 }
 
 bool saveImageWithLegend(const QString& path, int fileType, const QImage& image,
-                         const LegendDescription& legend) {
-    if (fileType < 0 || fileType > 2) return false;
+                         const LegendDescription& legend, QString* error) {
+    if (fileType < 0 || fileType > 2) {
+        if (error) *error = QStringLiteral("no picture format %1").arg(fileType);
+        return false;
+    }
     const int strip = legend.mode != NoMapping ? int(image.width() * 0.07) : 0;
     QImage canvas(image.width() + strip, image.height(), QImage::Format_RGB888);
     canvas.fill(Qt::black);
@@ -227,10 +242,10 @@ bool saveImageWithLegend(const QString& path, int fileType, const QImage& image,
             legend.paint(painter, QPoint(0, 0), strip, image.height());
         }
     }
-    const QByteArray bytes = fileType == 0   ? encodeQt(canvas, "JPG")
-                             : fileType == 1 ? encodeQt(canvas, "PNG")
-                                             : encodeExr(canvas);
-    return !bytes.isEmpty() && NSaveFile::save(path, bytes);
+    const QByteArray bytes = fileType == 0   ? encodeQt(canvas, "JPG", error)
+                             : fileType == 1 ? encodeQt(canvas, "PNG", error)
+                                             : encodeExr(canvas, error);
+    return !bytes.isEmpty() && NSaveFile::save(path, bytes, error);
 }
 
 }  // namespace render_output

@@ -63,9 +63,10 @@ DisplayImage renderDisplayImage(const std::vector<Rgb>& pixels, unsigned width, 
 DisplayImage blankDisplayImage(unsigned width, unsigned height);
 void drawImageScaled(const QImage& image, QPainter& painter, const QPoint& position, const QSize& size);
 
-// fileType: 0 JPEG, 1 PNG, 2 OpenEXR. Returns whether the file was written.
+// fileType: 0 JPEG, 1 PNG, 2 OpenEXR. Returns whether the file was written; error gets why not
+// (the encoder's or the writer's reason).
 bool saveImageWithLegend(const QString& path, int fileType, const QImage& image,
-                         const LegendDescription& legend);
-bool writeExrImage(const QByteArray& path, const QImage& image);
+                         const LegendDescription& legend, QString* error = nullptr);
+bool writeExrImage(const QByteArray& path, const QImage& image, QString* error = nullptr);
 
 }  // namespace render_output

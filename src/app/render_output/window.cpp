@@ -822,19 +822,24 @@ void Window::saveImage() {
     const QStringList paths = imageSavePaths(chosen, n, fileType);
     const LegendDescription legend = camera_->legendDescription();
     QStringList failed;
+    QString reason;  // the first failure's
+    const auto save = [&](const QString& path, const QImage& image) {
+        QString why;
+        if (saveImageWithLegend(path, fileType, image, legend, &why)) return;
+        failed << QDir::toNativeSeparators(path);
+        if (reason.isEmpty()) reason = why;
+    };
     if (n <= 1) {
-        if (!saveImageWithLegend(paths.front(), fileType, camera_->image(camera_->activeImageIndex()).image,
-                                 legend))
-            failed << QDir::toNativeSeparators(paths.front());
+        save(paths.front(), camera_->image(camera_->activeImageIndex()).image);
     } else {
-        for (std::size_t i = 0; i < n; ++i)
-            if (!saveImageWithLegend(paths[int(i)], fileType, camera_->image(i).image, legend))
-                failed << QDir::toNativeSeparators(paths[int(i)]);
+        for (std::size_t i = 0; i < n; ++i) save(paths[int(i)], camera_->image(i).image);
     }
     if (!failed.isEmpty())
         user_prompts::current().warning(
             this, tr("Saving image failed"),
-            tr("Could not save the image to %1.").arg(failed.join(QStringLiteral(", "))));
+            reason.isEmpty()
+                ? tr("Could not save the image to %1.").arg(failed.join(QStringLiteral(", ")))
+                : tr("Could not save the image to %1: %2").arg(failed.join(QStringLiteral(", ")), reason));
 }
 
 void Window::saveZoneReport() {

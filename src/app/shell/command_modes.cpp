@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -294,7 +295,9 @@ int import_mode(const QString& input, const QString& output) {
         qCritical().noquote() << failure;
         return 1;
     }
-    qInfo().noquote() << "Out OBJ:" << output;
+    // The result goes to the standard output, where a script looks for it.
+    std::printf("Out OBJ: %s\n", qPrintable(output));
+    std::fflush(stdout);
     return 0;
 }
 
@@ -308,71 +311,40 @@ int dumpjson_mode(const QString& obj_path, const QString& output) {
     const QByteArray json = model_statistics_json(mesh);
     // Written aside and renamed, so that a failed write never leaves a cut-off file behind.
     NSaveFile file(output);
-    if (!file.open()) {
-        qCritical().noquote() << "Could not open file for writing:" << output;
-        return 1;
-    }
-    if (!file.write(json) || !file.commit()) {
-        qCritical().noquote() << "Could not write all data to:" << output;
+    if (!file.open() || !file.write(json) || !file.commit()) {
+        qCritical().noquote() << write_failure(file);
         return 1;
     }
     return 0;
 }
 
 namespace {
-// Modes the program knows but this build cannot run yet.
-// "-render" runs a scene written by the real-time renderer in a process of its own.
-const QStringList later_modes = {QStringLiteral("-sanitycheck"), QStringLiteral("-render")};
-
-// The mode's option and the paths after it; false (with a message) when some are missing.
-bool mode_arguments(const QStringList& arguments, const QString& mode, int count, const char* what,
-                    QStringList& out) {
-    const qsizetype at = arguments.indexOf(mode);
-    if (at + count >= arguments.size()) {
-        qCritical().noquote() << mode << "needs"
-                              << what + QStringLiteral(" (obrant -h lists the command modes)");
-        return false;
-    }
-    out = arguments.mid(at + 1, count);
-    return true;
+// Why an output named on the command line could not be written, found before any work: empty
+// when it can be.
+bool output_writable(const QString& output) {
+    const QString why = NSaveFile::check(output);
+    if (why.isEmpty()) return true;
+    qCritical().noquote()
+        << QStringLiteral("Could not write '%1': %2").arg(QDir::toNativeSeparators(output), why);
+    return false;
 }
 }  // namespace
 
-bool names_command_mode(const QStringList& arguments) {
-    for (const char* mode : {"-testloadsave", "-import", "-dumpjson"})
-        if (arguments.contains(QLatin1String(mode))) return true;
-    for (const QString& mode : later_modes)
-        if (arguments.contains(mode)) return true;
-    return false;
-}
-
-int run_command_mode(const QStringList& arguments, bool& handled) {
-    handled = false;
-    QStringList paths;
-    if (arguments.contains(QStringLiteral("-testloadsave"))) {
-        handled = true;
-        if (!mode_arguments(arguments, QStringLiteral("-testloadsave"), 1, "a project file", paths)) return 2;
-        return testloadsave_mode(paths.at(0));
-    }
-    if (arguments.contains(QStringLiteral("-import"))) {
-        handled = true;
-        if (!mode_arguments(arguments, QStringLiteral("-import"), 2, "an input and an output path", paths))
-            return 2;
+int run_command_mode(const QString& mode, const QStringList& paths) {
+    if (mode == QLatin1String("-testloadsave") && paths.size() == 1) return testloadsave_mode(paths.at(0));
+    if (mode == QLatin1String("-import") && paths.size() == 2) {
+        if (!output_writable(paths.at(1))) return 1;
         return import_mode(paths.at(0), paths.at(1));
     }
-    if (arguments.contains(QStringLiteral("-dumpjson"))) {
-        handled = true;
-        if (!mode_arguments(arguments, QStringLiteral("-dumpjson"), 2, "an OBJ file and an output path",
-                            paths))
-            return 2;
+    if (mode == QLatin1String("-dumpjson") && paths.size() == 2) {
+        if (!output_writable(paths.at(1))) return 1;
         return dumpjson_mode(paths.at(0), paths.at(1));
     }
-    for (const QString& mode : later_modes) {
-        if (arguments.contains(mode)) {
-            handled = true;
-            qCritical().noquote() << mode << "is not available in this build";
-            return 2;
-        }
+    // "-render" runs a scene written by the real-time renderer in a process of its own.
+    if (mode == QLatin1String("-sanitycheck") || mode == QLatin1String("-render")) {
+        qCritical().noquote() << mode << "is not available in this build";
+        return 2;
     }
-    return 0;
+    qCritical().noquote() << "obrant:" << mode << "is no command mode";
+    return 2;
 }

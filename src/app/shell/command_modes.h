@@ -20,9 +20,6 @@ int import_mode(const QString& input, const QString& output);
 // Writes the counts of an OBJ file as JSON to output.
 int dumpjson_mode(const QString& obj_path, const QString& output);
 
-// True when the arguments name a command mode (which then runs instead of the window).
-bool names_command_mode(const QStringList& arguments);
-
-// Runs the command mode named by the arguments (program name excluded); handled is false when
-// the arguments name no command mode.
-int run_command_mode(const QStringList& arguments, bool& handled);
+// Runs a command mode (as parse_command_line found it) on its paths; the output is checked first,
+// before any work. The result is the exit code.
+int run_command_mode(const QString& mode, const QStringList& paths);

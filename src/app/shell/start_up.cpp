@@ -2,7 +2,9 @@
 
 #include <NSettings.h>
 #include <NSettingsIO.h>
+#include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -49,12 +52,6 @@
 #include "zone_modes.h"
 
 namespace {
-
-bool is_integer(const QString& text) {
-    bool ok = false;
-    text.toInt(&ok);
-    return ok;
-}
 
 QString requested_platform(const QStringList& arguments) {
     const qsizetype at = arguments.lastIndexOf(QStringLiteral("-platform"));
@@ -148,37 +145,11 @@ void quit_on_termination_signals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-start_arguments parse_start_arguments(const QStringList& arguments) {
-    start_arguments result;
-    qsizetype place = 0;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments.at(i) == QStringLiteral("-x")) {
-            place = i + 1;
-            result.debug_view = true;
-        } else if (arguments.at(i) == QStringLiteral("-V")) {
-            if (i + 1 >= arguments.size() || !is_integer(arguments.at(i + 1))) {
-                result.valid = false;
-                return result;
-            }
-            place = i + 2;
-            result.has_verbosity = true;
-            result.verbosity = arguments.at(i + 1).toInt();
-            ++i;  // the number is no option
-        }
-    }
-    if (place < arguments.size()) result.start_file = arguments.at(place);
-    return result;
-}
-
 namespace {
 
 // Qt takes its options with one dash or two ("-platform", "--platform").
 QString single_dash(const QString& argument) {
     return argument.startsWith(QLatin1String("--")) && argument.size() > 2 ? argument.mid(1) : argument;
-}
-
-bool names_option(const QString& argument) {
-    return argument.startsWith(QLatin1Char('-'));
 }
 
 }  // namespace
@@ -209,18 +180,144 @@ QStringList without_qt_options(const QStringList& arguments) {
     return kept;
 }
 
-QString unknown_option(const QStringList& arguments) {
-    const QStringList own = without_qt_options(arguments);
-    for (qsizetype i = 0; i < own.size(); ++i) {
-        const QString& a = own.at(i);
-        if (a == QLatin1String("-x")) continue;
-        if (a == QLatin1String("-V")) {
-            ++i;  // its number may be negative
+namespace {
+
+// The command modes of the window's command line, their paths and what they are.
+struct dash_mode {
+    const char* name;
+    int paths;
+    const char* what;
+    const char* usage;
+};
+const dash_mode dash_modes[] = {
+    {"-testloadsave", 1, "a project file", "obrant -testloadsave <project.vuo>"},
+    {"-import", 2, "an input and an output path", "obrant -import <model> <out.obj>"},
+    {"-dumpjson", 2, "an OBJ file and an output path", "obrant -dumpjson <model.obj> <out.json>"},
+};
+// Modes the program knows but this build cannot run; their arguments are their own.
+const char* const later_modes[] = {"-sanitycheck", "-render"};
+
+const dash_mode* find_dash_mode(const QString& name) {
+    for (const dash_mode& m : dash_modes)
+        if (name == QLatin1String(m.name)) return &m;
+    return nullptr;
+}
+
+QString quoted(const QString& text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString mode_usage(const QString& mode) {
+    if (const dash_mode* m = find_dash_mode(mode)) return QStringLiteral("Usage: ") + QLatin1String(m->usage);
+    if (mode == QLatin1String("genzonedcm"))
+        return QStringLiteral("Usage: obrant genzonedcm -i <project.vuo> -o <zones.zdcm> [-q 0-100] [-spc]");
+    if (mode == QLatin1String("zonecbdm"))
+        return QStringLiteral(
+            "Usage: obrant zonecbdm -w <weather.epw> -i <zones.zdcm> -o <folder> <metric>...");
+    if (mode == QLatin1String("viewzonecbdm"))
+        return QStringLiteral("Usage: obrant viewzonecbdm -w <weather.epw> -i <zones.zdcm>");
+    return QStringLiteral("Usage: obrant [-x] [-V <level>] [<project.vuo> | <model.obj|.ifc|.skp>]");
+}
+
+command_line parse_command_line(const QStringList& arguments) {
+    command_line r;
+    // "--" ends the options: what follows is a file name even when it begins with a dash.
+    const qsizetype end = arguments.indexOf(QStringLiteral("--"));
+    const QStringList options = without_qt_options(end < 0 ? arguments : arguments.mid(0, end));
+    const QStringList after = end < 0 ? QStringList() : arguments.mid(end + 1);
+    if (options.contains(QStringLiteral("-h")) || options.contains(QStringLiteral("--help"))) {
+        r.what = command_line::help;
+        return r;
+    }
+    if (options.contains(QStringLiteral("--version"))) {
+        r.what = command_line::version;
+        return r;
+    }
+    for (const char* later : later_modes) {
+        if (options.contains(QLatin1String(later))) {
+            r.what = command_line::command_mode;
+            r.mode = QLatin1String(later);
+            return r;
+        }
+    }
+    // The usage shown with a refusal is the mode's, wherever on the line the mode is named.
+    for (const QString& a : options) {
+        if (find_dash_mode(a)) {
+            r.mode = a;
+            break;
+        }
+    }
+    const auto refuse = [&r](const QString& problem) {
+        r.what = command_line::refused;
+        r.problem = problem;
+        r.usage = mode_usage(r.mode);
+        return r;
+    };
+
+    QStringList positional;
+    qsizetype after_options = 0;  // the number of arguments before the last option
+    qsizetype mode_at = -1;       // ... before the mode
+    QString mode;
+    for (qsizetype i = 0; i < options.size(); ++i) {
+        const QString& a = options.at(i);
+        if (a == QLatin1String("-x")) {
+            if (r.start.debug_view) return refuse(QStringLiteral("repeated option \"-x\""));
+            r.start.debug_view = true;
+        } else if (a == QLatin1String("-V")) {
+            if (r.start.has_verbosity) return refuse(QStringLiteral("repeated option \"-V\""));
+            if (i + 1 >= options.size()) return refuse(QStringLiteral("missing value for \"-V\""));
+            bool ok = false;
+            const int level = options.at(i + 1).toInt(&ok);  // it may be negative
+            if (!ok)
+                return refuse(
+                    QStringLiteral("\"-V\" needs an integer, not %1").arg(quoted(options.at(i + 1))));
+            r.start.has_verbosity = true;
+            r.start.verbosity = level;
+            ++i;
+        } else if (find_dash_mode(a)) {
+            if (!mode.isEmpty())
+                return refuse(
+                    mode == a ? QStringLiteral("repeated option %1").arg(quoted(a))
+                              : QStringLiteral("%1 and %2 cannot be combined").arg(quoted(mode), quoted(a)));
+            mode = a;
+            mode_at = positional.size();
+        } else if (a.startsWith(QLatin1Char('-'))) {
+            return refuse(QStringLiteral("unknown option %1").arg(quoted(a)));
+        } else {
+            positional.append(a);
             continue;
         }
-        if (names_option(a)) return a;
+        after_options = positional.size();
     }
-    return {};
+    positional += after;
+
+    if (!mode.isEmpty()) {
+        const dash_mode& m = *find_dash_mode(mode);
+        if (mode_at > 0)
+            return refuse(QStringLiteral("unexpected argument %1").arg(quoted(positional.first())));
+        if (positional.size() < m.paths)
+            return refuse(
+                QStringLiteral("missing value for %1: %2").arg(quoted(mode), QLatin1String(m.what)));
+        if (positional.size() > m.paths)
+            return refuse(QStringLiteral("unexpected argument %1").arg(quoted(positional.at(m.paths))));
+        r.what = command_line::command_mode;
+        r.mode = mode;
+        r.paths = positional;
+        return r;
+    }
+    // The window's file comes after the options; any other argument is refused.
+    for (qsizetype i = 0; i < positional.size(); ++i) {
+        if (i == after_options) continue;
+        return refuse(i < after_options
+                          ? QStringLiteral("unexpected argument %1: the file to open comes "
+                                           "after the options")
+                                .arg(quoted(positional.at(i)))
+                          : QStringLiteral("unexpected argument %1").arg(quoted(positional.at(i))));
+    }
+    if (after_options < positional.size()) r.start.start_file = positional.at(after_options);
+    return r;
 }
 
 QString program_title() {
@@ -257,9 +354,12 @@ QStringList program_usage() {
             "  -V <level>                         the renderer's verbosity level in the window (an integer)"),
         QStringLiteral("  -h, --help                         this help"),
         QStringLiteral("  --version                          the program's version"),
+        QStringLiteral("  --                                 the end of the options: a file name may follow "
+                       "that begins with -"),
         QStringLiteral("  Qt's own options (-platform <name>, -style <name>, ...) go to Qt."),
         QString(),
-        QStringLiteral("Exit codes: 0 success, 1 failure, 2 an unknown option or missing arguments."),
+        QStringLiteral("Exit codes: 0 success, 1 failure, 2 an unknown option, a stray argument, a missing"),
+        QStringLiteral("or repeated value (\"obrant: <what>\" and the usage line on the error output)."),
     };
 }
 
@@ -318,10 +418,52 @@ void print_lines(std::FILE* stream, const QStringList& lines) {
     std::fflush(stream);
 }
 
-bool names_zone_mode(int argc, char** argv) {
-    if (argc < 2) return false;
-    const QByteArray first(argv[1]);
-    return first == "genzonedcm" || first == "zonecbdm" || first == "viewzonecbdm";
+// Without XDG_RUNTIME_DIR Qt's GUI application picks the private folder "runtime-<user>" in the
+// temporary folder itself, with a warning on the error output of an ordinary run: the same folder
+// is named (and made, owner only, when missing) beforehand, quietly. A folder of the name that is
+// not the user's own is left for Qt to refuse with its warning.
+void name_runtime_folder() {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+    const passwd* user = ::getpwuid(::geteuid());
+    const QString name = user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::geteuid());
+    const QString folder = QDir::tempPath() + QStringLiteral("/runtime-") + name;
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return;
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 0777) != 0700)
+        return;
+    qputenv("XDG_RUNTIME_DIR", path);
+}
+
+// "obrant: <what>" and the mode's usage line on the error output: the command line cannot be taken.
+int refuse_command_line(const QString& problem, const QString& usage) {
+    print_lines(stderr, {QStringLiteral("obrant: ") + problem, usage});
+    return 2;
+}
+
+// A zone mode's tokens are checked before it starts (and before its application object, which
+// takes Qt's options, exists); its help and the version are answered first.
+// Gives -1 when the mode is to run, else the exit code.
+int check_zone_mode(const QString& mode, const QStringList& arguments) {
+    QStringList tokens = arguments.mid(1);
+    // The modes with a GUI application object leave Qt's options to it.
+    if (mode != QLatin1String("genzonedcm")) tokens = without_qt_options(tokens);
+    const qsizetype end = tokens.indexOf(QStringLiteral("--"));
+    const QStringList options = end < 0 ? tokens : tokens.mid(0, end);
+    if (options.contains(QStringLiteral("--version"))) {
+        print_lines(stdout, {program_title()});
+        return 0;
+    }
+    if (tokens.isEmpty() || options.contains(QStringLiteral("-h")) ||
+        options.contains(QStringLiteral("--help")))
+        return -1;  // the mode shows its help
+    const std::vector<zone_modes::OptionSpec>& known =
+        mode == QLatin1String("genzonedcm") ? zone_modes::genZoneDcmOptions()
+        : mode == QLatin1String("zonecbdm") ? zone_modes::zoneCbdmOptions()
+                                            : zone_modes::viewZoneCbdmOptions();
+    const QString problem = zone_modes::argumentProblem(tokens, known);
+    return problem.isEmpty() ? -1 : refuse_command_line(problem, mode_usage(mode));
 }
 
 // Why the start file named on the command line cannot be opened; empty when it can be.
@@ -343,37 +485,54 @@ int run_program(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
     set_up_logging(arguments);
 
-    // The help and the version need neither a display nor an application object. A zone mode
-    // answers its own "-h".
-    if (!names_zone_mode(argc, argv)) {
-        if (arguments.contains(QStringLiteral("-h")) || arguments.contains(QStringLiteral("--help"))) {
-            print_lines(stdout, program_usage());
-            return 0;
-        }
-        if (arguments.contains(QStringLiteral("--version"))) {
-            print_lines(stdout, {program_title()});
-            return 0;
+    // The zone modes are named by the first argument only, so a project named like one still opens.
+    const QString first = arguments.value(0);
+    const bool zone_mode = first == QLatin1String("genzonedcm") || first == QLatin1String("zonecbdm") ||
+                           first == QLatin1String("viewzonecbdm");
+    if (zone_mode) {
+        if (const int code = check_zone_mode(first, arguments); code >= 0) return code;
+    }
+    command_line line;
+    if (!zone_mode) {
+        // The help and the version need neither a display nor an application object.
+        line = parse_command_line(arguments);
+        switch (line.what) {
+            case command_line::help:
+                print_lines(stdout, program_usage());
+                return 0;
+            case command_line::version:
+                print_lines(stdout, {program_title()});
+                return 0;
+            case command_line::refused:
+                return refuse_command_line(line.problem, line.usage);
+            case command_line::command_mode: {
+                // Command modes print their result and end; they need neither a display nor OpenGL.
+                QCoreApplication app(argc, argv);
+                return run_command_mode(line.mode, line.paths);
+            }
+            case command_line::window:
+                break;
         }
     }
 
-    // The zone modes are named by the first argument only, so a project named like one still opens.
-    if (argc > 1 && QByteArray(argv[1]) == "genzonedcm") {
+    if (first == QLatin1String("genzonedcm")) {
         QCoreApplication app(argc, argv);
         return genZoneDcm(argc, argv) ? 0 : 1;
     }
-    if (argc > 1 && QByteArray(argv[1]) == "zonecbdm") {
+    if (first == QLatin1String("zonecbdm")) {
         // Its legends and zone pictures paint text, which needs a GUI application: offscreen when
         // no display answers.
         bool x_server = false;
         QString reason;
         if (!display_available(arguments, x_server, reason)) qputenv("QT_QPA_PLATFORM", "offscreen");
         release_x_probe();
+        name_runtime_folder();
         QGuiApplication app(argc, argv);
         return zoneCbdm(argc, argv) ? 0 : 1;
     }
     // viewzonecbdm opens the results window under the program's application object, set up as
     // for the main window; without a display it ends before the OpenGL utility layer is touched.
-    const bool view_zone_cbdm = argc > 1 && QByteArray(argv[1]) == "viewzonecbdm";
+    const bool view_zone_cbdm = first == QLatin1String("viewzonecbdm");
     const QString caller_folder = QDir::currentPath();  // the application object moves away from it
     if (view_zone_cbdm) {
         // Its help needs no window.
@@ -393,26 +552,8 @@ int run_program(int argc, char** argv) {
             return 1;
         }
     }
-    // Command modes print their result and end; they need neither a display nor OpenGL.
-    if (!view_zone_cbdm && names_command_mode(arguments)) {
-        QCoreApplication app(argc, argv);
-        bool handled = false;
-        return run_command_mode(arguments, handled);
-    }
 
-    start_arguments start = parse_start_arguments(without_qt_options(arguments));
-    if (!start.valid) {
-        qWarning("Argument for -V must be an integer!");
-        return 1;
-    }
-    if (!view_zone_cbdm) {
-        const QString unknown = unknown_option(arguments);
-        if (!unknown.isEmpty()) {
-            std::fprintf(stderr, "obrant: unknown option \"%s\"\n\n", qPrintable(unknown));
-            print_lines(stderr, program_usage());
-            return 2;
-        }
-    }
+    start_arguments start = line.start;
     debug_view_enabled = start.debug_view;
     render::set_scene_text_copy(start.debug_view);
     if (start.has_verbosity) render::set_verbosity_level(static_cast<int16_t>(start.verbosity));
@@ -446,6 +587,7 @@ int run_program(int argc, char** argv) {
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
             Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
 
+    name_runtime_folder();
     vuo_application app(argc, argv);
     release_x_probe();  // the application has its own connection now
     app.setOrganizationName(QStringLiteral("Skorbel"));

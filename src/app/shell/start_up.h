@@ -6,24 +6,38 @@
 
 struct start_arguments {
     QString start_file;          // empty when none was named
-    bool valid = true;           // false: a "-V" was not followed by an integer
     bool debug_view = false;     // "-x" was given: scene-text copies and the plan's wall normals
     bool has_verbosity = false;  // "-V" was given
-    int verbosity = 0;           // the number after the last "-V"
+    int verbosity = 0;           // the number after "-V"
 };
 
-// The start file is the argument after the last "-x", or after the last "-V" and its number,
-// whichever comes later; the first argument when neither is given; empty when there is no
-// argument at that place. Every "-V" must be followed by an integer.
-start_arguments parse_start_arguments(const QStringList& arguments);
+// The program's command line (without a zone mode, which parses its own), read whole before
+// anything is done: the help, the version, a command mode with its paths, or the window with its
+// options and start file; or refused, saying why.
+struct command_line {
+    enum kind { window, help, version, command_mode, refused };
+    kind what = window;
+    start_arguments start;  // the window's
+    QString mode;           // the command mode ("-testloadsave", ...)
+    QStringList paths;      // its paths, as many as it takes
+    QString problem;        // refused: what is wrong ("unknown option \"-q\"")
+    QString usage;          // refused: the usage line of the mode named, or of the window
+};
+
+// "-h"/"--help" or "--version" anywhere before "--" answer. Otherwise every argument must be
+// taken: "-x" and "-V <integer>" at most once each, at most one command mode with exactly its
+// paths after it (-testloadsave, -import, -dumpjson; -sanitycheck and -render take what follows),
+// Qt's options; an unknown option, a stray argument, a missing value and a repeated option are
+// refused by name. "--" ends the options. The window's file is the argument after the options
+// (the first argument when there are none).
+command_line parse_command_line(const QStringList& arguments);
+
+// "Usage: obrant -import <model> <out.obj>": the usage line of a mode; the window's for any other.
+QString mode_usage(const QString& mode);
 
 // The arguments without the options Qt's application object takes for itself ("-platform xcb",
 // "-style fusion", "-reverse", ..., also written with two dashes), which are not the program's.
 QStringList without_qt_options(const QStringList& arguments);
-
-// The first argument of the window's command line that looks like an option ("-..." or "--...")
-// and is none of the program's ("-x", "-V <n>") nor Qt's; empty when there is none.
-QString unknown_option(const QStringList& arguments);
 
 // "obrant -h": every mode and option of the program, one line each.
 QStringList program_usage();
@@ -55,7 +69,8 @@ void show_model_waits();
 
 // The whole program: the usage (-h, --help) or the version (--version), a command mode, or the
 // main window until it is closed. The result is the process's exit code: 0 success, 1 failure,
-// 2 an option the program does not know or a command mode without its arguments.
+// 2 a command line it cannot take ("obrant: <what>" and the usage line on the error output,
+// before any work).
 int run_program(int argc, char** argv);
 
 // The logging of the whole session, set up once at start-up: the filter rules (developer traces

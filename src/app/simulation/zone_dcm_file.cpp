@@ -90,29 +90,41 @@ bool readZoneDcmList(std::istream& s, DcmZoneList& zones) {
     return complete && stream_ok(s);
 }
 
-bool readZoneDcmFile(const QString& path, DcmZoneList& zones) {
+bool readZoneDcmFile(const QString& path, DcmZoneList& zones, QString* error) {
+    // The reason goes to the caller, or to the log when it asks for none.
+    const auto damaged = [&error](const QString& why) {
+        if (error) {
+            if (error->isEmpty()) *error = why;
+        } else {
+            qCritical("%s", qPrintable(why));
+        }
+    };
     QString why;
     if (!NFileCheck::isRegularFile(path, &why)) {
-        qCritical("readZoneDcmFile: %s", qPrintable(why));
+        damaged(why);
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly)) {
+        damaged(QStringLiteral("%1: %2").arg(path, file.errorString()));
+        return false;
+    }
     std::uint64_t length = 0;
     if (file.read(reinterpret_cast<char*>(&length), sizeof(length)) != sizeof(length)) {
-        qCritical("readZoneDcmFile: %s is too short", qPrintable(path));
+        damaged(QStringLiteral("%1: the file is too short").arg(path));
         return false;
     }
     // Never trust the stated length beyond what the file holds.
     const std::uint64_t available = static_cast<std::uint64_t>(file.size()) - sizeof(length);
     const QByteArray bytes = file.read(static_cast<qint64>(length < available ? length : available));
     const bool whole = length == available && static_cast<std::uint64_t>(bytes.size()) == length;
-    if (!whole) qCritical("readZoneDcmFile: %s is damaged (its length does not match)", qPrintable(path));
+    if (!whole) damaged(QStringLiteral("%1: the file is damaged (its length does not match)").arg(path));
 
     ibinarystream s(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     const bool read = readZoneDcmList(s, zones);
     const bool consumed = stream_bytes_left(s) == 0;
-    if (read && !consumed) qCritical("readZoneDcmFile: %s has data after its zones", qPrintable(path));
+    if (read && !consumed) damaged(QStringLiteral("%1: the file has data after its zones").arg(path));
+    if (whole && !read) damaged(QStringLiteral("%1: the file is damaged (a zone cannot be read)").arg(path));
     return whole && read && consumed;
 }
 

@@ -23,8 +23,9 @@ using DcmZoneList = std::vector<Zone<sensor_point_evaluation::DCMData>>;
 bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones, QString* error = nullptr);
 
 // False when the file cannot be opened, or is damaged or cut short: the list then holds the zones
-// that could be read in full before the damage.
-bool readZoneDcmFile(const QString& path, DcmZoneList& zones);
+// that could be read in full before the damage. `error` (when given) receives why, naming the
+// file; without it the reason goes to the log.
+bool readZoneDcmFile(const QString& path, DcmZoneList& zones, QString* error = nullptr);
 
 // Reads a payload's zone list with a context of its own. False when the payload does not start
 // with a zone list (the list is left as it is) or a zone could not be read.

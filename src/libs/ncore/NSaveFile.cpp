@@ -131,6 +131,11 @@ void NSaveFile::cancel() {
     failed_ = true;
 }
 
+QString NSaveFile::check(const QString& path) {
+    if (path.isEmpty()) return QStringLiteral("No file name");
+    return QString::fromStdString(atomic_write::file::check(QFile::encodeName(path).toStdString()));
+}
+
 bool NSaveFile::save(const QString& path, const QByteArray& data, QString* error, QIODevice::OpenMode extra) {
     NSaveFile file(path);
     const bool ok = file.open(extra) && file.write(data) && file.commit();

@@ -54,6 +54,10 @@ public:
     // Why the last open, write or commit failed.
     QString errorString() const { return error_; }
 
+    // Why the file could not be saved, found before anything is computed for it (see
+    // atomic_write::file::check): empty when it can be.
+    static QString check(const QString& path);
+
     // The whole save in one call.
     static bool save(const QString& path, const QByteArray& data, QString* error = nullptr,
                      QIODevice::OpenMode extra = {});

@@ -62,6 +62,27 @@ std::string random_chars() {
     return s;
 }
 
+// The temporaries of a target are named "<name>.partial-XXXXXX". A name so long that this would pass
+// the file system's limit for one name is cut (at a character's start) so that a legal name
+// stays writable.
+std::string temporary_prefix(const std::string& target) {
+    std::string name = name_of(target);
+    const size_t room = NAME_MAX - (sizeof kSuffix - 1) - kRandomChars;
+    if (name.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return name + kSuffix;
+}
+
+// The temporary's path beside the target, without its six random characters.
+std::string temporary_stem(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+           temporary_prefix(target);
+}
+
 bool is_temporary_of(const char* entry, const std::string& prefix) {
     const size_t n = std::strlen(entry);
     if (n != prefix.size() + kRandomChars || std::strncmp(entry, prefix.c_str(), prefix.size()) != 0)
@@ -177,6 +198,7 @@ bool file::create(const std::string& target) {
         buffer_.clear();
     }
     if (target.empty() || target.back() == '/') return fail_open("not a file name");
+    if (name_of(target).size() > NAME_MAX) return fail_open(system_reason(ENAMETOOLONG));
 
     struct stat named {};
     if (::lstat(target.c_str(), &named) != 0) {
@@ -202,6 +224,19 @@ bool file::create(const std::string& target) {
     if (S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode) || S_ISFIFO(named.st_mode))
         return open_in_place(named);
     return fail_open(std::string("it is ") + kind_of(named.st_mode));
+}
+
+std::string file::check(const std::string& target) {
+    // A device or a pipe is only looked at: opening a pipe would end the stream of the reader
+    // that waits for the real write.
+    struct stat named {};
+    if (!target.empty() && target.back() != '/' && ::lstat(target.c_str(), &named) == 0 &&
+        (S_ISCHR(named.st_mode) || S_ISBLK(named.st_mode) || S_ISFIFO(named.st_mode)))
+        return ::access(target.c_str(), W_OK) == 0 ? std::string() : system_reason(errno);
+    file probe;
+    if (!probe.create(target)) return probe.reason();
+    probe.discard();
+    return {};
 }
 
 bool file::open_in_place(const struct stat& named) {
@@ -244,7 +279,7 @@ bool file::open_aside(const std::string& destination, const struct stat* existin
     // moment before they are set exactly: a private file's bytes stay private.
     const mode_t mode = existing ? (existing->st_mode & 0777) : 0666;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = destination + kSuffix + random_chars();
+        const std::string name = temporary_stem(destination) + random_chars();
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -510,7 +545,7 @@ void file::discard() {
 }
 
 void file::remove_stale(const std::string& target) {
-    const std::string prefix = name_of(target) + kSuffix;
+    const std::string prefix = temporary_prefix(target);
     DIR* dir = ::opendir(folder_of(target).c_str());
     if (!dir) return;
     const int dfd = ::dirfd(dir);

@@ -4,13 +4,12 @@
 // as NSaveFile (ncore) does.
 //
 // A regular file (or a new one) is written to a temporary `<file>.partial-XXXXXX` beside it (one
-// folder, so the rename stays on one file system). Every write is checked; commit syncs the
-// file, checks that the disk holds every byte written, closes it, renames it onto the file and
-// syncs the folder. A new file gets the mode the umask gives; a replaced one keeps its mode (the
-// temporary is made with it), and its owner and group where the user may give them. A file
-// without write permission is refused as read-only. The first failure refuses every later write
-// (as does a write after finish) and is reported once; the temporary is removed and an older file
-// of the name stays as it was.
+// folder, so the rename stays on one file system; the name is cut where it would pass NAME_MAX). Every write
+// is checked; commit syncs the file, checks that the disk holds every byte written, closes it, renames it
+// onto the file and syncs the folder. A new file gets the mode the umask gives; a replaced one keeps its mode
+// (the temporary is made with it), and its owner and group where the user may give them. A file without write
+// permission is refused as read-only. The first failure refuses every later write (as does a write after
+// finish) and is reported once; the temporary is removed and an older file of the name stays as it was.
 //
 // A target that is a device or a pipe is written in place, never replaced (a file renamed onto
 // /dev/null would replace the machine's null device). A pipe takes its bytes only in their order
@@ -96,6 +95,12 @@ public:
     std::string message() const;
     // Only its reason ("No space left on device", "it is a symbolic link to a device, ...").
     std::string reason() const;
+
+    // Why `target` could not be written, found before any byte is: what create() would refuse
+    // (a missing or read-only folder, a read-only file, a link to a non-file, a folder, a name too
+    // long), trying a temporary beside it and removing it at once; a device or a pipe is not
+    // opened, only its write permission asked. Empty when it can be written.
+    static std::string check(const std::string& target);
 
     // Removes the temporaries of `target` that no live writer holds.
     static void remove_stale(const std::string& target);

@@ -213,7 +213,8 @@ ConversionResult convert_ifc(const std::string& input, IfcOutput& output) {
     } catch (const OutputError& e) {
         result.status = 1;
         result.warnings.clear();
-        result.message = bounded_message(std::string("Error loading file: ") + e.what());
+        // The model was read: what failed is the writing, and the message says so with its reason.
+        result.message = bounded_message(e.what());
     } catch (const std::bad_alloc&) {
         result.status = 1;
         result.warnings.clear();

@@ -358,15 +358,14 @@ TEST_F(Converters, ImportModeNamesAMissingInput) {
     }
 }
 
+// The modes as the command line hands them over; the output is checked before the work.
 TEST_F(Converters, CommandLineArguments) {
-    bool handled = false;
-    EXPECT_TRUE(names_command_mode({"-import", "a", "b"}));
-    EXPECT_TRUE(names_command_mode({"-dumpjson"}));
-    EXPECT_EQ(run_command_mode({"-import", input("a.skp")}, handled), 2);
-    EXPECT_TRUE(handled);
-    EXPECT_EQ(run_command_mode({"-dumpjson", input("a.obj")}, handled), 2);
-    EXPECT_EQ(run_command_mode({"-import", input("a.skp"), home.filePath("b.obj")}, handled), 0);
+    EXPECT_EQ(run_command_mode("-import", {input("a.skp"), home.filePath("b.obj")}), 0);
     EXPECT_TRUE(QFileInfo::exists(home.filePath("b.obj")));
+    EXPECT_EQ(run_command_mode("-sanitycheck", {}), 2);
+    behave("crash");  // the converter is not even started for an output that cannot be written
+    EXPECT_EQ(run_command_mode("-import", {input("c.skp"), home.filePath("none/c.obj")}), 1);
+    EXPECT_TRUE(arguments().value(1) != input("c.skp"));
 }
 
 TEST_F(Converters, MainWindowImportsAndScales) {

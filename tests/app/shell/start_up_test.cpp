@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QProcess>
@@ -31,64 +34,111 @@
 
 namespace {
 
-TEST(StartArguments, StartFileRule) {
+// The whole command line is read before anything is done: what it asks for, or why it cannot be
+// taken, with the usage line of the mode it names.
+TEST(CommandLine, EveryArgumentIsTakenOrRefusedByName) {
+    using k = command_line::kind;
     struct Case {
         QStringList arguments;
-        QString start_file;
-        bool valid;
+        k what;
+        QString start_or_problem;  // the window's start file, or the refusal's text
+        QString mode = {};
+        QStringList paths = {};
     };
+    const QString window_usage = mode_usage(QString());
     const Case cases[] = {
-        {{}, {}, true},
-        {{"a.vuo"}, "a.vuo", true},
-        {{"a.vuo", "b.vuo"}, "a.vuo", true},
-        {{"a.vuo", "-x", "b.vuo"}, "b.vuo", true},
-        {{"-x", "a.vuo", "-x", "b.vuo"}, "b.vuo", true},
-        {{"-x"}, {}, true},
-        {{"-V", "3", "a.vuo"}, "a.vuo", true},
-        {{"-V", "3"}, {}, true},
-        {{"-x", "a.vuo", "-V", "2", "b.vuo"}, "b.vuo", true},
-        {{"-V", "2", "a.vuo", "-x", "b.vuo"}, "b.vuo", true},
-        {{"-V", "-4", "a.vuo"}, "a.vuo", true},
-        {{"-V", "1", "-V", "7", "a.vuo"}, "a.vuo", true},
-        {{"-V", "abc"}, {}, false},
-        {{"a.vuo", "-V"}, {}, false},
-        {{"-V", "1", "-V", "2.5", "a.vuo"}, {}, false},
+        {{}, k::window, {}},
+        {{"a.vuo"}, k::window, "a.vuo"},
+        {{"-x", "a.vuo"}, k::window, "a.vuo"},
+        {{"-V", "3", "a.vuo"}, k::window, "a.vuo"},
+        {{"-V", "-4", "-x", "a.vuo"}, k::window, "a.vuo"},
+        {{"-x"}, k::window, {}},
+        {{"-platform", "offscreen", "-x", "--style", "fusion", "a.vuo", "-reverse"}, k::window, "a.vuo"},
+        {{"-x", "--", "-a.vuo"}, k::window, "-a.vuo"},
+        {{"--"}, k::window, {}},
+        // The file to open comes after the options; nothing else is taken.
+        {{"a.vuo", "b.epw"}, k::refused, "unexpected argument \"b.epw\""},
+        {{"a.vuo", "-x"},
+         k::refused,
+         "unexpected argument \"a.vuo\": the file to open comes after the options"},
+        {{"a.vuo", "-x", "b.vuo"},
+         k::refused,
+         "unexpected argument \"a.vuo\": the file to open comes after the options"},
+        {{"-x", "a.vuo", "--", "b.vuo"}, k::refused, "unexpected argument \"b.vuo\""},
+        {{"-bogus"}, k::refused, "unknown option \"-bogus\""},
+        {{"a.vuo", "--bogus"}, k::refused, "unknown option \"--bogus\""},
+        {{"-x", "-", "a.vuo"}, k::refused, "unknown option \"-\""},
+        {{"-x", "-x", "a.vuo"}, k::refused, "repeated option \"-x\""},
+        {{"-V"}, k::refused, "missing value for \"-V\""},
+        {{"a.vuo", "-V"}, k::refused, "missing value for \"-V\""},
+        {{"-V", "abc"}, k::refused, "\"-V\" needs an integer, not \"abc\""},
+        {{"-V", "2.5", "a.vuo"}, k::refused, "\"-V\" needs an integer, not \"2.5\""},
+        {{"-V", "1", "-V", "7", "a.vuo"}, k::refused, "repeated option \"-V\""},
+        // The command modes take exactly their paths, after the mode.
+        {{"-testloadsave", "a.vuo"}, k::command_mode, {}, "-testloadsave", {"a.vuo"}},
+        {{"-x", "-testloadsave", "a.vuo"}, k::command_mode, {}, "-testloadsave", {"a.vuo"}},
+        {{"-testloadsave", "--", "-a.vuo"}, k::command_mode, {}, "-testloadsave", {"-a.vuo"}},
+        {{"-import", "m.ifc", "o.obj"}, k::command_mode, {}, "-import", {"m.ifc", "o.obj"}},
+        {{"-dumpjson", "m.obj", "o.json", "-platform", "offscreen"},
+         k::command_mode,
+         {},
+         "-dumpjson",
+         {"m.obj", "o.json"}},
+        {{"-bogus", "-testloadsave", "x"}, k::refused, "unknown option \"-bogus\"", "-testloadsave"},
+        {{"-testloadsave", "a", "b"}, k::refused, "unexpected argument \"b\"", "-testloadsave"},
+        {{"a.vuo", "-testloadsave", "b.vuo"}, k::refused, "unexpected argument \"a.vuo\"", "-testloadsave"},
+        {{"-testloadsave"},
+         k::refused,
+         "missing value for \"-testloadsave\": a project file",
+         "-testloadsave"},
+        {{"-import", "m.ifc"},
+         k::refused,
+         "missing value for \"-import\": an input and an output path",
+         "-import"},
+        {{"-testloadsave", "a", "-testloadsave", "b"},
+         k::refused,
+         "repeated option \"-testloadsave\"",
+         "-testloadsave"},
+        {{"-testloadsave", "a.vuo", "-import", "x", "y"},
+         k::refused,
+         "\"-testloadsave\" and \"-import\" cannot be combined",
+         "-testloadsave"},
+        // The help and the version answer whatever else is there (before "--").
+        {{"-bogus", "-h"}, k::help, {}},
+        {{"a", "b", "--help"}, k::help, {}},
+        {{"-testloadsave", "--version"}, k::version, {}},
+        {{"--", "-h"}, k::window, "-h"},
+        // Modes this build cannot run take their own arguments.
+        {{"-render", "-remove", "-nowait", "job.mzb"}, k::command_mode, {}, "-render"},
     };
     for (const Case& c : cases) {
-        const start_arguments parsed = parse_start_arguments(c.arguments);
-        EXPECT_EQ(parsed.valid, c.valid) << c.arguments.join(' ').toStdString();
-        if (c.valid) {
-            EXPECT_EQ(parsed.start_file, c.start_file) << c.arguments.join(' ').toStdString();
-            EXPECT_EQ(parsed.debug_view, c.arguments.contains("-x")) << c.arguments.join(' ').toStdString();
-            EXPECT_EQ(parsed.has_verbosity, c.arguments.contains("-V"))
-                << c.arguments.join(' ').toStdString();
+        const std::string shown = c.arguments.join(' ').toStdString();
+        const command_line line = parse_command_line(c.arguments);
+        EXPECT_EQ(line.what, c.what) << shown;
+        if (c.what == k::window) {
+            EXPECT_EQ(line.start.start_file, c.start_or_problem) << shown;
+            EXPECT_EQ(line.start.debug_view, c.arguments.contains("-x")) << shown;
+            EXPECT_EQ(line.start.has_verbosity, c.arguments.contains("-V")) << shown;
+        }
+        if (c.what == k::refused) {
+            EXPECT_EQ(line.problem, c.start_or_problem) << shown;
+            EXPECT_EQ(line.usage, mode_usage(c.mode)) << shown;
+        }
+        if (c.what == k::command_mode) {
+            EXPECT_EQ(line.mode, c.mode) << shown;
+            if (c.mode != "-render") {
+                EXPECT_EQ(line.paths, c.paths) << shown;
+            }
         }
     }
+    EXPECT_EQ(parse_command_line({"-V", "-4", "a.vuo"}).start.verbosity, -4);
+    EXPECT_EQ(mode_usage("-import"), "Usage: obrant -import <model> <out.obj>");
+    EXPECT_EQ(window_usage, program_usage().first());
     EXPECT_EQ(without_qt_options(
                   {"-platform", "offscreen", "-reverse", "a.vuo", "-style", "fusion", "-x", "b.vuo"}),
               (QStringList{"a.vuo", "-x", "b.vuo"}));
     // Qt takes its options with two dashes as well.
     EXPECT_EQ(without_qt_options({"--platform", "offscreen", "--reverse", "a.vuo"}), QStringList{"a.vuo"});
-}
-
-// The window's command line knows "-x", "-V <n>" and Qt's options; anything else that looks like
-// an option is named.
-TEST(StartArguments, UnknownOptionIsNamed) {
-    struct Case {
-        QStringList arguments;
-        QString unknown;
-    };
-    const Case cases[] = {
-        {{}, {}},
-        {{"a.vuo", "-x", "-V", "-4", "-platform", "xcb"}, {}},
-        {{"--style", "fusion", "a.vuo"}, {}},
-        {{"-bogus"}, "-bogus"},
-        {{"a.vuo", "--bogus"}, "--bogus"},
-        {{"-x", "-", "a.vuo"}, "-"},
-        {{"-V", "2", "-q", "a.vuo"}, "-q"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(unknown_option(c.arguments), c.unknown) << c.arguments.join(' ').toStdString();
 }
 
 // Runs the program without any display.
@@ -160,18 +210,169 @@ TEST(Program, ModelWaitsShowTheWaitCursor) {
     set_busy_hook(nullptr);
 }
 
-TEST(Program, BadVersionArgumentEndsWithCodeOne) {
+// A command line the program cannot take ends it with 2 before any work, in every mode: one line
+// "obrant: <what>" and the usage line of the mode, on the error output.
+TEST(Program, ArgumentErrorsEndWithTwoBeforeAnyWork) {
     QTemporaryDir home;
-    for (const QStringList& arguments : {QStringList{"-V", "abc"}, QStringList{"a.vuo", "-V"}}) {
+    const QString house = SOLMERE_SOURCE_DIR "/examples/house.vuo";
+    const QStringList zones = {"-w", "w.epw", "-i", "z.zdcm", "-o", home.filePath("out")};
+    struct Case {
+        QStringList arguments;
+        QString problem;
+        QString mode;
+    };
+    const Case cases[] = {
+        {{"-bogus", "-testloadsave", house}, "unknown option \"-bogus\"", "-testloadsave"},
+        {{"-testloadsave", house, "extra.vuo"}, "unexpected argument \"extra.vuo\"", "-testloadsave"},
+        {{"-testloadsave", house, "-import", "x", "y"},
+         "\"-testloadsave\" and \"-import\" cannot be combined",
+         "-testloadsave"},
+        {{"-testloadsave", house, "-testloadsave", house},
+         "repeated option \"-testloadsave\"",
+         "-testloadsave"},
+        {{"-dumpjson", "a.obj"},
+         "missing value for \"-dumpjson\": an OBJ file and an output path",
+         "-dumpjson"},
+        {{house, "-x"},
+         "unexpected argument \"" + house + "\": the file to open comes after the options",
+         ""},
+        {{"a.vuo", "b.epw"}, "unexpected argument \"b.epw\"", ""},
+        {{"-V"}, "missing value for \"-V\"", ""},
+        {{"-V", "abc"}, "\"-V\" needs an integer, not \"abc\"", ""},
+        {{"-x", house, "-q"}, "unknown option \"-q\"", ""},
+        {{"genzonedcm", "-i", house, "-o"}, "missing value for \"-o\"", "genzonedcm"},
+        {{"genzonedcm", "-o", "a.zdcm", "-i"}, "missing value for \"-i\"", "genzonedcm"},
+        {{"genzonedcm", "-i", "-o", "a.zdcm"}, "missing value for \"-i\"", "genzonedcm"},
+        {{"genzonedcm", "-i", house, "-o", "a.zdcm", "-q", "0", "-q", "abc"},
+         "repeated option \"-q\"",
+         "genzonedcm"},
+        {{"genzonedcm", "-i", house, "-o", "a.zdcm", "stray"}, "unexpected argument \"stray\"", "genzonedcm"},
+        {{"genzonedcm", "-i", house, "-o", "a.zdcm", "-platform", "offscreen"},
+         "unknown option \"-platform\"",
+         "genzonedcm"},
+        {QStringList{"zonecbdm"} + zones + QStringList{"-da"}, "missing value for \"-da\"", "zonecbdm"},
+        {QStringList{"zonecbdm"} + zones + QStringList{"-da", "300", "-da", "500"}, "repeated option \"-da\"",
+         "zonecbdm"},
+        {QStringList{"zonecbdm"} + zones + QStringList{"-da", "300", "-tai_mapping_range", "0", "9"},
+         "\"-tai_mapping_range\" only goes with \"-tai\"", "zonecbdm"},
+        {QStringList{"zonecbdm"} + zones + QStringList{"-tai", "--", "x"}, "unexpected argument \"x\"",
+         "zonecbdm"},
+        {QStringList{"zonecbdm"} + zones + QStringList{"-udi_autonomous", "100"},
+         "missing value for \"-udi_autonomous\"", "zonecbdm"},
+        {{"viewzonecbdm", "-w", "w.epw", "-i", "z.zdcm", "-bogus"},
+         "unknown option \"-bogus\"",
+         "viewzonecbdm"},
+    };
+    for (const Case& c : cases) {
+        const run_result r = run_obrant(c.arguments, home.path());
+        const std::string shown = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(r.exit_code, 2) << shown;
+        EXPECT_EQ(r.out, QString()) << shown;
+        EXPECT_EQ(r.err, "obrant: " + c.problem + "\n" + mode_usage(c.mode) + "\n") << shown;
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("out")));
+    EXPECT_FALSE(QFileInfo::exists("a.zdcm"));
+}
+
+// Every mode answers -h, --help and --version with 0 and nothing on the error output; "--" ends
+// the options.
+TEST(Program, EveryModeAnswersItsHelpAndTheVersion) {
+    QTemporaryDir home;
+    for (const char* mode : {"genzonedcm", "zonecbdm", "viewzonecbdm"}) {
+        for (const char* help : {"-h", "--help"}) {
+            const run_result r = run_obrant({mode, help}, home.path());
+            EXPECT_EQ(r.exit_code, 0) << mode << help;
+            EXPECT_TRUE(r.out.startsWith(QStringLiteral("Skorbel Solmere - ") + mode)) << r.out.toStdString();
+            EXPECT_EQ(r.err, QString()) << mode;
+        }
+        const run_result version = run_obrant({mode, "-i", "x", "--version"}, home.path());
+        EXPECT_EQ(version.exit_code, 0) << mode;
+        EXPECT_EQ(version.out, QStringLiteral("Skorbel Solmere " SOLMERE_VERSION "\n")) << mode;
+    }
+    for (const QStringList& arguments :
+         {QStringList{"-testloadsave", "a.vuo", "--version"}, QStringList{"-dumpjson", "--version"}}) {
         const run_result r = run_obrant(arguments, home.path());
-        EXPECT_EQ(r.exit_code, 1);
-        EXPECT_TRUE(r.output.contains("Argument for -V must be an integer!")) << r.output.toStdString();
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, QStringLiteral("Skorbel Solmere " SOLMERE_VERSION "\n"));
+    }
+    // A project whose name begins with a dash, after "--".
+    ASSERT_TRUE(QFile::copy(SOLMERE_SOURCE_DIR "/examples/house.vuo", home.filePath("-house.vuo")));
+    QProcess process;
+    process.setWorkingDirectory(home.path());
+    process.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), {"-testloadsave", "--", "-house.vuo"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+// What an ordinary run prints, with nothing of the caller's environment (env -i): the results on
+// the standard output and nothing at all on the error output. A name of 255 bytes is a legal one.
+TEST(Program, OrdinaryRunsUnderAnEmptyEnvironmentWriteNoErrorLine) {
+    QTemporaryDir dir;
+    const QString obj = dir.filePath(QString(251, QLatin1Char('m')) + ".obj");
+    const QString json = dir.filePath(QString(250, QLatin1Char('j')) + ".json");
+    struct Case {
+        QStringList arguments;
+        QString out;
+    };
+    const Case cases[] = {
+        {{"-testloadsave", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, ""},
+        {{"-import", SOLMERE_TEST_DATA_DIR "/obj/building.obj", obj}, "Out OBJ: " + obj + "\n"},
+        {{"-dumpjson", SOLMERE_TEST_DATA_DIR "/obj/building.obj", json}, ""},
+        {{"--version"}, "Skorbel Solmere " SOLMERE_VERSION "\n"},
+        {{"-h"}, lines_text(program_usage())},
+    };
+    for (const Case& c : cases) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral("/usr/bin/env"),
+                      QStringList{"-i", SOLMERE_BIN_DIR "/obrant"} + c.arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const std::string shown = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << shown;
+        EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardOutput()), c.out) << shown;
+        EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardError()), QString()) << shown;
+    }
+    EXPECT_TRUE(QFileInfo(obj).isFile());
+    EXPECT_TRUE(
+        QFileInfo(dir.filePath(QString(251, QLatin1Char('m')) + ".mtl")).isFile());  // the model's materials
+    EXPECT_TRUE(QFileInfo(json).isFile());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+}
+
+// The outputs are checked before any work, and refused with the reason: here the inputs do not
+// even exist, and the output is what is named.
+TEST(Program, OutputsAreCheckedBeforeAnyWork) {
+    QTemporaryDir home;
+    const QString none = home.filePath("no/such");
+    const QString missing = home.filePath("missing");
+    struct Case {
+        QStringList arguments;
+        QString error;
+    };
+    const Case cases[] = {
+        {{"-dumpjson", missing + ".obj", none + "/x.json"},
+         "Could not write '" + none + "/x.json': No such file or directory\n"},
+        {{"-import", missing + ".ifc", none + "/x.obj"},
+         "Could not write '" + none + "/x.obj': No such file or directory\n"},
+        {{"-import", missing + ".ifc", home.path()},
+         "Could not write '" + home.path() + "': it is a folder\n"},
+        {{"genzonedcm", "-i", missing + ".vuo", "-o", none + "/x.zdcm"},
+         "Error: Could not write zone dcm file " + none + "/x.zdcm: No such file or directory\n"},
+        {{"zonecbdm", "-w", missing + ".epw", "-i", missing + ".zdcm", "-o", "/dev/null", "-tai"},
+         "Error: Output folder exists and was not made by zonecbdm: /dev/null (it is a character device)\n"},
+        {{"zonecbdm", "-w", missing + ".epw", "-i", missing + ".zdcm", "-o", none + "/out", "-tai"},
+         "Error: Could not create output folder " + none + "/out: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        const run_result r = run_obrant(c.arguments, home.path());
+        EXPECT_EQ(r.exit_code, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(r.err, c.error) << c.arguments.join(' ').toStdString();
     }
 }
 
 TEST(Program, WithoutADisplaySaysSoInsteadOfCrashing) {
     QTemporaryDir home;
-    const run_result r = run_obrant({"a.vuo", "-x", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path());
+    const run_result r = run_obrant({"-x", SOLMERE_SOURCE_DIR "/examples/house.vuo"}, home.path());
     EXPECT_EQ(r.exit_code, 1);  // a normal exit, not a signal
     EXPECT_TRUE(r.output.contains("no display")) << r.output.toStdString();
     EXPECT_TRUE(r.output.contains("obrant -h lists them")) << r.output.toStdString();
@@ -215,21 +416,6 @@ TEST(Program, HelpAndVersionWithOrWithoutADisplay) {
         EXPECT_EQ(version.out, QStringLiteral("Skorbel Solmere " SOLMERE_VERSION "\n"));
     }
     EXPECT_EQ(program_title(), QStringLiteral("Skorbel Solmere 3.1"));
-}
-
-// An option the program does not know ends it with code 2 and the usage on the error output,
-// before any window; so does nothing else of the command line.
-TEST(Program, AnUnknownOptionEndsWithTwoAndTheUsage) {
-    QTemporaryDir home;
-    for (const QStringList& arguments : {QStringList{"-bogus"}, QStringList{"--bogus", "house.vuo"},
-                                         QStringList{"-x", SOLMERE_SOURCE_DIR "/examples/house.vuo", "-q"}}) {
-        const run_result r = run_obrant(arguments, home.path());
-        EXPECT_EQ(r.exit_code, 2) << arguments.join(' ').toStdString();
-        EXPECT_EQ(r.out, QString());
-        const QString unknown = unknown_option(arguments);
-        EXPECT_EQ(r.err, QStringLiteral("obrant: unknown option \"%1\"\n\n").arg(unknown) +
-                             lines_text(program_usage()));
-    }
 }
 
 // A start file named on the command line that cannot be opened is refused before any window

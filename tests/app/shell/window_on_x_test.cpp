@@ -79,7 +79,7 @@ TEST_F(ProgramOnX, OpensTheFileAfterX) {
     const QString path = home.filePath("b.vuo");
     ASSERT_TRUE(project_file::write(path, &project));
     // A relative name is taken from the folder the program started in.
-    EXPECT_TRUE(shows_window({"a.vuo", "-x", "b.vuo"}, "Skorbel Solmere 3.1 - " + path));
+    EXPECT_TRUE(shows_window({"-x", "b.vuo"}, "Skorbel Solmere 3.1 - " + path));
 }
 
 // A normal session prints nothing on the terminal: opening the example house, showing its plan,

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -341,6 +342,50 @@ TEST(AtomicWrite, BytesAfterFinishFailTheFile) {
         EXPECT_EQ(small_disk::bytes_of(target), "old");
         EXPECT_EQ(small_disk::entries(dir.path()), std::vector<std::string>{"late.vuo"});
     }
+}
+
+// A name of NAME_MAX bytes is legal: its temporary's name is cut so that it stays legal too, and
+// the stale temporaries of such a name are still found.
+TEST(AtomicWrite, ALongestLegalNameIsWritten) {
+    Folder dir;
+    const std::string longest = dir.file(std::string(NAME_MAX - 4, 'n') + ".obj");
+    const Save s = save(longest, "v 0 0 0\n");
+    EXPECT_TRUE(s.ok) << s.message;
+    EXPECT_EQ(small_disk::bytes_of(longest), "v 0 0 0\n");
+    EXPECT_TRUE(save(longest, "again\n").ok);
+    EXPECT_EQ(small_disk::entries(dir.path()).size(), 1u);
+    // Characters of several bytes are not cut in their middle.
+    std::string wide;
+    while (wide.size() + 2 <= NAME_MAX) wide += "\xc3\xa9";
+    EXPECT_TRUE(save(dir.file(wide), "w").ok);
+    EXPECT_EQ(small_disk::entries(dir.path()).size(), 2u);
+
+    const Save too_long = save(dir.file(std::string(NAME_MAX + 1, 'n')), "x");
+    EXPECT_FALSE(too_long.ok);
+    EXPECT_NE(too_long.message.find(std::strerror(ENAMETOOLONG)), std::string::npos) << too_long.message;
+}
+
+// The check before a long computation says what create() would say, and leaves nothing behind; a
+// pipe is not opened by it (its reader would see the end of its stream).
+TEST(AtomicWrite, TheCheckFindsWhatTheWriteWouldRefuse) {
+    Folder dir;
+    EXPECT_EQ(atomic_write::file::check(dir.file("new.zdcm")), "");
+    EXPECT_EQ(atomic_write::file::check(dir.path()), "it is a folder");
+    EXPECT_EQ(atomic_write::file::check(dir.file("none/x.zdcm")), std::strerror(ENOENT));
+    EXPECT_EQ(atomic_write::file::check(""), "not a file name");
+    ASSERT_TRUE(small_disk::put(dir.file("kept.zdcm"), "old"));
+    ASSERT_EQ(::chmod(dir.file("kept.zdcm").c_str(), 0444), 0);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(atomic_write::file::check(dir.file("kept.zdcm")), "it is read-only");
+    }
+    ASSERT_EQ(::symlink("nowhere", dir.file("dangling").c_str()), 0);
+    EXPECT_NE(atomic_write::file::check(dir.file("dangling")).find("a symbolic link to nothing"),
+              std::string::npos);
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(atomic_write::file::check(pipe), "");
+    EXPECT_EQ(small_disk::entries(dir.path()), (std::vector<std::string>{"dangling", "kept.zdcm", "pipe"}));
+    EXPECT_EQ(small_disk::bytes_of(dir.file("kept.zdcm")), "old");
 }
 
 }  // namespace

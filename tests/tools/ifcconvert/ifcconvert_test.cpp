@@ -480,11 +480,11 @@ TEST_F(IfcKitFile, ReportsFailuresWithTheirMessages) {
          "Error loading file: Unsupported file version (IFC4X3); IFC2X3 and IFC4 files can be read"},
         // The material file is written first.
         {data("wall_ifc4_metre.ifc"), dir.file("no/such/folder/a.obj"),
-         QString::fromStdString("Error loading file: Could not write " + dir.file("no/such/folder/a.mtl") +
+         QString::fromStdString("Could not write " + dir.file("no/such/folder/a.mtl") +
                                 ": No such file or directory")},
         // The target is a folder: the written file cannot take its place.
         {data("wall_ifc4_metre.ifc"), dir.path(),
-         QString::fromStdString("Error loading file: Could not write " + dir.path() + ": it is a folder")},
+         QString::fromStdString("Could not write " + dir.path() + ": it is a folder")},
     };
     // Larger than the kit reads: refused before it is read (a sparse file costs no space).
     TempFolder big;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "NSaveFile.h"
 #include "evaluation_task.h"
 #include "input_parser.h"
 #include "mode_output.h"
@@ -24,8 +25,11 @@
 namespace zone_modes {
 
 bool helpWanted(const InputParser& parser) {
-    return parser.tokens().isEmpty() || parser.optionExists(QStringLiteral("-h")) ||
-           parser.optionExists(QStringLiteral("--help"));
+    const QStringList& tokens = parser.tokens();
+    const qsizetype end = tokens.indexOf(QStringLiteral("--"));
+    const QStringList options = end < 0 ? tokens : tokens.mid(0, end);
+    return tokens.isEmpty() || options.contains(QStringLiteral("-h")) ||
+           options.contains(QStringLiteral("--help"));
 }
 
 bool bannerAndHelp(QTextStream& out, const QString& mode, const InputParser& parser,
@@ -36,26 +40,50 @@ bool bannerAndHelp(QTextStream& out, const QString& mode, const InputParser& par
     return true;
 }
 
-bool refuseUnknownOptions(const InputParser& parser, const QString& mode,
-                          const std::vector<OptionSpec>& options, QTextStream& out) {
+QString argumentProblem(const QStringList& tokens, const std::vector<OptionSpec>& options) {
     const auto find = [&options](const QString& token) -> const OptionSpec* {
         for (const OptionSpec& o : options)
             if (token == QLatin1String(o.name)) return &o;
         return nullptr;
     };
-    const QStringList& tokens = parser.tokens();
+    const auto quoted = [](const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
+    QStringList seen;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const OptionSpec* option = find(tokens.at(i));
-        if (!option) {
-            const QString& token = tokens.at(i);
-            out << "Error: "
-                << (token.startsWith(QLatin1Char('-')) ? "Unknown option" : "Unexpected argument") << " \""
-                << token << "\". obrant " << mode << " -h lists the options." << Qt::endl;
-            return false;
+        const QString& token = tokens.at(i);
+        if (token == QLatin1String("--")) {
+            if (i + 1 < tokens.size())
+                return QStringLiteral("unexpected argument %1").arg(quoted(tokens.at(i + 1)));
+            break;
         }
-        for (int v = 0; v < option->values && i + 1 < tokens.size() && !find(tokens.at(i + 1)); ++v) ++i;
+        const OptionSpec* option = find(token);
+        if (!option) {
+            return (token.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option %1")
+                                                       : QStringLiteral("unexpected argument %1"))
+                .arg(quoted(token));
+        }
+        if (seen.contains(token)) return QStringLiteral("repeated option %1").arg(quoted(token));
+        seen.append(token);
+        for (int v = 0; v < option->values; ++v) {
+            if (i + 1 >= tokens.size() || find(tokens.at(i + 1)) || tokens.at(i + 1) == QLatin1String("--"))
+                return QStringLiteral("missing value for %1").arg(quoted(token));
+            ++i;
+        }
     }
-    return true;
+    for (const OptionSpec& o : options) {
+        if (o.needs && seen.contains(QLatin1String(o.name)) && !seen.contains(QLatin1String(o.needs)))
+            return QStringLiteral("%1 only goes with %2")
+                .arg(quoted(QLatin1String(o.name)), quoted(QLatin1String(o.needs)));
+    }
+    return {};
+}
+
+bool refuseUnknownOptions(const InputParser& parser, const QString& mode,
+                          const std::vector<OptionSpec>& options, QTextStream& out) {
+    const QString problem = argumentProblem(parser.tokens(), options);
+    if (problem.isEmpty()) return true;
+    out << "Error: " << problem.at(0).toUpper() << problem.mid(1) << ". obrant " << mode
+        << " -h lists the options." << Qt::endl;
+    return false;
 }
 
 const std::vector<OptionSpec>& genZoneDcmOptions() {
@@ -178,6 +206,11 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
         return false;
     }
     const QString outputPath = parser.optionValue(QStringLiteral("-o"));
+    // The computation takes minutes: an output that cannot be written is refused before it.
+    if (const QString why = NSaveFile::check(outputPath); !why.isEmpty()) {
+        out << "Error: Could not write zone dcm file " << outputPath << ": " << why << Qt::endl;
+        return false;
+    }
 
     float quality = 3.0f;
     if (!zone_modes::qualityOption(parser, out, quality)) return false;

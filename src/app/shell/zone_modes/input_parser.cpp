@@ -13,12 +13,12 @@ bool InputParser::optionExists(const QString& option) const {
 QString InputParser::optionValue(const QString& option, int index) const {
     const qsizetype at = tokens_.indexOf(option);
     if (at < 0) {
-        qWarning().noquote() << QStringLiteral("InputParser: Cannot get value for unset option ") + option;
+        qWarning().noquote() << QStringLiteral("Cannot get value for unset option ") + option;
         return QString();
     }
     const qsizetype wanted = at + 1 + index;
     if (index < 0 || wanted >= tokens_.size()) {
-        qWarning().noquote() << QStringLiteral("InputParser: No value set for option ") + option;
+        qWarning().noquote() << QStringLiteral("No value set for option ") + option;
         return QString();
     }
     return tokens_.at(wanted);

@@ -23,7 +23,8 @@ qint64 ModeOutput::writeData(const char* data, qint64 size) {
 }
 
 void ModeOutput::writeLine(const QByteArray& line) {
-    const bool error = nextIsError_ || line.startsWith("Error: ") || line.startsWith("Aborting ");
+    const bool error = nextIsError_ || line.startsWith("Error: ") || line.startsWith("Aborting ") ||
+                       line.startsWith("Warning: ");
     nextIsError_ = false;
     std::FILE* stream = error ? stderr : stdout;
     // Both streams are flushed line by line, so a terminal shows the lines in their order.

@@ -1,7 +1,8 @@
 #pragma once
-// Where the zone modes' messages go: every message is one line; the error lines ("Error: ...",
-// "Aborting ...") go to the standard error, every other line (the banner, help, progress, notes
-// and the closing "Done!") to the standard output, so that a script can keep the two apart.
+// Where the zone modes' messages go: every message is one line; the error and warning lines
+// ("Error: ...", "Aborting ...", "Warning: ...") go to the standard error, every other line (the
+// banner, help, progress, notes and the closing "Done!") to the standard output, so that a script
+// can keep the two apart.
 
 #include <QByteArray>
 #include <QIODevice>

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "NSaveFile.h"
 
@@ -19,8 +21,17 @@ namespace {
 
 // The run folders of an output folder are hidden siblings with this prefix; a run folder whose
 // output folder stepped aside into it (where the file system cannot exchange) ends in "-earlier".
+// A name so long that a run folder's would pass the file system's limit for one name is cut (at a
+// character's start), so that a legal output name stays usable.
 QString runPrefix(const QFileInfo& output) {
-    return QLatin1Char('.') + output.fileName() + QStringLiteral(".zonecbdm-");
+    QByteArray name = QFile::encodeName(output.fileName());
+    constexpr qsizetype room = NAME_MAX - 1 - 10 - 6 - 8;  // ".", ".zonecbdm-", XXXXXX, "-earlier"
+    if (name.size() > room) {
+        qsizetype cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name.at(cut)) & 0xC0) == 0x80) --cut;
+        name.truncate(cut);
+    }
+    return QLatin1Char('.') + QFile::decodeName(name) + QStringLiteral(".zonecbdm-");
 }
 const QString earlierSuffix = QStringLiteral("-earlier");
 
@@ -60,34 +71,74 @@ bool renameFolder(const QString& from, const QString& to, unsigned flags) {
 
 ReportFolder::~ReportFolder() = default;
 
+QString ReportFolder::check(const QString& outputPath) {
+    const QFileInfo info(QFileInfo(QDir::cleanPath(outputPath)).absoluteFilePath());
+    const auto notOurs = [&outputPath](const QString& why) {
+        return QStringLiteral("Output folder exists and was not made by zonecbdm: %1 (%2)")
+            .arg(outputPath, why);
+    };
+    const auto cannotCreate = [&outputPath](const QString& why) {
+        return QStringLiteral("Could not create output folder %1: %2").arg(outputPath, why);
+    };
+    if (QFile::encodeName(info.fileName()).size() > NAME_MAX)
+        return cannotCreate(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+    struct stat named {};
+    const QByteArray encoded = QFile::encodeName(info.absoluteFilePath());
+    if (::lstat(encoded.constData(), &named) == 0) {
+        if (S_ISLNK(named.st_mode)) return notOurs(QStringLiteral("it is a symbolic link"));
+        if (!S_ISDIR(named.st_mode)) {
+            const mode_t type = named.st_mode & S_IFMT;
+            return notOurs(type == S_IFREG    ? QStringLiteral("it is a file")
+                           : type == S_IFCHR  ? QStringLiteral("it is a character device")
+                           : type == S_IFBLK  ? QStringLiteral("it is a block device")
+                           : type == S_IFIFO  ? QStringLiteral("it is a pipe")
+                           : type == S_IFSOCK ? QStringLiteral("it is a socket")
+                                              : QStringLiteral("it is not a folder"));
+        }
+        const QString canonical = info.canonicalFilePath();
+        if (canonical == QDir::rootPath()) return notOurs(QStringLiteral("it is the root folder"));
+        if (canonical == QFileInfo(QDir::homePath()).canonicalFilePath())
+            return notOurs(QStringLiteral("it is the home folder"));
+        if (canonical == QFileInfo(QDir::currentPath()).canonicalFilePath())
+            return notOurs(QStringLiteral("it is the current folder"));
+        const QStringList entries =
+            QDir(info.filePath())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (!entries.isEmpty() && !entries.contains(QLatin1String(outputFolderMarker)))
+            return notOurs(
+                QStringLiteral("it holds files and no %1 mark").arg(QLatin1String(outputFolderMarker)));
+    } else if (errno != ENOENT) {
+        return cannotCreate(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // The run's folder is made beside the output folder and takes its place by a rename.
+    const QByteArray parent = QFile::encodeName(info.absolutePath());
+    struct stat folder {};
+    if (::stat(parent.constData(), &folder) != 0)
+        return cannotCreate(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(folder.st_mode)) return cannotCreate(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    if (::access(parent.constData(), W_OK | X_OK) != 0)
+        return cannotCreate(QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
 bool ReportFolder::prepare(const QString& outputPath, QTextStream& out) {
     given_ = outputPath;
     const QFileInfo info(QFileInfo(QDir::cleanPath(outputPath)).absoluteFilePath());
     clearLeftovers(info);
-    if (info.exists()) {
-        const QString canonical = info.canonicalFilePath();
-        const bool protectedFolder = canonical == QDir::rootPath() ||
-                                     canonical == QFileInfo(QDir::homePath()).canonicalFilePath() ||
-                                     canonical == QFileInfo(QDir::currentPath()).canonicalFilePath();
-        const QStringList entries =
-            QDir(info.filePath())
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        const bool ours = entries.isEmpty() || entries.contains(QLatin1String(outputFolderMarker));
-        if (!info.isDir() || info.isSymLink() || protectedFolder || !ours) {
-            out << "Error: Output folder exists and was not made by zonecbdm: " << outputPath << Qt::endl;
-            return false;
-        }
-    } else if (!info.absoluteDir().exists()) {
-        out << "Error: Could not create output folder " << outputPath << Qt::endl;
+    if (const QString problem = check(outputPath); !problem.isEmpty()) {
+        out << "Error: " << problem << Qt::endl;
         return false;
     }
     output_ = info.absoluteFilePath();
     run_ = std::make_unique<QTemporaryDir>(info.absolutePath() + QLatin1Char('/') + runPrefix(info) +
                                            QStringLiteral("XXXXXX"));
-    if (!run_->isValid() ||
-        !NSaveFile::save(run_->path() + QLatin1Char('/') + QLatin1String(outputFolderMarker),
-                         QByteArrayLiteral("Reports written by zonecbdm.\n"))) {
-        out << "Error: Could not create output folder " << outputPath << Qt::endl;
+    QString why;
+    const bool made =
+        run_->isValid() ? NSaveFile::save(run_->path() + QLatin1Char('/') + QLatin1String(outputFolderMarker),
+                                          QByteArrayLiteral("Reports written by zonecbdm.\n"), &why)
+                        : (why = run_->errorString(), false);
+    if (!made) {
+        out << "Error: Could not create output folder " << outputPath << ": " << why << Qt::endl;
         run_.reset();
         return false;
     }
@@ -132,7 +183,9 @@ bool ReportFolder::commit(QTextStream& out) {
         }
     }
     if (!done) {
-        out << "Error: Could not replace the earlier reports in " << given_ << Qt::endl;
+        const int error = errno;
+        out << "Error: Could not replace the earlier reports in " << given_ << ": "
+            << QString::fromLocal8Bit(std::strerror(error)) << Qt::endl;
         return false;
     }
     syncFolder(parent);

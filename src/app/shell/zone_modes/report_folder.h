@@ -20,6 +20,10 @@ public:
     ReportFolder(const ReportFolder&) = delete;
     ReportFolder& operator=(const ReportFolder&) = delete;
 
+    // Why the output folder cannot take a run's reports (the error line without "Error: ", with
+    // the reason): what prepare refuses, found without touching anything; empty when it can.
+    static QString check(const QString& outputPath);
+
     // Checks the output folder: it may be missing (its parent must exist), empty, or marked as made
     // by zonecbdm, but never the file-system root, the home folder or the current folder. Then makes
     // the run's folder beside it. False after printing the reason; nothing is touched then.

@@ -76,30 +76,31 @@ QTime parseTimeOfDay(const QString& text, bool* ok) {
 namespace zone_modes {
 
 QStringList zoneCbdmHelp() {
-    return {QStringLiteral("Generates a cbdm report based on a zdcm file"),
-            QStringLiteral("Options:"),
-            QStringLiteral("  Input:"),
-            QStringLiteral("    -h, --help: Show help"),
-            QStringLiteral("    -isp: Interpolate sun position. Uses fixed dew point temperature of 11."),
-            QStringLiteral("    -fle: Use fixed luminous efficacy instead of Perez."),
-            QStringLiteral("    -image_height: Height of the output images."),
-            QStringLiteral("    -image_width: Width of the output images."),
-            QStringLiteral("    -w: EPW weather file"),
-            QStringLiteral("    -r: Orientation in degrees cw, 0 is north."),
-            QStringLiteral("    -ocp: Occupancy schedule [hh:mm] [hh:mm]. Defaults to daylight hours."),
-            QStringLiteral("    -i: zdcm file generated with genzonedcm"),
-            QStringLiteral("    -o: Report output location"),
-            QStringLiteral("  Report:"),
-            QStringLiteral("    -da: Daylight Autonomy [autonomous value]"),
-            QStringLiteral("    -udi_insufficient: Useful Daylight Illuminance [upper]"),
-            QStringLiteral("    -udi_supplementary: Useful Daylight Illuminance [lower] [upper]"),
-            QStringLiteral("    -udi_autonomous: Useful Daylight Illuminance [lower] [upper]"),
-            QStringLiteral("    -udi_exceeded: Useful Daylight Illuminance [lower]"),
-            QStringLiteral("    -tai: Total Annual Illuminance"),
-            QStringLiteral("    -tai_mapping_range: Range of the false color map [min] [max]."),
-            QStringLiteral("    -ascii: Output an ASCII report."),
-            QStringLiteral("  Report Naming:"),
-            QStringLiteral("    -model_id: Model id used when naming reports. Defaults to project name.")};
+    return {
+        QStringLiteral("Generates a cbdm report based on a zdcm file"),
+        QStringLiteral("Options:"),
+        QStringLiteral("  Input:"),
+        QStringLiteral("    -h, --help: Show help"),
+        QStringLiteral("    -isp: Interpolate sun position. Uses fixed dew point temperature of 11."),
+        QStringLiteral("    -fle: Use fixed luminous efficacy instead of Perez."),
+        QStringLiteral("    -image_height: Height of the output images."),
+        QStringLiteral("    -image_width: Width of the output images."),
+        QStringLiteral("    -w: EPW weather file"),
+        QStringLiteral("    -r: Orientation in degrees cw, 0 is north."),
+        QStringLiteral("    -ocp: Occupancy schedule [hh:mm] [hh:mm]. Defaults to daylight hours."),
+        QStringLiteral("    -i: zdcm file generated with genzonedcm"),
+        QStringLiteral("    -o: Report output location"),
+        QStringLiteral("  Report:"),
+        QStringLiteral("    -da: Daylight Autonomy [autonomous value]"),
+        QStringLiteral("    -udi_insufficient: Useful Daylight Illuminance [upper]"),
+        QStringLiteral("    -udi_supplementary: Useful Daylight Illuminance [lower] [upper]"),
+        QStringLiteral("    -udi_autonomous: Useful Daylight Illuminance [lower] [upper]"),
+        QStringLiteral("    -udi_exceeded: Useful Daylight Illuminance [lower]"),
+        QStringLiteral("    -tai: Total Annual Illuminance"),
+        QStringLiteral("    -tai_mapping_range: Range of the false color map [min] [max]."),
+        QStringLiteral("    -ascii: Output an ASCII report."),
+        QStringLiteral("  Report Naming:"),
+        QStringLiteral("    -model_id: Model id used when naming reports. Defaults to the zdcm file name.")};
 }
 
 const std::vector<OptionSpec>& zoneCbdmOptions() {
@@ -120,7 +121,7 @@ const std::vector<OptionSpec>& zoneCbdmOptions() {
                                                     {"-udi_autonomous", 2},
                                                     {"-udi_exceeded", 1},
                                                     {"-tai", 0},
-                                                    {"-tai_mapping_range", 2},
+                                                    {"-tai_mapping_range", 2, "-tai"},
                                                     {"-ascii", 0},
                                                     {"-model_id", 1}};
     return options;
@@ -174,16 +175,12 @@ bool imageSizeOptions(const InputParser& parser, QTextStream& out, int& width, i
             out << "Error: Could not parse image height. See -image_height option." << Qt::endl;
             return false;
         }
-    } else {
-        out << "Warning: No image height set, using 800. See -image_height option." << Qt::endl;
     }
     if (parser.optionExists(QStringLiteral("-image_width"))) {
         if (!side("-image_width", width)) {
             out << "Error: Could not parse image width. See -image_width option." << Qt::endl;
             return false;
         }
-    } else {
-        out << "Warning: No image width set, using 1200. See -image_width option." << Qt::endl;
     }
     return true;
 }
@@ -230,8 +227,15 @@ bool annualZones(const QString& zdcmPath, const ZoneCbdmInput& input, int orient
                  bool interpolateSunPosition, bool fixedDewPoint, QTextStream& out,
                  std::vector<Zone<std::vector<float>>>& annual) {
     DcmZoneList zones;
-    if (!readZoneDcmFile(zdcmPath, zones)) {
-        out << "Error: Could not read zdcm file " << zdcmPath << Qt::endl;
+    QString why;
+    if (!readZoneDcmFile(zdcmPath, zones, &why)) {
+        // The reader's reason begins with the file's name.
+        const QString shown = QDir::toNativeSeparators(zdcmPath);
+        out << "Error: Could not read zdcm file "
+            << (why.startsWith(shown) ? why
+                : why.isEmpty()       ? shown
+                                      : shown + QStringLiteral(": ") + why)
+            << Qt::endl;
         return false;
     }
     QString damage;
@@ -255,8 +259,10 @@ bool annualZones(const QString& zdcmPath, const ZoneCbdmInput& input, int orient
 ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
     ZoneCbdmOptions o;
     const InputParser parser(argc, argv, true);
-    if (zone_modes::bannerAndHelp(out, QStringLiteral("zonecbdm"), parser, zone_modes::zoneCbdmHelp()))
+    if (zone_modes::bannerAndHelp(out, QStringLiteral("zonecbdm"), parser, zone_modes::zoneCbdmHelp())) {
+        o.helpShown = true;
         return o;
+    }
     if (!zone_modes::refuseUnknownOptions(parser, QStringLiteral("zonecbdm"), zone_modes::zoneCbdmOptions(),
                                           out))
         return o;
@@ -294,6 +300,11 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
     o.zdcmPath = value("-i");
     if (!has("-o")) return fail("Error: No output path set. See -o option.");
     o.outputPath = value("-o");
+    // The weather and the zones take a while: a folder that cannot take the reports is refused first.
+    if (const QString problem = zone_modes::ReportFolder::check(o.outputPath); !problem.isEmpty()) {
+        out << "Error: " << problem << Qt::endl;
+        return o;
+    }
 
     // Targets and bounds are illuminances: 0 .. maxIlluminance lux, a lower bound not above its
     // upper one.
@@ -383,6 +394,7 @@ bool zoneCbdm(int argc, char** argv) {
 
 bool zoneCbdm(int argc, char** argv, QTextStream& out) {
     const ZoneCbdmOptions options = parseZoneCbdmOptions(argc, argv, out);
+    if (options.helpShown) return true;
     if (!options.valid) return false;
     return runZoneCbdm(options, out);
 }

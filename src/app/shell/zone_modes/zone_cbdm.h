@@ -41,16 +41,19 @@ struct ZoneCbdmOptions {
     bool ascii = false;
     QString modelId;
     bool valid = false;
+    bool helpShown = false;  // the help was asked for and shown: nothing to run, and no failure
 };
 
 // "hh:mm" (one or two digits each) within the clock; a null time and ok false otherwise.
 QTime parseTimeOfDay(const QString& text, bool* ok);
 
 // Prints the banner, and the help when no option is given or "-h"/"--help" is among them (the
-// options are then not valid); every parse failure prints its line and leaves them not valid.
+// options are then not valid, and helpShown is set); every parse failure prints its line and leaves
+// them not valid. The output folder is checked here, before the weather or the zones are read.
 ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out);
 
-// zonecbdm -w <weather.epw> -i <zones.zdcm> -o <folder> <metrics...>: true when every report was made.
+// zonecbdm -w <weather.epw> -i <zones.zdcm> -o <folder> <metrics...>: true when every report was
+// made, or after the help.
 bool zoneCbdm(int argc, char** argv);
 bool zoneCbdm(int argc, char** argv, QTextStream& out);
 
@@ -75,7 +78,7 @@ QStringList viewZoneCbdmHelp();
 // error line when the value is no integer.
 bool orientationOption(const InputParser& parser, QTextStream& out, int& orientation);
 
-// "-image_height" and "-image_width": 800 and 1200 with a warning line each when absent. False
+// "-image_height" and "-image_width": 800 and 1200 when absent. False
 // after printing the error line when a value is no integer from 1 to 8192.
 bool imageSizeOptions(const InputParser& parser, QTextStream& out, int& width, int& height);
 

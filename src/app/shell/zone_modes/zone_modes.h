@@ -1,9 +1,9 @@
 #pragma once
 // Command modes that do the zone daylight work without the main window. Each writes its banner,
 // shows its help when asked (or when no option follows the mode name), refuses an option it does
-// not know, prints every message as one line (errors on the standard error, everything else on
-// the standard output, see mode_output.h) and returns whether it succeeded (the process's exit
-// code).
+// not know, prints every message as one line (errors and warnings on the standard error,
+// everything else on the standard output, see mode_output.h) and returns whether it succeeded
+// (the process's exit code).
 
 #include <QString>
 #include <QStringList>
@@ -18,17 +18,18 @@ class scene;
 
 namespace zone_modes {
 
-// True when the parser holds no token or "-h"/"--help" is among them.
+// True when the parser holds no token or "-h"/"--help" is among them (before a "--").
 bool helpWanted(const InputParser& parser);
 
 // Writes "Skorbel Solmere - <mode>"; then, when help is wanted, writes the help lines and returns
 // true (the mode then stops).
 bool bannerAndHelp(QTextStream& out, const QString& mode, const InputParser& parser, const QStringList& help);
 
-// An option of a mode and the number of values that follow it.
+// An option of a mode, the number of values that follow it and the option it only goes with.
 struct OptionSpec {
     const char* name;
     int values;
+    const char* needs = nullptr;
 };
 
 // The options of genzonedcm, zonecbdm and viewzonecbdm, as their help lists them.
@@ -36,10 +37,15 @@ const std::vector<OptionSpec>& genZoneDcmOptions();
 const std::vector<OptionSpec>& zoneCbdmOptions();
 const std::vector<OptionSpec>& viewZoneCbdmOptions();
 
-// False after printing "Error: Unknown option ..." (or "Unexpected argument ...") for the first
-// token that is neither one of the options nor one of their values. An option takes its values
-// from the tokens after it up to the next option's name, so a missing value is left for the
-// option's own message, and a negative number is a value.
+// What keeps the tokens from being taken, empty when nothing does: "unknown option "-x"", a
+// stray "unexpected argument "x"", "missing value for "-o"" (an option takes its values from the
+// tokens after it up to the next option's name, so a negative number is a value), "repeated
+// option "-q"", an option without the one it goes with. "--" ends the options: any token after
+// it is a stray argument.
+QString argumentProblem(const QStringList& tokens, const std::vector<OptionSpec>& options);
+
+// False after printing "Error: <the problem>. obrant <mode> -h lists the options." when
+// argumentProblem finds one.
 bool refuseUnknownOptions(const InputParser& parser, const QString& mode,
                           const std::vector<OptionSpec>& options, QTextStream& out);
 

@@ -27,9 +27,10 @@ bool writeCbdmZoneReport(const QString& projectName, const QString& htmlPath,
     for (int i = 0; i < source.zoneCount(); ++i) {
         const QString path =
             folder + QLatin1Char('/') + stem + QLatin1Char('-') + fileNames.at(i) + QStringLiteral(".png");
-        if (!writeZoneImage(path, 1, source.zoneImage(i), legend)) {
-            errorText =
-                QCoreApplication::translate("zone_report", "Could not write zone image: %1").arg(path);
+        QString why;
+        if (!writeZoneImage(path, 1, source.zoneImage(i), legend, &why)) {
+            errorText = QCoreApplication::translate("zone_report", "Could not write zone image: %1: %2")
+                            .arg(path, why);
             return false;
         }
         imagePaths.append(path);

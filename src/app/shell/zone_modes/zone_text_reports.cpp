@@ -123,8 +123,9 @@ bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::Cbdm
         QDir().mkdir(zoneFolder + QStringLiteral("/dat"));
         QDir().mkdir(zoneFolder + QStringLiteral("/png"));
         const QString imagePath = zoneFolder + QStringLiteral("/png/") + fileName + QStringLiteral(".png");
-        if (!render_output::writeZoneImage(imagePath, 1, source.zoneImage(i), legend)) {
-            out << "Error: Could not write zone image: " << imagePath << Qt::endl;
+        QString why;
+        if (!render_output::writeZoneImage(imagePath, 1, source.zoneImage(i), legend, &why)) {
+            out << "Error: Could not write zone image: " << imagePath << ": " << why << Qt::endl;
             return false;
         }
         columnPaths.append(zoneFolder + QStringLiteral("/dat/") + fileName + QStringLiteral(".dat"));
@@ -190,9 +191,13 @@ bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::Cbdm
 
 namespace render_output {
 
-bool writeZoneImage(const QString& path, int kind, const QImage& image, const LegendDescription& legend) {
-    if (image.isNull()) return false;
-    return saveImageWithLegend(path, kind, image, legend);
+bool writeZoneImage(const QString& path, int kind, const QImage& image, const LegendDescription& legend,
+                    QString* error) {
+    if (image.isNull()) {
+        if (error) *error = QStringLiteral("the zone has no picture");
+        return false;
+    }
+    return saveImageWithLegend(path, kind, image, legend, error);
 }
 
 }  // namespace render_output

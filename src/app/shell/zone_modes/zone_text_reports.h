@@ -57,6 +57,7 @@ namespace render_output {
 
 // Writes the picture with its legend strip; kind 0 JPEG, 1 PNG, 2 OpenEXR. False when the
 // file cannot be written.
-bool writeZoneImage(const QString& path, int kind, const QImage& image, const LegendDescription& legend);
+bool writeZoneImage(const QString& path, int kind, const QImage& image, const LegendDescription& legend,
+                    QString* error = nullptr);
 
 }  // namespace render_output

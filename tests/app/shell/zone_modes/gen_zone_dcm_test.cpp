@@ -74,8 +74,8 @@ TEST(InputParser, TokensOptionsAndValues) {
     qInstallMessageHandler(previous);
     EXPECT_TRUE(absent.isNull());
     EXPECT_TRUE(last.isNull());
-    EXPECT_EQ(warnings, (QStringList{"InputParser: Cannot get value for unset option -spc",
-                                     "InputParser: No value set for option -q"}));
+    EXPECT_EQ(warnings,
+              (QStringList{"Cannot get value for unset option -spc", "No value set for option -q"}));
 }
 
 TEST(GenZoneDcm, QualityFromTheCommandLine) {
@@ -198,9 +198,9 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
     int code = -1;
     QStringList lines = run(output, code);
     EXPECT_EQ(code, 0) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.contains("Warning: No zones in vuo scene.")) << lines.join('\n').toStdString();
+    // The warning goes to the error output, the result to the standard output.
+    EXPECT_EQ(errors, QStringList{"Warning: No zones in vuo scene."}) << errors.join('\n').toStdString();
     EXPECT_EQ(lines.last(), "Done! Zone dcm file saved to " + output);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     serialize::registerSerializers();
     DcmZoneList zones(1);
     EXPECT_TRUE(readZoneDcmFile(output, zones));

@@ -142,7 +142,8 @@ TEST_F(ViewZoneCbdm, HelpAndFailuresOpenNoWindow) {
         {{"-w", weather.toStdString(), "-image_width", "0", "-i", zdcm.toStdString()},
          "Error: Could not parse image width. See -image_width option."},
         {{"-w", weather.toStdString(), "-i", missing},
-         "Error: Could not read zdcm file " + QString::fromStdString(missing)},
+         "Error: Could not read zdcm file " + QString::fromStdString(missing) +
+             ": No such file or directory"},
         {{"-w", weather.toStdString(), "-i", zdcm.toStdString(), "-tai"},
          "Error: Unknown option \"-tai\". obrant viewzonecbdm -h lists the options."}};
     for (const Case& c : cases) {

@@ -85,22 +85,21 @@ TEST(ZoneCbdmOptions, HelpAndMissingMetric) {
     Arguments a({});
     QString text;
     QTextStream out(&text);
-    EXPECT_FALSE(zoneCbdm(a.argc(), a.argv(), out));
+    EXPECT_TRUE(zoneCbdm(a.argc(), a.argv(), out));  // the help is no failure
     out.flush();
     QStringList expected = zone_modes::zoneCbdmHelp();
     EXPECT_EQ(expected.size(), 24);
     expected.prepend("Skorbel Solmere - zonecbdm");
     EXPECT_EQ(linesOf(text), expected);
     EXPECT_EQ(expected.at(1), "Generates a cbdm report based on a zdcm file");
-    EXPECT_EQ(expected.last(), "    -model_id: Model id used when naming reports. Defaults to project name.");
+    EXPECT_EQ(expected.last(),
+              "    -model_id: Model id used when naming reports. Defaults to the zdcm file name.");
 
     const Parsed p = parse(required);
     EXPECT_FALSE(p.options.valid);
     EXPECT_EQ(p.lines,
               (QStringList{"Skorbel Solmere - zonecbdm", "Info: No orientation set, using 0. See -r option.",
                            "Info: No occupancy schedule set, defaulting to daylight hours. See -ocp option.",
-                           "Warning: No image height set, using 800. See -image_height option.",
-                           "Warning: No image width set, using 1200. See -image_width option.",
                            "Error: Please set report options."}));
 }
 
@@ -125,12 +124,14 @@ TEST(ZoneCbdmOptions, OccupancySchedule) {
         QString message;
     };
     // Times outside the clock are refused like unreadable ones.
-    const std::vector<Case> cases = {{{"-tai", "-ocp", "8"}, start},
-                                     {{"-tai", "-ocp", "8:00"}, end},
-                                     {{"-tai", "-ocp", "24:00", "17:00"}, start},
-                                     {{"-tai", "-ocp", "8:00", "17:60"}, end},
-                                     {{"-tai", "-ocp", "8:-1", "17:00"}, start},
-                                     {{"-tai", "-ocp", ":30", "17:00"}, start}};
+    const std::vector<Case> cases = {
+        {{"-tai", "-ocp", "8", "17:00"}, start},
+        {{"-tai", "-ocp", "8:00"},
+         "Error: Missing value for \"-ocp\". obrant zonecbdm -h lists the options."},
+        {{"-tai", "-ocp", "24:00", "17:00"}, start},
+        {{"-tai", "-ocp", "8:00", "17:60"}, end},
+        {{"-tai", "-ocp", "8:-1", "17:00"}, start},
+        {{"-tai", "-ocp", ":30", "17:00"}, start}};
     for (const Case& c : cases) {
         p = parse(with(c.tokens));
         EXPECT_FALSE(p.options.valid);
@@ -159,10 +160,9 @@ TEST(ZoneCbdmOptions, MetricsAndTheirParameters) {
     EXPECT_EQ(*bounds, (std::array<double, 3>{100, 300, 300}));
     EXPECT_FALSE(zone_modes::udiTargetValues(UsefulDovuvudaIlluminance()).has_value());
 
+    // The range belongs to "-tai": alone it is refused.
     p = parse(with({"-da", "300", "-tai_mapping_range", "10", "20"}));
-    ASSERT_TRUE(p.options.valid);
-    EXPECT_EQ(p.options.metrics.size(), 1u);
-    EXPECT_FALSE(p.options.taiRangeSet);
+    EXPECT_FALSE(p.options.valid);
     p = parse(with(
         {"-tai", "-tai_mapping_range", "10", "20", "-ascii", "-model_id", "m", "-r", "45", "-fle", "-isp"}));
     ASSERT_TRUE(p.options.valid);
@@ -181,7 +181,8 @@ TEST(ZoneCbdmOptions, MetricsAndTheirParameters) {
     };
     const std::vector<Case> cases = {
         {{"-da", "x"}, "Error: Could not parse Daylight Autonomy target value."},
-        {{"-udi_supplementary", "100"}, "Error: Could not parse UDI supplementary upper bound."},
+        {{"-udi_supplementary", "100"},
+         "Error: Missing value for \"-udi_supplementary\". obrant zonecbdm -h lists the options."},
         {{"-udi_insufficient", "1.5"}, "Error: Could not parse UDI insufficient upper bound."},
         {{"-tai", "-tai_mapping_range", "a", "5"},
          "Error: Could not parse TAI mapping range minimum. See -tai_mapping_range option."},
@@ -295,7 +296,8 @@ TEST(ZoneTextReports, ReferenceOfNoZonesAndAFailedPicture) {
     EXPECT_FALSE(zone_modes::writeZoneTextReports("m", DovuvudaAutonomy(300), 0, {}, {}, "city", broken,
                                                   dir.path(), out));
     out.flush();
-    EXPECT_EQ(linesOf(text), QStringList{"Error: Could not write zone image: " + image});
+    EXPECT_EQ(linesOf(text),
+              QStringList{"Error: Could not write zone image: " + image + ": the zone has no picture"});
 }
 
 QStringList allEntries(const QString& folder) {
@@ -349,9 +351,12 @@ TEST(ZoneCbdmOutputFolder, TheEarlierReportsGoOnlyAtTheCommit) {
     EXPECT_FALSE(refused.prepare(".", out));
     EXPECT_FALSE(refused.prepare(dir.filePath("no/such/parent"), out));
     out.flush();
-    EXPECT_EQ(linesOf(text).first(), "Error: Output folder exists and was not made by zonecbdm: " + foreign);
-    EXPECT_EQ(linesOf(text).last(),
-              "Error: Could not create output folder " + dir.filePath("no/such/parent"));
+    EXPECT_EQ(linesOf(text).first(), "Error: Output folder exists and was not made by zonecbdm: " + foreign +
+                                         " (it holds files and no .zonecbdm mark)");
+    EXPECT_EQ(linesOf(text).at(2), "Error: Output folder exists and was not made by zonecbdm: " + home +
+                                       " (it is the home folder)");
+    EXPECT_EQ(linesOf(text).last(), "Error: Could not create output folder " +
+                                        dir.filePath("no/such/parent") + ": No such file or directory");
     EXPECT_EQ(linesOf(text).size(), 5);
     EXPECT_EQ(allEntries(dir.path()), (QStringList{"fresh", "mine"}));
 }
@@ -464,7 +469,8 @@ TEST(ZoneCbdmRun, MetricLoopGoesOnAndNamesStayInside) {
     QTextStream out(&text);
     EXPECT_FALSE(runZoneCbdm(o, out));
     out.flush();
-    EXPECT_EQ(linesOf(text).last(), "Error: Could not read zdcm file " + o.zdcmPath);
+    EXPECT_EQ(linesOf(text).last(),
+              "Error: Could not read zdcm file " + o.zdcmPath + ": No such file or directory");
     EXPECT_FALSE(QDir(o.outputPath).exists());
 
     text.clear();
@@ -644,7 +650,10 @@ TEST_F(ZoneCbdmProgram, TotalAnnualIlluminanceReports) {
     QFile(dir.filePath("foreign/keep.txt")).open(QIODevice::WriteOnly);
     r = run({"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "foreign", "-tai"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.errors.last(), "Error: Output folder exists and was not made by zonecbdm: foreign");
+    EXPECT_EQ(
+        r.errors.last(),
+        "Error: Output folder exists and was not made by zonecbdm: foreign (it holds files and no .zonecbdm "
+        "mark)");
     EXPECT_TRUE(QFile::exists(dir.filePath("foreign/keep.txt")));
 }
 
@@ -762,16 +771,16 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     r = run({"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
     EXPECT_TRUE(
-        r.lines.contains("Warning: Weather file bad_record.epw: Filled missing values (1 hour): the "
-                         "direct normal radiation at line 109 (2005-01-05 04:00 to 2005-01-05 05:00) "
-                         "from the neighbouring hours."))
-        << r.lines.join('\n').toStdString();
-    EXPECT_EQ(r.lines.filter("Warning: Weather file").size(), 1);
+        r.errors.contains("Warning: Weather file bad_record.epw: Filled missing values (1 hour): the "
+                          "direct normal radiation at line 109 (2005-01-05 04:00 to 2005-01-05 05:00) "
+                          "from the neighbouring hours."))
+        << r.errors.join('\n').toStdString();
+    EXPECT_EQ(r.errors.filter("Warning: Weather file").size(), 1);
     // A week's gap: one warning names it (not a line for each of its 168 hours).
     r = run({"zonecbdm", "-w", "june_week.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
-    const QStringList warned = r.lines.filter("Warning: Weather file");
-    ASSERT_EQ(warned.size(), 1) << r.lines.join('\n').toStdString();
+    const QStringList warned = r.errors.filter("Warning: Weather file");  // warnings on the error output
+    ASSERT_EQ(warned.size(), 1) << r.errors.join('\n').toStdString();
     EXPECT_TRUE(
         warned[0].contains("(168 hours): the direct normal radiation, diffuse horizontal radiation at "
                            "lines 3801 to 3968 (2005-06-08 00:00 to 2005-06-15 00:00) from the nearest "
@@ -789,8 +798,7 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     r = run({"zonecbdm", "-w", "unused_field.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-ascii",
              "-model_id", "m", "-image_width", "300", "-image_height", "200"});
     EXPECT_EQ(r.code, 0) << r.lines.join('\n').toStdString();
-    for (const QString& line : r.lines)
-        EXPECT_FALSE(line.startsWith("Warning: Weather file")) << line.toStdString();
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.join('\n').toStdString();
     const QStringList column =
         fileLines(dir.filePath("out/Room/dat/m-Room-TAI-000-00h00-24h00-unused_field.dat"));
     ASSERT_EQ(column.size(), 23);
@@ -799,7 +807,7 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
 
 TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {
     Run r = run({"zonecbdm"});
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.lines.size(), 25);
     EXPECT_EQ(r.lines.first(), "Skorbel Solmere - zonecbdm");
     r = run({"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm"});
@@ -819,31 +827,75 @@ TEST_F(ZoneCbdmProgram, HelpAndNoDisplay) {
 }
 
 // Each zone mode refuses an option it does not know, naming it on the error output, before any
-// work; a negative number is a value, and a value left out is the option's own message.
+// work, with exit code 2 and its usage line; a negative number is a value, and a value left out
+// is named.
 TEST_F(ZoneCbdmProgram, UnknownOptionsAreRefusedByName) {
     struct Case {
         QStringList arguments;
         QString error;
     };
     const Case cases[] = {
-        {{"genzonedcm", "-bogus"},
-         "Error: Unknown option \"-bogus\". obrant genzonedcm -h lists the options."},
+        {{"genzonedcm", "-bogus"}, "obrant: unknown option \"-bogus\""},
         {{"genzonedcm", "-i", "a.vuo", "-o", "a.zdcm", "-q", "30", "stray"},
-         "Error: Unexpected argument \"stray\". obrant genzonedcm -h lists the options."},
+         "obrant: unexpected argument \"stray\""},
         {{"zonecbdm", "-w", "w.epw", "-i", "z.zdcm", "-o", "out", "-tai", "-da300"},
-         "Error: Unknown option \"-da300\". obrant zonecbdm -h lists the options."},
+         "obrant: unknown option \"-da300\""},
         {{"zonecbdm", "-w", "w.epw", "-r", "-90", "-i", "z.zdcm", "-o", "out", "-udi_autonomous", "100",
           "2000", "-ocp", "8:00", "17:00", "9:00"},
-         "Error: Unexpected argument \"9:00\". obrant zonecbdm -h lists the options."},
+         "obrant: unexpected argument \"9:00\""},
         {{"zonecbdm", "-w", "w.epw", "-ocp", "8:00", "-i", "z.zdcm", "-o", "out", "-tai"},
-         "Error: Could not parse occupancy schedule end time. Check format hh:mm."},
+         "obrant: missing value for \"-ocp\""},
     };
     for (const Case& c : cases) {
         const Run r = run(c.arguments);
-        EXPECT_EQ(r.code, 1) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(r.code, 2) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(r.errors.value(0), c.error) << r.errors.join('\n').toStdString();
+        EXPECT_TRUE(r.errors.value(1).startsWith("Usage: obrant " + c.arguments.first()))
+            << r.errors.join('\n').toStdString();
+        EXPECT_TRUE(r.lines.isEmpty()) << r.lines.join('\n').toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("out")));
+    // In the process the same refusal is the mode's error line.
+    Parsed p = parse(with({"-tai", "-tai", "-q"}));
+    EXPECT_FALSE(p.options.valid);
+    EXPECT_EQ(p.lines.last(), "Error: Repeated option \"-tai\". obrant zonecbdm -h lists the options.");
+    p = parse(with({"-da", "300", "-tai_mapping_range", "0", "10"}));
+    EXPECT_FALSE(p.options.valid);
+    EXPECT_EQ(p.lines.last(),
+              "Error: \"-tai_mapping_range\" only goes with \"-tai\". obrant zonecbdm -h lists the options.");
+}
+
+// The zone modes with nothing of the caller's environment (env -i: no runtime folder, no display,
+// no home): an ordinary run writes nothing on the error output, no line of Qt's and no warning
+// about a default.
+TEST_F(ZoneCbdmProgram, OrdinaryRunsUnderAnEmptyEnvironmentWriteNoErrorLine) {
+    writeGroundZone(dir.filePath("ground.zdcm"), "Room");
+    ASSERT_TRUE(QFile::copy(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw", dir.filePath("mannheim.epw")));
+    const QStringList runs[] = {
+        {"genzonedcm", "-i", SOLMERE_SOURCE_DIR "/examples/house.vuo", "-o", "house.zdcm", "-q", "0"},
+        {"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "out", "-da", "300", "-tai", "-ascii",
+         "-image_width", "120", "-image_height", "80"},
+        {"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "html", "-tai", "-image_width", "120",
+         "-image_height", "80"},
+        {"genzonedcm", "-h"},
+        {"zonecbdm", "--help"},
+        {"viewzonecbdm", "-h"},
+    };
+    for (const QStringList& arguments : runs) {
+        QProcess program;
+        program.setWorkingDirectory(dir.path());
+        program.start(QStringLiteral("/usr/bin/env"),
+                      QStringList{"-i", SOLMERE_BIN_DIR "/obrant"} + arguments);
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const std::string shown = arguments.join(' ').toStdString();
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        EXPECT_EQ(program.exitCode(), 0) << shown << "\n" << out.toStdString();
+        EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString()) << shown;
+        EXPECT_TRUE(out.startsWith("Skorbel Solmere - " + arguments.first())) << shown;
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath("house.zdcm")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("out/reference_TAI.txt")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("html/ground_TAI/ground_TAI.html")));
 }
 
 // Hourly series of a year for the zone reports: the colours of total annual illuminance follow
