@@ -66,7 +66,8 @@ void about_dialog::paintEvent(QPaintEvent*) {
     const QFont base = font();
     draw_text(painter, base, 14, 25, 105, product_title());
     draw_text(painter, base, 10, 25, 123, release_line());
-    draw_text(painter, base, 8, 25, 235, tr("\u00a9 Skorbel. All rights reserved. Skorbel Solmere\u00ae"));
+    draw_text(painter, base, 8, 25, 235,
+              tr("\u00a9 Skorbel. Skorbel Solmere\u00ae is licensed under the Apache License 2.0."));
     draw_text(painter, base, 8, 25, 245,
               tr("Skorbel and Solmere are trademarks of Skorbel in the EU and other countries."));
 }

@@ -76,7 +76,9 @@ bool NMovieCompressor::performCompression(const NMovieParameters& parameters) {
     if (!NMovieParameters::isValid(format)) return fail(tr("Unknown movie format %1").arg(int(format)));
     if (parameters.movieName().isEmpty()) return fail(tr("No movie file name was given"));
     if (ffmpegPath_.isEmpty() || !QFileInfo(ffmpegPath_).isExecutable())
-        return fail(tr("The program ffmpeg was not found in the program folder or on the PATH"));
+        return fail(
+            tr("The program ffmpeg was not found in the program folder or on the PATH: "
+               "movies need it (on Debian: apt install ffmpeg)"));
 
     if (observer_) {
         observer_->open(tr("Compressing movie"));

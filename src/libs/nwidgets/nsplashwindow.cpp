@@ -36,10 +36,10 @@ NSplashWindow::NSplashWindow(const SplashType& type, const QPoint& screenPos, QW
     m_progress = 0.0f;
     m_status = tr("Initializing...");
 
-    m_legalNotice =
-        tr("Solmere daylight design\nCopyright %1 %2 The Solmere developers. All rights reserved.")
-            .arg(QChar(0x00A9))
-            .arg(QDate::currentDate().year());
+    m_legalNotice = tr("Solmere daylight design\nCopyright %1 %2 The Solmere developers.\nLicensed under the "
+                       "Apache License 2.0.")
+                        .arg(QChar(0x00A9))
+                        .arg(QDate::currentDate().year());
 
     if (type == Custom)
         m_splash = pixmap;

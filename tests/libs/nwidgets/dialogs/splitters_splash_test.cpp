@@ -230,9 +230,10 @@ TEST(SplashWindow, LongStatusIsElided) {
     static_cast<NAbstractProgressBar*>(splash)->setStatus(QStringLiteral("Loading materials"));
     EXPECT_EQ(splash->status(), QStringLiteral("Loading materials"));
     const QStringList notice = splash->legalNotice().split(QLatin1Char('\n'));
-    ASSERT_EQ(notice.size(), 2);
+    ASSERT_EQ(notice.size(), 3);
     EXPECT_TRUE(notice[1].contains(QChar(0x00A9)));
     EXPECT_TRUE(notice[1].contains(QString::number(QDate::currentDate().year())));
+    EXPECT_EQ(notice[2], QStringLiteral("Licensed under the Apache License 2.0."));
     delete splash;
 }
 
