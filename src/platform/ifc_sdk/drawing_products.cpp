@@ -175,7 +175,18 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
                 for (const MeshPtr& b : cutters) {
                     if (!overlap(a->getAABB(), b->getAABB())) continue;
                     MeshPtr r;
-                    auto result = mesh::boolean(a, b, carve::csg::CSG::A_MINUS_B, r);
+                    // Faces of the opening in the host's faces (an opening exactly as deep as its
+                    // wall, a door on the wall's foot) are moved through them first: the cut is
+                    // the same, and Carve no longer has to settle faces in one plane.
+                    MeshPtr through;
+                    if (mesh::closed(*a) && mesh::closed(*b)) {
+                        const MeshPtr ao = mesh::transformed(*a, Matrix::IDENT()),
+                                      bo = mesh::transformed(*b, Matrix::IDENT());
+                        mesh::orient_outward(*ao);
+                        mesh::orient_outward(*bo);
+                        through = mesh::through_flush_faces(*bo, *ao, mesh::flush_reach);
+                    }
+                    auto result = mesh::boolean(a, through ? through : b, carve::csg::CSG::A_MINUS_B, r);
                     if (result == mesh::BooleanResult::failed) {
                         // Faces of the opening that lie in the host's faces are the usual trouble:
                         // half a millimetre more on every side moves them off.
