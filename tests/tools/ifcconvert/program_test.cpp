@@ -317,23 +317,26 @@ TEST(IfcConvertProgram, WritesTheSameBytesWhateverTheAddresses) {
     }
 }
 
-// Openings flush with both faces of their wall and a door on its foot are the borderline cuts:
-// twenty runs, each process at the addresses the system gives it, write one OBJ and one MTL.
+// Openings flush with both faces of their wall and a door on its foot are the borderline cuts
+// (with faces 14 micrometres beyond the wall's, runs at other addresses wrote other files):
+// twenty runs of each, every process at the addresses the system gives it, write one OBJ and MTL.
 TEST(IfcConvertProgram, CutsFlushOpeningsTheSameInEveryRun) {
     std::ifstream aslr("/proc/sys/kernel/randomize_va_space");
     int randomised = 0;
     if (!(aslr >> randomised) || randomised == 0 || (personality(0xffffffff) & ADDR_NO_RANDOMIZE))
         GTEST_SKIP() << "address-space randomisation is off here";
-    std::set<std::string> outputs;
-    for (int run = 0; run < 20; ++run) {
-        TempFolder work;
-        const auto r = run_process(
-            converter, converter_arguments(data("flush_openings.ifc"), work.file("m.obj")), work.path());
-        ASSERT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.err.find("is not cut"), std::string::npos) << r.err;
-        outputs.insert(read_file(work.file("m.obj")) + '\n' + read_file(work.file("m.mtl")));
+    for (const char* name : {"flush_openings.ifc", "near_flush_openings.ifc"}) {
+        std::set<std::string> outputs;
+        for (int run = 0; run < 20; ++run) {
+            TempFolder work;
+            const auto r =
+                run_process(converter, converter_arguments(data(name), work.file("m.obj")), work.path());
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(r.err.find("is not cut"), std::string::npos) << r.err;
+            outputs.insert(read_file(work.file("m.obj")) + '\n' + read_file(work.file("m.mtl")));
+        }
+        EXPECT_EQ(outputs.size(), 1u) << name;
     }
-    EXPECT_EQ(outputs.size(), 1u);
 }
 
 TEST(IfcConvertProgram, RefusesFilesItCannotReadWithItsReason) {
