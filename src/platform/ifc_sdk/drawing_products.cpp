@@ -177,7 +177,9 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
                     MeshPtr r;
                     // Faces of the opening in the host's faces (an opening exactly as deep as its
                     // wall, a door on the wall's foot) are moved through them first: the cut is
-                    // the same, and Carve no longer has to settle faces in one plane.
+                    // the same, and Carve, which settles faces in one plane by the order of its
+                    // tables of addresses, no longer meets them. Should that cut fail, the
+                    // opening as it stands is tried, then one grown on every side.
                     MeshPtr through;
                     if (mesh::closed(*a) && mesh::closed(*b)) {
                         const MeshPtr ao = mesh::transformed(*a, Matrix::IDENT()),
@@ -186,7 +188,10 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
                         mesh::orient_outward(*bo);
                         through = mesh::through_flush_faces(*bo, *ao, mesh::flush_reach);
                     }
-                    auto result = mesh::boolean(a, through ? through : b, carve::csg::CSG::A_MINUS_B, r);
+                    auto result = mesh::BooleanResult::failed;
+                    if (through) result = mesh::boolean(a, through, carve::csg::CSG::A_MINUS_B, r);
+                    if (result == mesh::BooleanResult::failed)
+                        result = mesh::boolean(a, b, carve::csg::CSG::A_MINUS_B, r);
                     if (result == mesh::BooleanResult::failed) {
                         // Faces of the opening that lie in the host's faces are the usual trouble:
                         // half a millimetre more on every side moves them off.
