@@ -180,14 +180,16 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
                     // the same, and Carve, which settles faces in one plane by the order of its
                     // tables of addresses, no longer meets them. Should that cut fail, the
                     // opening as it stands is tried, then one grown on every side.
-                    MeshPtr through;
-                    if (mesh::closed(*a) && mesh::closed(*b)) {
-                        const MeshPtr ao = mesh::transformed(*a, Matrix::IDENT()),
-                                      bo = mesh::transformed(*b, Matrix::IDENT());
-                        mesh::orient_outward(*ao);
-                        mesh::orient_outward(*bo);
-                        through = mesh::through_flush_faces(*bo, *ao, mesh::flush_reach);
-                    }
+                    const auto outward = [](const MeshPtr& m) {
+                        if (mesh::volume(*m) >= 0) return m;
+                        MeshPtr turned = mesh::transformed(*m, Matrix::IDENT());
+                        mesh::orient_outward(*turned);
+                        return turned;
+                    };
+                    const MeshPtr through =
+                        mesh::closed(*a) && mesh::closed(*b)
+                            ? mesh::through_flush_faces(*outward(b), *outward(a), mesh::flush_reach)
+                            : nullptr;
                     auto result = mesh::BooleanResult::failed;
                     if (through) result = mesh::boolean(a, through, carve::csg::CSG::A_MINUS_B, r);
                     if (result == mesh::BooleanResult::failed)
