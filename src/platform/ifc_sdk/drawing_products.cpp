@@ -176,27 +176,10 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
                     if (!overlap(a->getAABB(), b->getAABB())) continue;
                     MeshPtr r;
                     // Faces of the opening in the host's faces (an opening exactly as deep as its
-                    // wall, a door on the wall's foot) are moved through them first: the cut is
-                    // the same, and Carve, which settles faces in one plane by the order of its
-                    // tables of addresses, no longer meets them. Should that cut fail, the
-                    // opening as it stands is tried, then one grown on every side.
-                    const auto outward = [](const MeshPtr& m) {
-                        if (mesh::volume(*m) >= 0) return m;
-                        MeshPtr turned = mesh::transformed(*m, Matrix::IDENT());
-                        mesh::orient_outward(*turned);
-                        return turned;
-                    };
-                    const MeshPtr through =
-                        mesh::closed(*a) && mesh::closed(*b)
-                            ? mesh::through_flush_faces(*outward(b), *outward(a), mesh::flush_reach)
-                            : nullptr;
-                    auto result = mesh::BooleanResult::failed;
-                    if (through) result = mesh::boolean(a, through, carve::csg::CSG::A_MINUS_B, r);
-                    if (result == mesh::BooleanResult::failed)
-                        result = mesh::boolean(a, b, carve::csg::CSG::A_MINUS_B, r);
+                    // wall, a door on the wall's foot) are moved through them first.
+                    auto result = mesh::difference(a, b, r);
                     if (result == mesh::BooleanResult::failed) {
-                        // Faces of the opening that lie in the host's faces are the usual trouble:
-                        // half a millimetre more on every side moves them off.
+                        // Should the cut still fail, half a millimetre more on every side.
                         const auto box = b->getAABB();
                         Vec3 s;
                         for (int k = 0; k < 3; ++k) s[k] = 1 + 5e-4 / std::max(box.extent[k], 1e-6);

@@ -560,4 +560,19 @@ BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op
     }
 }
 
+BooleanResult difference(const MeshPtr& a, const MeshPtr& b, MeshPtr& out) {
+    if (!a || !b || !closed(*a) || !closed(*b)) return boolean(a, b, carve::csg::CSG::A_MINUS_B, out);
+    const auto outward = [](const MeshPtr& m) {
+        if (volume(*m) >= 0) return m;
+        MeshPtr turned = transformed(*m, Matrix::IDENT());
+        orient_outward(*turned);
+        return turned;
+    };
+    if (const MeshPtr through = through_flush_faces(*outward(b), *outward(a), flush_reach)) {
+        const BooleanResult r = boolean(a, through, carve::csg::CSG::A_MINUS_B, out);
+        if (r != BooleanResult::failed) return r;
+    }
+    return boolean(a, b, carve::csg::CSG::A_MINUS_B, out);
+}
+
 }  // namespace ifc_sdk::mesh
