@@ -182,15 +182,15 @@ TEST_F(KitGeometry, CutsOpeningsFlushWithBothFacesOfTheirWallAndItsFoot) {
         const double l = 38.5, h = 3, t = 0.3, windows = 24 * 1.0 * 1.5, door = 1.0 * 2.1;
         const double window_reveals = 24 * t * 2 * (1.0 + 1.5), ends = 2 * h * t;
         const auto& row = d.triangles.at(c.row);
-        EXPECT_NEAR(solids::volume(row), t * (l * h - windows), 1e-5);
-        EXPECT_NEAR(solids::area(row), 2 * (l * h - windows) + 2 * l * t + ends + window_reveals, 1e-4);
+        EXPECT_NEAR(solids::volume(row), t * (l * h - windows), 1e-9);
+        EXPECT_NEAR(solids::area(row), 2 * (l * h - windows) + 2 * l * t + ends + window_reveals, 1e-9);
         // The door takes its strip of the wall's foot and has no reveal under it.
         const auto& with_door = d.triangles.at(c.with_door);
-        EXPECT_NEAR(solids::volume(with_door), t * (l * h - windows - door), 1e-5);
+        EXPECT_NEAR(solids::volume(with_door), t * (l * h - windows - door), 1e-9);
         EXPECT_NEAR(solids::area(with_door),
                     2 * (l * h - windows - door) + l * t + (l - 1.0) * t + ends + window_reveals +
                         t * (2 * 2.1 + 1.0),
-                    1e-4);
+                    1e-9);
     }
 }
 
