@@ -283,7 +283,8 @@ Shape Drawing::boolean(const shared_ptr<IfcBooleanResult>& b, int depth) {
         bool gone = false;
         for (const MeshPtr& s : second.closed) {
             MeshPtr r;
-            const auto result = mesh::boolean(a, s, csg_op, r);
+            const auto result = csg_op == carve::csg::CSG::A_MINUS_B ? mesh::difference(a, s, r)
+                                                                     : mesh::boolean(a, s, csg_op, r);
             if (result == mesh::BooleanResult::failed) {
                 note(DrawNote::item_skipped, b.get(), "a Boolean operation failed; its first operand stands");
                 continue;

@@ -175,10 +175,11 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
                 for (const MeshPtr& b : cutters) {
                     if (!overlap(a->getAABB(), b->getAABB())) continue;
                     MeshPtr r;
-                    auto result = mesh::boolean(a, b, carve::csg::CSG::A_MINUS_B, r);
+                    // Faces of the opening in the host's faces (an opening exactly as deep as its
+                    // wall, a door on the wall's foot) are moved through them first.
+                    auto result = mesh::difference(a, b, r);
                     if (result == mesh::BooleanResult::failed) {
-                        // Faces of the opening that lie in the host's faces are the usual trouble:
-                        // half a millimetre more on every side moves them off.
+                        // Should the cut still fail, half a millimetre more on every side.
                         const auto box = b->getAABB();
                         Vec3 s;
                         for (int k = 0; k < 3; ++k) s[k] = 1 + 5e-4 / std::max(box.extent[k], 1e-6);

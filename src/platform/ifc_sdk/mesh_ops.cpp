@@ -136,7 +136,139 @@ bool triangulate_loops(const std::vector<std::vector<P2>>& loops, std::vector<st
     return true;
 }
 
+Vec3 face_normal(const Face* f) {
+    Vec3 n = carve::geom::VECTOR(0, 0, 0);
+    const auto* e = f->edge;
+    std::size_t guard = f->nVertices();
+    if (!e) return n;
+    do {
+        const Vec3& a = e->vert->v;
+        const Vec3& b = e->next->vert->v;
+        n.x += (a.y - b.y) * (a.z + b.z);
+        n.y += (a.z - b.z) * (a.x + b.x);
+        n.z += (a.x - b.x) * (a.y + b.y);
+        e = e->next;
+    } while (e && e != f->edge && --guard > 0);
+    const double l = n.length();
+    return l > 0 ? n / l : n;
+}
+
+struct FacePlane {
+    Vec3 normal;
+    double offset = 0;
+    carve::geom::aabb<3> box;
+};
+
+FacePlane face_plane(const Face* f) {
+    FacePlane p;
+    p.normal = face_normal(f);
+    p.offset = carve::geom::dot(p.normal, f->edge->vert->v);
+    p.box = f->getAABB();
+    return p;
+}
+
+// Faces of b that lie in a face of a, or nearer to it than this (metres), are moved through it.
+constexpr double flush = 1e-4;
+
 }  // namespace
+
+MeshPtr through_flush_faces(const MeshSet& b, const MeshSet& a, double reach) {
+    std::vector<FacePlane> host;
+    for (const auto* m : a.meshes)
+        for (const Face* f : m->faces)
+            if (f->edge) {
+                FacePlane p = face_plane(f);
+                if (p.normal.length2() > 0) host.push_back(p);
+            }
+    // At each corner of b the planes of its faces: those that lie in a face of a move out, the
+    // others stay where they are, so that every face keeps its plane (a prism grows along its
+    // edges). A corner whose planes cannot all be kept so leaves b as it is.
+    struct Plane {
+        Vec3 normal;
+        double move;
+    };
+    std::vector<std::vector<Plane>> planes(b.vertex_storage.size());
+    bool any = false;
+    const auto add = [](std::vector<Plane>& list, const Vec3& n, double move) {
+        for (Plane& p : list)
+            if (carve::geom::dot(p.normal, n) > 1 - 1e-9) {
+                p.move = std::max(p.move, move);
+                return;
+            }
+        list.push_back({n, move});
+    };
+    for (const auto* m : b.meshes)
+        for (const Face* f : m->faces) {
+            if (!f->edge) continue;
+            const FacePlane p = face_plane(f);
+            if (p.normal.length2() == 0) continue;
+            const bool in_host_face = std::any_of(host.begin(), host.end(), [&](const FacePlane& h) {
+                if (carve::geom::dot(h.normal, p.normal) < 1 - 1e-6) return false;
+                for (int k = 0; k < 3; ++k)
+                    if (std::fabs(h.box.pos[k] - p.box.pos[k]) > h.box.extent[k] + p.box.extent[k] + flush)
+                        return false;
+                const auto* e = f->edge;
+                std::size_t guard = f->nVertices();
+                do {
+                    if (std::fabs(carve::geom::dot(h.normal, e->vert->v) - h.offset) > flush) return false;
+                    e = e->next;
+                } while (e && e != f->edge && --guard > 0);
+                return true;
+            });
+            any = any || in_host_face;
+            const auto* e = f->edge;
+            std::size_t guard = f->nVertices();
+            do {
+                add(planes[static_cast<std::size_t>(e->vert - b.vertex_storage.data())], p.normal,
+                    in_host_face ? reach : 0.0);
+                e = e->next;
+            } while (e && e != f->edge && --guard > 0);
+        }
+    if (!any) return nullptr;
+    MeshPtr moved(b.clone());
+    for (std::size_t i = 0; i < moved->vertex_storage.size(); ++i) {
+        const auto& list = planes[i];
+        if (std::none_of(list.begin(), list.end(), [](const Plane& p) { return p.move > 0; })) continue;
+        // The least move with n . d = move for every plane: from the independent planes (at most
+        // three), checked against all.
+        std::vector<const Plane*> basis;
+        std::vector<Vec3> ortho;
+        for (const Plane& p : list) {
+            Vec3 r = p.normal;
+            for (const Vec3& o : ortho) r -= o * carve::geom::dot(r, o);
+            if (r.length() < 1e-6) continue;
+            basis.push_back(&p);
+            ortho.push_back(r.normalized());
+        }
+        const std::size_t k = basis.size();
+        double g[3][3] = {}, y[3] = {};
+        for (std::size_t r = 0; r < k; ++r) {
+            for (std::size_t c = 0; c < k; ++c)
+                g[r][c] = carve::geom::dot(basis[r]->normal, basis[c]->normal);
+            y[r] = basis[r]->move;
+        }
+        // Gauss-Jordan on the Gram matrix of independent normals (positive definite).
+        for (std::size_t c = 0; c < k; ++c) {
+            const double pivot = g[c][c];
+            if (std::fabs(pivot) < 1e-12) return nullptr;
+            for (std::size_t r = 0; r < k; ++r) {
+                if (r == c) continue;
+                const double f = g[r][c] / pivot;
+                for (std::size_t j = 0; j < k; ++j) g[r][j] -= f * g[c][j];
+                y[r] -= f * y[c];
+            }
+        }
+        Vec3 d = carve::geom::VECTOR(0, 0, 0);
+        for (std::size_t r = 0; r < k; ++r) d += basis[r]->normal * (y[r] / g[r][r]);
+        for (const Plane& p : list)
+            if (std::fabs(carve::geom::dot(p.normal, d) - p.move) > 1e-6 * reach) return nullptr;
+        if (d.length() > 10 * reach) return nullptr;  // a sharp edge would reach far
+        moved->vertex_storage[i].v += d;
+    }
+    for (auto* m : moved->meshes) m->recalc();
+    if (!closed(*moved) || volume(*moved) <= 0) return nullptr;
+    return moved;
+}
 
 bool closed(const MeshSet& set) {
     bool any = false;
@@ -426,6 +558,21 @@ BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op
     } catch (...) {
         return BooleanResult::failed;
     }
+}
+
+BooleanResult difference(const MeshPtr& a, const MeshPtr& b, MeshPtr& out) {
+    if (!a || !b || !closed(*a) || !closed(*b)) return boolean(a, b, carve::csg::CSG::A_MINUS_B, out);
+    const auto outward = [](const MeshPtr& m) {
+        if (volume(*m) >= 0) return m;
+        MeshPtr turned = transformed(*m, Matrix::IDENT());
+        orient_outward(*turned);
+        return turned;
+    };
+    if (const MeshPtr through = through_flush_faces(*outward(b), *outward(a), flush_reach)) {
+        const BooleanResult r = boolean(a, through, carve::csg::CSG::A_MINUS_B, out);
+        if (r != BooleanResult::failed) return r;
+    }
+    return boolean(a, b, carve::csg::CSG::A_MINUS_B, out);
 }
 
 }  // namespace ifc_sdk::mesh

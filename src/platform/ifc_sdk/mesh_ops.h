@@ -49,9 +49,24 @@ MeshPtr sweep(const std::vector<std::vector<carve::geom2d::P2>>& loops, const st
 MeshPtr prism(const std::vector<std::vector<carve::geom2d::P2>>& loops, const Matrix& frame, double z0,
               double z1);
 
+// b (closed, faces pointing out) with its faces that lie in faces of a (closed, pointing out)
+// and look the same way moved out by `reach` (metres), each corner along its other faces so that
+// a prism grows along its edges. Carve settles faces of two solids in one plane by the order of
+// hash tables keyed by its objects' addresses; such a cut (an opening exactly as deep as its wall,
+// a door standing on the wall's foot) is safer moved off them. a - b is the same for the moved
+// b, whose gain lies outside a. Null when no face of b lies so or b cannot be moved so.
+MeshPtr through_flush_faces(const MeshSet& b, const MeshSet& a, double reach);
+// How far a difference moves such faces: far above Carve's tolerance, far below a building's
+// detail.
+constexpr double flush_reach = 1e-3;
+
 enum class BooleanResult { ok, empty, failed };
 // a op b of two closed solids. A result that is not closed, or whose volume cannot be right, is a
 // failure; nothing left of a is "empty" (never the unchanged a).
 BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op, MeshPtr& out);
+
+// a - b with b's faces that lie in a's faces moved through them first (through_flush_faces);
+// should that fail, a - b as they stand.
+BooleanResult difference(const MeshPtr& a, const MeshPtr& b, MeshPtr& out);
 
 }  // namespace ifc_sdk::mesh

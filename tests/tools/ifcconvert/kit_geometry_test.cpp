@@ -165,6 +165,35 @@ TEST_F(KitGeometry, CutsEveryOpeningAndNamesTheOneItCannot) {
         "1 product(s) came out without geometry: IfcWall \"Wall A\" (GlobalId 3Wall00000000000000A01).");
 }
 
+// Two walls 38.5 x 3 m, 0.3 m thick, each with a row of 24 openings 1.0 x 1.5 m, the second
+// ending in a door opening 1.0 x 2.1 m standing on its foot: openings exactly as deep as the wall
+// (rotated and away from the origin, to the six decimals the file gives), and openings whose
+// faces lie 14 micrometres beyond the wall's, within Carve's tolerance of them.
+TEST_F(KitGeometry, CutsOpeningsFlushWithBothFacesOfTheirWallAndItsFoot) {
+    struct Case {
+        const char* file;
+        std::int64_t row, with_door;
+    };
+    for (const Case& c : {Case{"flush_openings.ifc", 123, 271}, Case{"near_flush_openings.ifc", 123, 247}}) {
+        SCOPED_TRACE(c.file);
+        drawn = Drawn();
+        const Drawn& d = draw(c.file);
+        EXPECT_TRUE(d.notes.empty());
+        const double l = 38.5, h = 3, t = 0.3, windows = 24 * 1.0 * 1.5, door = 1.0 * 2.1;
+        const double window_reveals = 24 * t * 2 * (1.0 + 1.5), ends = 2 * h * t;
+        const auto& row = d.triangles.at(c.row);
+        EXPECT_NEAR(solids::volume(row), t * (l * h - windows), 1e-9);
+        EXPECT_NEAR(solids::area(row), 2 * (l * h - windows) + 2 * l * t + ends + window_reveals, 1e-9);
+        // The door takes its strip of the wall's foot and has no reveal under it.
+        const auto& with_door = d.triangles.at(c.with_door);
+        EXPECT_NEAR(solids::volume(with_door), t * (l * h - windows - door), 1e-9);
+        EXPECT_NEAR(solids::area(with_door),
+                    2 * (l * h - windows - door) + l * t + (l - 1.0) * t + ends + window_reveals +
+                        t * (2 * 2.1 + 1.0),
+                    1e-9);
+    }
+}
+
 TEST_F(KitGeometry, GivesEachItemItsSurfaceStyle) {
     const Drawn& d = draw("wall_openings.ifc");
     std::map<std::string, int> window;

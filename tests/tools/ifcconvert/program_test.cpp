@@ -2,15 +2,18 @@
 // files through it.
 
 #include <gtest/gtest.h>
+#include <sys/personality.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QString>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "full_disk.h"
@@ -311,6 +314,28 @@ TEST(IfcConvertProgram, WritesTheSameBytesWhateverTheAddresses) {
         ASSERT_EQ(run_process("/usr/bin/prlimit", limited, b.path(), other_addresses).exit_code, 0);
         EXPECT_TRUE(read_file(a.file("m.obj")) == read_file(b.file("m.obj"))) << name;
         EXPECT_TRUE(read_file(a.file("m.mtl")) == read_file(b.file("m.mtl"))) << name;
+    }
+}
+
+// Openings flush with both faces of their wall and a door on its foot are the borderline cuts
+// (with faces 14 micrometres beyond the wall's, runs at other addresses wrote other files):
+// twenty runs of each, every process at the addresses the system gives it, write one OBJ and MTL.
+TEST(IfcConvertProgram, CutsFlushOpeningsTheSameInEveryRun) {
+    std::ifstream aslr("/proc/sys/kernel/randomize_va_space");
+    int randomised = 0;
+    if (!(aslr >> randomised) || randomised == 0 || (personality(0xffffffff) & ADDR_NO_RANDOMIZE))
+        GTEST_SKIP() << "address-space randomisation is off here";
+    for (const char* name : {"flush_openings.ifc", "near_flush_openings.ifc"}) {
+        std::set<std::string> outputs;
+        for (int run = 0; run < 20; ++run) {
+            TempFolder work;
+            const auto r =
+                run_process(converter, converter_arguments(data(name), work.file("m.obj")), work.path());
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(r.err.find("is not cut"), std::string::npos) << r.err;
+            outputs.insert(read_file(work.file("m.obj")) + '\n' + read_file(work.file("m.mtl")));
+        }
+        EXPECT_EQ(outputs.size(), 1u) << name;
     }
 }
 
