@@ -96,8 +96,9 @@ void model_mesh::note_tessellation(const polygon_tessellator& t, const std::stri
     };
     std::vector<std::string> lines;
     if (t.failed())
-        lines.push_back(element + ": left out, its " + name(0) +
-                        " could not be triangulated (a coordinate that is not finite or beyond 1e150)");
+        lines.push_back(element +
+                        ": left out, it could not be triangulated (a coordinate that is not finite or "
+                        "beyond 1e150, or the tessellator failed)");
     for (const polygon_tessellator::crossing& c : t.crossings()) {
         if (c.first == c.second && c.first == 0)
             lines.push_back(element + ": its " + name(0) + " crosses itself; drawn by the odd rule");
