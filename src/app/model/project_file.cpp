@@ -433,7 +433,10 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
         if (!target->read(stream, version))
             return refuse("Failed to load block in vuo file.\n",
                           scene_failure(stream, *target, version, block, start, length));
-        const QString rest = trailing_bytes(stream, payload, block, start);
+        // Only the versions this program writes are known to end with their last record; older
+        // programs' files are read as they always were.
+        const QString rest =
+            version >= current_version - 1 ? trailing_bytes(stream, payload, block, start) : QString();
         if (!rest.isEmpty()) return refuse("Failed to load block in vuo file.\n", rest);
         if (target->imported_flag && !offset_plausible(target->imported))
             return refuse("Failed to load block in vuo file.\n",

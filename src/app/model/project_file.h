@@ -4,8 +4,10 @@
 // sensor points) the sensor points it holds; type 2 (only when a kind of result other than the
 // render type has a colour range of its own) every kind's colour range; type 3 (only when some
 // have one) the colours the views paint for the imported model's materials; other types are
-// skipped. Each known type appears once, and each known block holds nothing after its last record. The blocks beside the scene's are written before it, so that a file cut anywhere lacks
-// its scene block or is cut inside a block, and is refused; they are read in either order.
+// skipped. Each known type appears once, and each known block holds nothing after its last record
+// (the scene block of versions before 1001, which older programs wrote, is not held to that). The blocks
+// beside the scene's are written before it, so that a file cut anywhere lacks its scene block or is cut
+// inside a block, and is refused; they are read in either order.
 
 #include <QString>
 #include <cstdint>
