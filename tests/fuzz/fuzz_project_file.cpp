@@ -1,16 +1,44 @@
-// The project file reader, and the model mesh of every project it accepts.
+// The project file reader, and the model mesh and the zone and workplane samples of every
+// project it accepts (a damaged outline once crashed the tessellator behind the mesh).
+
+#include <algorithm>
+#include <mutex>
 
 #include "fuzz_support.h"
 #include "model/mesh/model_mesh.h"
 #include "model/project_file.h"
 #include "model/scene.h"
+#include "zone_sample_gen.h"
+
+namespace {
+
+// The grids take ten samples a metre: a house larger than this would only measure the memory.
+constexpr double largest_sampled_extent = 200.0;
+
+bool small_enough(const model_mesh& mesh) {
+    if (mesh.floor.empty()) return false;
+    double low[2] = {mesh.floor[0].x, mesh.floor[0].y}, high[2] = {low[0], low[1]};
+    for (const vornVector& p : mesh.floor) {
+        low[0] = std::min(low[0], p.x);
+        low[1] = std::min(low[1], p.y);
+        high[0] = std::max(high[0], p.x);
+        high[1] = std::max(high[1], p.y);
+    }
+    return high[0] - low[0] <= largest_sampled_extent && high[1] - low[1] <= largest_sampled_extent;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QString path = fuzz::put(data, size, "input.vuo");
     scene s;
-    if (project_file::read(path, &s)) {
-        model_mesh mesh;
-        mesh.build(s.building);
-    }
+    if (!project_file::read(path, &s, nullptr, project_file::weather_file::keep_path)) return 0;
+    const std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
+    s.building.mesh().build(s.building);
+    if (!small_enough(s.building.mesh())) return 0;
+    namespace zs = sensor_point_evaluation::zone_sample_gen;
+    sensor_point_evaluation::EvaluationPoints points;
+    zs::zonesFromHouse(points, s, 0.85, 0.0, {});
+    zs::workplaneFromHouse(points, s, 0.85, nullptr, 0.0, {});
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "model/false_color_settings.h"
 
+#include <array>
 #include <cmath>
 
 #include "model/binary_stream.h"
@@ -118,14 +119,28 @@ bool false_color_settings::write(std::ostream& out, std::int32_t, scale shown) c
     return stream_ok(out);
 }
 
-bool false_color_settings::read_ranges(std::istream& in) {
+bool false_color_settings::read_ranges(std::istream& in, QString* why, std::int64_t* at) {
+    const auto refuse = [&](std::streamoff where, const QString& reason) {
+        if (why) *why = reason;
+        if (at) *at = where;
+        return false;
+    };
     std::int32_t layout = 0;
     read_value(in, layout);
-    if (!stream_ok(in)) return false;
-    if (layout != ranges_layout) return true;  // a later program's layout: passed over
+    if (!stream_ok(in)) return refuse(0, QStringLiteral("it is cut short within its layout number"));
+    // A later layout would be lost at the next save: refused rather than passed over.
+    if (layout != ranges_layout)
+        return refuse(0,
+                      QStringLiteral("it is stored in layout %1, which this program does not read (a later "
+                                     "program wrote it)")
+                          .arg(layout));
     std::int32_t count = 0;
-    if (!read_count(in, count, range_entry_bytes)) return false;
+    if (!read_count(in, count, range_entry_bytes))
+        return refuse(4, QStringLiteral("its count of entries does not fit its length"));
+    std::array<range, scale_count> read = ranges_;
+    std::array<bool, scale_count> seen{};
     for (std::int32_t i = 0; i < count; ++i) {
+        const std::streamoff entry = 8 + static_cast<std::streamoff>(i) * std::streamoff(range_entry_bytes);
         std::int32_t kind = -1;
         std::uint8_t set = 0;
         double minimum = 0.0, maximum = 0.0;
@@ -133,10 +148,31 @@ bool false_color_settings::read_ranges(std::istream& in) {
         read_value(in, set);
         read_value(in, minimum);
         read_value(in, maximum);
-        if (!stream_ok(in)) return false;
-        if (kind < 0 || kind >= scale_count || !usable(minimum, maximum)) continue;
-        ranges_[std::size_t(kind)] = {minimum, maximum, set != 0};
+        const QString which = QStringLiteral("entry %1 of %2").arg(i + 1).arg(count);
+        if (!stream_ok(in))
+            return refuse(entry,
+                          which + QStringLiteral(" holds a number that is not finite or out of range"));
+        if (kind < 0 || kind >= scale_count)
+            return refuse(entry,
+                          which + QStringLiteral(" is of kind %1, which this program does not know (0 to %2)")
+                                      .arg(kind)
+                                      .arg(scale_count - 1));
+        if (seen[std::size_t(kind)])
+            return refuse(entry, which + QStringLiteral(" holds kind %1 a second time").arg(kind));
+        seen[std::size_t(kind)] = true;
+        if (set > 1)
+            return refuse(entry + 4,
+                          which + QStringLiteral(" marks its range with %1, neither 0 (not set) nor 1 "
+                                                 "(set)")
+                                      .arg(set));
+        if (minimum > maximum)
+            return refuse(
+                entry + 5,
+                which + QStringLiteral(" runs backwards, from %1 down to %2").arg(minimum).arg(maximum));
+        // A range of no width (both ends of the controls moved together) keeps the kind's range.
+        if (usable(minimum, maximum)) read[std::size_t(kind)] = {minimum, maximum, set != 0};
     }
+    ranges_ = read;
     return true;
 }
 

@@ -61,10 +61,12 @@ public:
     bool write(std::ostream& out, std::int32_t version, scale shown) const;
 
     // Every kind's range, in a block of its own after the scene block (older readers pass it
-    // over). read_ranges keeps the ranges of kinds it does not find, refuses counts the payload
-    // cannot hold and passes over entries of kinds or layouts it does not know and ranges that
-    // are not finite or run backwards; false only for a damaged block.
-    bool read_ranges(std::istream& in);
+    // over). read_ranges keeps the ranges of kinds it does not find and those given with no width
+    // (minimum equal to maximum); it refuses a layout other than its own, counts the payload cannot
+    // hold, numbers that are not finite, entries of kinds it does not know or of a kind met
+    // before, a "set" mark other than 0 or 1 and ranges that run backwards, and then changes
+    // nothing. On a refusal `why` gets the reason and `at` the byte of the block it concerns.
+    bool read_ranges(std::istream& in, QString* why = nullptr, std::int64_t* at = nullptr);
     bool write_ranges(std::ostream& out) const;
     // Whether a kind other than `shown` (which the scene block carries) holds a range of its own:
     // only then is the block needed, and projects without one stay as they always were.

@@ -72,6 +72,14 @@ bool read_sensor_points(ibinarystream& s, const QString& project_path, scene& ta
     read_utf8(s, path);
     read_value(s, render_output);
     read_value(s, simulation_output);
+    if (stream_ok(s) && (render_output > 1 || simulation_output > 1)) {
+        why = QStringLiteral(
+                  "the sensor points kept with the project are damaged: their output marks are %1 and %2, "
+                  "not 0 or 1")
+                  .arg(render_output)
+                  .arg(simulation_output);
+        return false;
+    }
     if (!stream_ok(s) || !read_count(s, count, 6 * sizeof(double))) {
         why = QStringLiteral(
             "the sensor points kept with the project are damaged: their block is cut short or claims more "
@@ -216,8 +224,25 @@ bool read_exactly(QFile& file, char* data, qint64 size) {
 QString block_name(std::int32_t type, int index) {
     if (type == 0) return QStringLiteral("block %1 (the model)").arg(index);
     if (type == sensor_point_block) return QStringLiteral("block %1 (the sensor points)").arg(index);
+    if (type == colour_range_block) return QStringLiteral("block %1 (the colour ranges)").arg(index);
     if (type == shown_colour_block) return QStringLiteral("block %1 (the shown colours)").arg(index);
     return QStringLiteral("block %1 (of type %2)").arg(index).arg(type);
+}
+
+// The bytes a block holds after its last record: none in a file this program wrote. A count
+// lowered by damage leaves the records it no longer counts there.
+QString trailing_bytes(std::istream& stream, const std::string& payload, const QString& block,
+                       qint64 block_start) {
+    stream.clear();
+    const std::streamoff at = stream.tellg();
+    if (at < 0 || static_cast<std::size_t>(at) >= payload.size()) return {};
+    return QStringLiteral(
+               "%1 is damaged: %2 of its %3 bytes follow its last record, from byte %4 (a count lowered, "
+               "or bytes added)")
+        .arg(block)
+        .arg(static_cast<qint64>(payload.size()) - at)
+        .arg(payload.size())
+        .arg(block_start + at);
 }
 
 // Why a scene block did not parse: where the stream stopped and what that means.
@@ -335,6 +360,9 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
     // Applied after the scene, whose reset would clear them.
     std::string sensor_payload, range_payload, colour_payload;
     qint64 sensor_start = -1, range_start = -1, colour_start = -1;
+    QString sensor_block, range_block, colour_block;
+    // The block that held each known type first: a file this program wrote has one of each.
+    std::array<int, 4> first_of_type{};
     while (!file.atEnd()) {
         // A block cut short, or one whose length runs past the end of the file, is a damaged
         // file: it fails the load rather than being read as zeros.
@@ -367,19 +395,34 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
                               .arg(block_at)
                               .arg(file.errorString()));
 
+        if (type >= 0 && static_cast<std::size_t>(type) < first_of_type.size()) {
+            int& first = first_of_type[static_cast<std::size_t>(type)];
+            if (first != 0)
+                return refuse(
+                    "Duplicate block in vuo file.\n",
+                    QStringLiteral("%1 (byte %2) is damaged: it is a second block of its type, after "
+                                   "block %3; a project holds one of each")
+                        .arg(block)
+                        .arg(block_at)
+                        .arg(first));
+            first = blocks;
+        }
         if (type == colour_range_block) {
             range_payload = std::move(payload);
             range_start = start;
+            range_block = block;
             continue;
         }
         if (type == sensor_point_block) {
             sensor_payload = std::move(payload);
             sensor_start = start;
+            sensor_block = block;
             continue;
         }
         if (type == shown_colour_block) {
             colour_payload = std::move(payload);
             colour_start = start;
+            colour_block = block;
             continue;
         }
         if (type != 0) continue;
@@ -390,6 +433,11 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
         if (!target->read(stream, version))
             return refuse("Failed to load block in vuo file.\n",
                           scene_failure(stream, *target, version, block, start, length));
+        // Only the versions this program writes are known to end with their last record; older
+        // programs' files are read as they always were.
+        const QString rest =
+            version >= current_version - 1 ? trailing_bytes(stream, payload, block, start) : QString();
+        if (!rest.isEmpty()) return refuse("Failed to load block in vuo file.\n", rest);
         if (target->imported_flag && !offset_plausible(target->imported))
             return refuse("Failed to load block in vuo file.\n",
                           QStringLiteral("%1 is damaged: the imported model's offset (%2, %3, %4) or scale "
@@ -415,21 +463,33 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
     if (target && range_start >= 0) {
         ibinarystream stream(range_payload);
         stream.number_limit = largest_stored_number;
-        if (!target->colour_scale.read_ranges(stream))
-            return refuse("Failed to load block in vuo file.\n",
-                          QStringLiteral("the colour ranges kept with the project are damaged"));
+        QString reason;
+        std::int64_t at = 0;
+        if (!target->colour_scale.read_ranges(stream, &reason, &at))
+            return refuse(
+                "Failed to load block in vuo file.\n",
+                QStringLiteral("the colour ranges kept with the project (%1) are damaged at byte %2: %3")
+                    .arg(range_block)
+                    .arg(range_start + at)
+                    .arg(reason));
+        const QString rest = trailing_bytes(stream, range_payload, range_block, range_start);
+        if (!rest.isEmpty()) return refuse("Failed to load block in vuo file.\n", rest);
     }
     if (target && sensor_start >= 0) {
         ibinarystream stream(sensor_payload);
         stream.number_limit = largest_stored_number;
         if (!read_sensor_points(stream, path, *target, why))
             return refuse("Failed to load block in vuo file.\n", why);
+        const QString rest = trailing_bytes(stream, sensor_payload, sensor_block, sensor_start);
+        if (!rest.isEmpty()) return refuse("Failed to load block in vuo file.\n", rest);
     }
     if (target && colour_start >= 0) {
         ibinarystream stream(colour_payload);
         stream.number_limit = largest_stored_number;
         if (!read_shown_colours(stream, *target, why))
             return refuse("Failed to load block in vuo file.\n", why);
+        const QString rest = trailing_bytes(stream, colour_payload, colour_block, colour_start);
+        if (!rest.isEmpty()) return refuse("Failed to load block in vuo file.\n", rest);
     }
     if (target && weather == weather_file::read) target->weather_record.import_stored();
     // The model checks stay suspended until the plan canvas has rebuilt the loaded model's mesh.

@@ -4,8 +4,10 @@
 // sensor points) the sensor points it holds; type 2 (only when a kind of result other than the
 // render type has a colour range of its own) every kind's colour range; type 3 (only when some
 // have one) the colours the views paint for the imported model's materials; other types are
-// skipped. The blocks beside the scene's are written before it, so that a file cut anywhere lacks
-// its scene block or is cut inside a block, and is refused; they are read in either order.
+// skipped. Each known type appears once, and each known block holds nothing after its last record
+// (the scene block of versions before 1001, which older programs wrote, is not held to that). The blocks
+// beside the scene's are written before it, so that a file cut anywhere lacks its scene block or is cut
+// inside a block, and is refused; they are read in either order.
 
 #include <QString>
 #include <cstdint>
@@ -25,8 +27,9 @@ enum class weather_file { read, keep_path };
 
 // Loads the file into the scene (may be null: the container is only checked). False when the file
 // cannot be opened, is not a project file of a known version, is cut short, holds no scene block,
-// a block does not parse, holds a number that is not finite or larger than largest_stored_number,
-// or holds sensor points in a layout this program does not read; the scene then holds what was
+// a block does not parse or holds bytes after its last record, a known block type appears twice,
+// a block holds a number that is not finite or larger than largest_stored_number, or holds sensor
+// points or colour ranges in a layout this program does not read; the scene then holds what was
 // read up to the failure. `error`, when given, gets the reason: the file, and what is damaged or
 // where it is cut.
 bool read(const QString& path, scene* target, QString* error = nullptr,

@@ -522,6 +522,42 @@ TEST(ModelMesh, FlatRoofWithARoofWindow) {
     }
 }
 
+// A loaded project's products are placed unchecked until the plan has been drawn: a damaged file
+// can put a roof window over the eaves. Its hole crosses the roof's outline; the roof is drawn
+// inside the outline without the hole, and the mesh says which product did it.
+TEST(ModelMesh, AHoleOverTheRoofsOutlineIsCutAndNamed) {
+    scene s;
+    house& h = s.building;
+    rectangle(h, 4, 4);
+    build_roof(s, 0);
+    opening* o = roof_window(h, 3.5f, 1, 0.8f, 1.2f);
+    o->name = QStringLiteral("Skylight");
+    model_mesh m;
+    const unsigned char checks = model_checks_enabled;
+    model_checks_enabled = 0;
+    testing::internal::CaptureStderr();
+    m.build(h);
+    const std::string told = testing::internal::GetCapturedStderr();
+    model_checks_enabled = checks;
+    ASSERT_FALSE(m.roof.empty());
+    EXPECT_NEAR(area(m.roof), 16.0 - 0.5 * 1.2, 1e-5);
+    for (const vornVector& p : m.roof) {
+        EXPECT_LE(p.x, 4.0 + 1e-9);
+        EXPECT_EQ(p.z, 2.5);
+    }
+    const std::string remark =
+        "the roof: its outline crosses the hole of roof product \"Skylight\"; drawn inside the outline only";
+    EXPECT_EQ(m.remarks, std::vector<std::string>{remark});
+    EXPECT_NE(told.find("Geometry: " + remark), std::string::npos) << told;
+    // Told once: the next build keeps the remark but says nothing more.
+    testing::internal::CaptureStderr();
+    model_checks_enabled = 0;
+    m.build(h);
+    model_checks_enabled = checks;
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find(remark), std::string::npos);
+    EXPECT_EQ(m.remarks.size(), 1u);
+}
+
 TEST(ModelMesh, OneSlopeRoofFrameAndPitch) {
     scene s;
     house& h = s.building;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "full_disk.h"
@@ -937,4 +938,151 @@ TEST_F(ProjectShownColours, SensorPointsRangesAndColoursComeBackTogether) {
         EXPECT_FALSE(project_file::read(path("cut.vuo"), &s)) << n;
     }
     testing::internal::GetCapturedStderr();
+}
+
+namespace {
+
+struct stored_block {
+    std::int32_t type;
+    std::string payload;
+};
+
+std::vector<stored_block> blocks_of(const QByteArray& file) {
+    std::vector<stored_block> out;
+    for (qsizetype at = 13; at + 8 <= file.size();) {
+        std::int32_t type = 0;
+        std::uint32_t length = 0;
+        std::memcpy(&type, file.constData() + at, 4);
+        std::memcpy(&length, file.constData() + at + 4, 4);
+        out.push_back({type, file.mid(at + 8, static_cast<qsizetype>(length)).toStdString()});
+        at += 8 + static_cast<qsizetype>(length);
+    }
+    return out;
+}
+
+QByteArray file_of(const QByteArray& header, const std::vector<stored_block>& blocks) {
+    QByteArray out = header;
+    for (const stored_block& b : blocks) append_block(out, b.type, b.payload);
+    return out;
+}
+
+// Where block i's payload begins in the file.
+qint64 payload_at(const std::vector<stored_block>& blocks, std::size_t i) {
+    qint64 at = 13;
+    for (std::size_t k = 0; k < i; ++k) at += 8 + static_cast<qint64>(blocks[k].payload.size());
+    return at + 8;
+}
+
+template <typename T>
+void put_value(std::string& payload, std::size_t at, T value) {
+    std::memcpy(payload.data() + at, &value, sizeof(value));
+}
+
+}  // namespace
+
+// Damage that leaves every block whole in length is refused all the same, naming the block, the
+// byte and the reason: nothing of a damaged file is dropped or guessed without a word.
+TEST_F(ProjectFile, DamageInsideWholeBlocksIsRefusedWithTheBlockAndTheByte) {
+    using fc = false_color_settings;
+    ASSERT_TRUE(put_file(path("p.csv"), "1 2 0.85 0 0 1\n3 4 0.85 0 0 1\n"));
+    scene a;
+    a.set_step_flags(3);
+    a.sensor_point_file_path = path("p.csv");
+    a.keep_sensor_points(path("p.csv"), sensor_point_set(path("p.csv")).points());
+    a.render.result_type = 2;  // daylight factor: the illuminance's range goes to the ranges' block
+    ASSERT_TRUE(a.colour_scale.set_range(fc::illuminance, 0.0, 900.0));
+    ASSERT_TRUE(project_file::write(path("good.vuo"), &a));
+    const QByteArray good = file_bytes(path("good.vuo"));
+    const QByteArray header = good.left(13);
+    const std::vector<stored_block> blocks = blocks_of(good);
+    // The ranges, the sensor points, the model.
+    ASSERT_EQ(blocks.size(), 3u);
+    ASSERT_EQ(blocks[0].type, 2);
+    ASSERT_EQ(blocks[1].type, 1);
+    ASSERT_EQ(blocks[2].type, 0);
+    const std::size_t sensor_size = blocks[1].payload.size(), range_size = blocks[0].payload.size();
+    const qint64 ranges = payload_at(blocks, 0), sensors = payload_at(blocks, 1),
+                 model = payload_at(blocks, 2);
+
+    // The sensor block ends with its count and two points of six doubles; its output marks stand
+    // before the count. A range entry is 21 bytes from byte 8: kind, "set" mark, minimum, maximum.
+    const std::size_t count_at = sensor_size - 96 - 4;
+    const std::size_t entry2 = 8 + 21;
+
+    struct damage {
+        const char* what;
+        std::function<void(std::vector<stored_block>&)> change;
+        QString says;
+    };
+    const damage cases[] = {
+        {"sensor count lowered", [&](auto& b) { put_value(b[1].payload, count_at, std::int32_t{1}); },
+         QStringLiteral("block 2 (the sensor points) is damaged: 48 of its %1 bytes follow its last record, "
+                        "from byte %2 (a count lowered, or bytes added)")
+             .arg(sensor_size)
+             .arg(sensors + qint64(sensor_size) - 48)},
+        {"sensor output mark 7", [&](auto& b) { put_value(b[1].payload, count_at - 1, std::uint8_t{7}); },
+         QStringLiteral(
+             "the sensor points kept with the project are damaged: their output marks are 1 and 7, "
+             "not 0 or 1")},
+        {"bytes after the model", [](auto& b) { b[2].payload += "xyz"; },
+         QStringLiteral("block 3 (the model) is damaged: 3 of its %1 bytes follow its last record, from byte "
+                        "%2 (a count lowered, or bytes added)")
+             .arg(blocks[2].payload.size() + 3)
+             .arg(model + qint64(blocks[2].payload.size()))},
+        {"bytes after the ranges", [](auto& b) { b[0].payload += std::string(4, '\0'); },
+         QStringLiteral("block 1 (the colour ranges) is damaged: 4 of its %1 bytes follow its last record, "
+                        "from byte %2 (a count lowered, or bytes added)")
+             .arg(range_size + 4)
+             .arg(ranges + qint64(range_size))},
+        {"a second model", [](auto& b) { b.push_back(b[2]); },
+         QStringLiteral("block 4 (the model) (byte %1) is damaged: it is a second block of its type, after "
+                        "block 3; a project holds one of each")
+             .arg(good.size())},
+        {"a second range block", [](auto& b) { b.insert(b.begin() + 2, b[0]); },
+         QStringLiteral("block 3 (the colour ranges) (byte %1) is damaged: it is a second block of its type, "
+                        "after block 1; a project holds one of each")
+             .arg(model - 8)},
+        {"ranges of a later layout", [](auto& b) { put_value(b[0].payload, 0, std::int32_t{2}); },
+         QStringLiteral(
+             "the colour ranges kept with the project (block 1 (the colour ranges)) are damaged at "
+             "byte %1: it is stored in layout 2, which this program does not read (a later program "
+             "wrote it)")
+             .arg(ranges)},
+        {"a range of unknown kind", [&](auto& b) { put_value(b[0].payload, entry2, std::int32_t{6}); },
+         QStringLiteral(
+             "the colour ranges kept with the project (block 1 (the colour ranges)) are damaged at "
+             "byte %1: entry 2 of 6 is of kind 6, which this program does not know (0 to 5)")
+             .arg(ranges + qint64(entry2))},
+        {"a range backwards", [&](auto& b) { put_value(b[0].payload, entry2 + 5, 1000.0); },
+         QStringLiteral(
+             "the colour ranges kept with the project (block 1 (the colour ranges)) are damaged at "
+             "byte %1: entry 2 of 6 runs backwards, from 1000 down to 900")
+             .arg(ranges + qint64(entry2) + 5)},
+        {"a set mark of 7", [&](auto& b) { put_value(b[0].payload, entry2 + 4, std::uint8_t{7}); },
+         QStringLiteral(
+             "the colour ranges kept with the project (block 1 (the colour ranges)) are damaged at "
+             "byte %1: entry 2 of 6 marks its range with 7, neither 0 (not set) nor 1 (set)")
+             .arg(ranges + qint64(entry2) + 4)},
+    };
+    const QString bad = path("bad.vuo");
+    for (const damage& d : cases) {
+        std::vector<stored_block> changed = blocks;
+        d.change(changed);
+        ASSERT_TRUE(put_file(bad, file_of(header, changed)));
+        scene s;
+        QString error;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(project_file::read(bad, &s, &error)) << d.what;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(error.toStdString(), (QDir::toNativeSeparators(bad) + ": " + d.says).toStdString())
+            << d.what;
+    }
+
+    // Undamaged, the file reads whole and is written again byte for byte.
+    scene back;
+    ASSERT_TRUE(project_file::read(path("good.vuo"), &back));
+    EXPECT_EQ(back.kept_sensor_points.size(), 2u);
+    EXPECT_EQ(back.colour_scale.maximum(fc::illuminance), 900.0);
+    ASSERT_TRUE(project_file::write(path("again.vuo"), &back));
+    EXPECT_EQ(file_bytes(path("again.vuo")), good);
 }

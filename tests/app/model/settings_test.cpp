@@ -298,7 +298,7 @@ TEST(FalseColor, OlderAnnualResetDoesNotBecomeTheDaylightFactorScale) {
     }
 }
 
-TEST(FalseColor, RangesBlockKeepsEveryKindAndPassesOverWhatItDoesNotKnow) {
+TEST(FalseColor, RangesBlockKeepsEveryKindAndRefusesWhatItDoesNotKnow) {
     using fc = false_color_settings;
     false_color_settings a;
     a.set_range(fc::daylight_factor, 0.0, 6.0);
@@ -315,34 +315,67 @@ TEST(FalseColor, RangesBlockKeepsEveryKindAndPassesOverWhatItDoesNotKnow) {
         EXPECT_EQ(b.range_of(fc::scale(k)).set, a.range_of(fc::scale(k)).set) << k;
     }
 
-    // An entry of an unknown kind and one running backwards are passed over; the rest is read.
-    obinarystream odd;
-    write_value(odd, std::int32_t{1});
-    write_value(odd, std::int32_t{3});
-    for (auto [kind, lo, hi] :
-         {std::tuple{99, 0.0, 1.0}, std::tuple{2, 5.0, 1.0}, std::tuple{1, 0.0, 750.0}}) {
-        write_value(odd, std::int32_t(kind));
-        write_value(odd, std::uint8_t{1});
-        write_value(odd, lo);
-        write_value(odd, hi);
-    }
+    // A range of no width (the controls allow it) keeps the kind's range; the rest is read.
+    struct entry {
+        std::int32_t kind;
+        std::uint8_t set;
+        double minimum, maximum;
+    };
+    const auto block = [](std::int32_t layout, std::vector<entry> entries) {
+        obinarystream o;
+        write_value(o, layout);
+        write_value(o, static_cast<std::int32_t>(entries.size()));
+        for (const entry& e : entries) {
+            write_value(o, e.kind);
+            write_value(o, e.set);
+            write_value(o, e.minimum);
+            write_value(o, e.maximum);
+        }
+        return o.str();
+    };
     false_color_settings c;
-    ibinarystream oddIn(odd.str());
-    ASSERT_TRUE(c.read_ranges(oddIn));
+    ibinarystream flat(block(1, {{2, 1, 5.0, 5.0}, {1, 1, 0.0, 750.0}}));
+    ASSERT_TRUE(c.read_ranges(flat));
     EXPECT_EQ(c.maximum(fc::daylight_factor), 8.0);
     EXPECT_EQ(c.maximum(fc::illuminance), 750.0);
 
-    // A later layout is passed over whole; a count the payload cannot hold is a damaged block.
+    // Everything else that a program never writes is refused with the reason and the byte, and
+    // changes nothing.
     obinarystream later;
     write_value(later, std::int32_t{2});
     write_value(later, 1234.5);
-    ibinarystream laterIn(later.str());
-    EXPECT_TRUE(c.read_ranges(laterIn));
     obinarystream cut;
     write_value(cut, std::int32_t{1});
     write_value(cut, std::int32_t{1000});
-    ibinarystream cutIn(cut.str());
-    EXPECT_FALSE(c.read_ranges(cutIn));
+    const struct {
+        std::string bytes;
+        std::int64_t at;
+        const char* says;
+    } cases[] = {
+        {later.str(), 0,
+         "it is stored in layout 2, which this program does not read (a later program wrote it)"},
+        {cut.str(), 4, "its count of entries does not fit its length"},
+        {block(1, {{1, 1, 0.0, 10.0}, {99, 1, 0.0, 1.0}}), 29,
+         "entry 2 of 2 is of kind 99, which this program does not know (0 to 5)"},
+        {block(1, {{-1, 1, 0.0, 1.0}}), 8,
+         "entry 1 of 1 is of kind -1, which this program does not know (0 to 5)"},
+        {block(1, {{1, 1, 0.0, 10.0}, {2, 1, 5.0, 1.0}}), 34,
+         "entry 2 of 2 runs backwards, from 5 down to 1"},
+        {block(1, {{1, 7, 0.0, 10.0}}), 12,
+         "entry 1 of 1 marks its range with 7, neither 0 (not set) nor 1 (set)"},
+        {block(1, {{1, 1, 0.0, 10.0}, {1, 1, 0.0, 20.0}}), 29, "entry 2 of 2 holds kind 1 a second time"},
+    };
+    ASSERT_EQ(fc::scale_count, 6);
+    for (const auto& k : cases) {
+        false_color_settings d;
+        ibinarystream kin(k.bytes);
+        QString why;
+        std::int64_t at = -1;
+        EXPECT_FALSE(d.read_ranges(kin, &why, &at)) << k.says;
+        EXPECT_EQ(why.toStdString(), k.says);
+        EXPECT_EQ(at, k.at) << k.says;
+        EXPECT_EQ(d.maximum(fc::illuminance), fc::default_range(fc::illuminance).maximum) << k.says;
+    }
 }
 
 class WeatherRecord : public ::testing::Test {

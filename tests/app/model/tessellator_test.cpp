@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "model/geometry/polygon.h"
@@ -149,19 +151,24 @@ TEST(PolygonTessellator, TrianglesCollectOverPolygons) {
 }
 
 TEST(PolygonTessellator, InputThatNeedsNewVerticesIsSurvived) {
-    // A bow tie crosses itself; without a combine callback GLU gives up on it. Collinear points
-    // have no interior. Neither may crash, and the object stays usable.
+    // A bow tie crosses itself: it is filled by the odd rule, both lobes, with a new vertex where
+    // it crosses. Collinear points have no interior. Neither may crash, and the object stays usable.
     polygon_tessellator tess;
     ASSERT_TRUE(tess.init());
-    for (const std::vector<vornVector>& bad :
-         {std::vector<vornVector>{{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}},
-          std::vector<vornVector>{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}) {
-        tess.begin_polygon();
-        tess.begin_contour();
-        tess.add_points(bad);
-        tess.end_contour();
-        tess.end_polygon();
-    }
+    tess.begin_polygon();
+    tess.begin_contour();
+    tess.add_points({{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 2, 0}});
+    tess.end_contour();
+    tess.end_polygon();
+    EXPECT_EQ(tess.crossings(), (std::vector<polygon_tessellator::crossing>{{0, 0}}));
+    EXPECT_FALSE(tess.failed());
+    EXPECT_NEAR(total_area(tess.triangles()), 2.0, 1e-12);
+    tess.begin_polygon();
+    tess.begin_contour();
+    tess.add_points({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}});
+    tess.end_contour();
+    tess.end_polygon();
+    EXPECT_TRUE(tess.crossings().empty());
     for (const triangle& t : tess.triangles())
         for (const auto& v : t.v) EXPECT_EQ(v.z, 0.0);
     const std::size_t before = tess.triangles().size();
@@ -171,6 +178,88 @@ TEST(PolygonTessellator, InputThatNeedsNewVerticesIsSurvived) {
     tess.end_contour();
     tess.end_polygon();
     EXPECT_EQ(tess.triangles().size(), before + 1);
+}
+
+// Holes that reach over the outline or over each other: what is drawn is the outline less the
+// holes, nothing beyond the outline, and crossings() names the contours. Tilted planes and either
+// turn of the outline give the same.
+TEST(PolygonTessellator, CrossingContoursAreCutAndNamed) {
+    using crossings = std::vector<polygon_tessellator::crossing>;
+    const std::vector<vornVector> square{{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}};
+    const std::vector<vornVector> over_edge{{3, 1, 0}, {3, 2, 0}, {6, 2, 0}, {6, 1, 0}};  // 1 x 1 inside
+    const std::vector<vornVector> inside{{1, 1, 0}, {2, 1, 0}, {2, 3, 0}, {1, 3, 0}};     // 1 x 2
+    const std::vector<vornVector> overlapping{{1.5, 2, 0}, {2.5, 2, 0}, {2.5, 3.5, 0}, {1.5, 3.5, 0}};
+    const auto reversed = [](std::vector<vornVector> c) {
+        std::reverse(c.begin(), c.end());
+        return c;
+    };
+    // Turned about the x axis by 30 degrees and moved up.
+    const auto tilted = [](std::vector<vornVector> c) {
+        const double a = 3.141592653589793 / 6;
+        for (vornVector& p : c) p = vornVector(p.x, p.y * std::cos(a), 2.0 + p.y * std::sin(a));
+        return c;
+    };
+    const struct {
+        const char* what;
+        std::vector<std::vector<vornVector>> contours;
+        double area;
+        crossings crossed;
+    } cases[] = {
+        {"a hole over the edge", {square, over_edge}, 15.0, {{0, 1}}},
+        {"the hole turned the other way", {square, reversed(over_edge)}, 15.0, {{0, 1}}},
+        {"a clockwise outline", {reversed(square), over_edge}, 15.0, {{0, 1}}},
+        {"two holes over each other", {square, inside, overlapping}, 16.0 - 2.0 - 1.5 + 0.5, {{1, 2}}},
+        {"both at once", {square, over_edge, inside, overlapping}, 16.0 - 1.0 - 3.0, {{0, 1}, {2, 3}}},
+        {"tilted", {tilted(square), tilted(over_edge)}, 15.0, {{0, 1}}},
+        {"no crossing", {square, inside}, 14.0, {}},
+    };
+    for (const auto& c : cases) {
+        polygon_tessellator tess;
+        ASSERT_TRUE(tess.init());
+        tess.begin_polygon();
+        for (const auto& contour : c.contours) {
+            tess.begin_contour();
+            tess.add_points(contour);
+            tess.end_contour();
+        }
+        tess.end_polygon();
+        const std::vector<triangle> ts = tess.triangles();
+        EXPECT_NEAR(total_area(ts), c.area, 1e-9) << c.what;
+        // GLU may close a fan with a triangle of no area where a crossing lies on a diagonal.
+        std::vector<triangle> proper;
+        std::copy_if(ts.begin(), ts.end(), std::back_inserter(proper),
+                     [](const triangle& t) { return normal(t).length() > 1e-12; });
+        EXPECT_TRUE(same_orientation(proper)) << c.what;
+        EXPECT_EQ(tess.crossings(), c.crossed) << c.what;
+        EXPECT_FALSE(tess.failed()) << c.what;
+        // Nothing beyond the outline (its plan reaches 0..4 across).
+        for (const triangle& t : ts)
+            for (const auto& v : t.v) EXPECT_LE(v.x, 4.0 + 1e-12) << c.what;
+    }
+}
+
+// A coordinate that is not finite, or beyond what GLU takes, fails the polygon: nothing of it is
+// emitted, and the next polygon is tessellated as ever. Corners given twice are no crossing.
+TEST(PolygonTessellator, CoordinatesBeyondUseFailThePolygon) {
+    polygon_tessellator tess;
+    ASSERT_TRUE(tess.init());
+    for (double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e151}) {
+        tess.begin_polygon();
+        tess.begin_contour();
+        tess.add_points({{0, 0, 0}, {1, 0, 0}, {1, bad, 0}, {0, 1, 0}});
+        tess.end_contour();
+        tess.end_polygon();
+        EXPECT_TRUE(tess.failed()) << bad;
+        EXPECT_TRUE(tess.triangles().empty()) << bad;
+    }
+    tess.begin_polygon();
+    tess.begin_contour();
+    tess.add_points({{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}});
+    tess.end_contour();
+    tess.end_polygon();
+    EXPECT_FALSE(tess.failed());
+    EXPECT_TRUE(tess.crossings().empty());
+    EXPECT_NEAR(total_area(tess.triangles()), 1.0, 1e-12);
 }
 
 TEST(PolygonTessellator, WithoutInitNothingIsEmitted) {

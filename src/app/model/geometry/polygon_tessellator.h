@@ -2,10 +2,17 @@
 // Triangulation of planar polygons with holes through GLU's tessellator (no GL context needed).
 // Usage per polygon: init() once, begin_polygon(), for the outline and then each hole
 // begin_contour(), the vertices, end_contour(); end_polygon(); then triangles() or
-// triangle_points(). GLU's odd winding rule makes every contour after the first a hole.
-// Triangles collect over all polygons tessellated by one object, in order.
+// triangle_points(). Every contour after the first is a hole. Triangles collect over all
+// polygons tessellated by one object, in order.
+//
+// Contours that cross (a hole reaching over the outline, an outline crossing itself) are
+// triangulated all the same, with new vertices where they cross: the polygon is what lies inside
+// the outline and outside every hole (a self-crossing outline is filled by the odd rule), and
+// crossings() names the contours that crossed. A polygon with a coordinate that is not finite
+// emits nothing and is failed().
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "vorn/vector.h"
@@ -17,10 +24,16 @@ public:
     // x, y, z first: GLU reads the record's address as its coordinate array.
     struct vertex {
         double x, y, z;
-        void* data;  // the caller's own, returned untouched with the triangles
+        void* data;  // the caller's own, returned untouched with the triangles; null where contours cross
     };
     struct triangle {
         vertex v[3];
+    };
+    // Two contours of the last polygon that cross, by their number in the order given (0 the
+    // outline, first <= second; equal for a contour that crosses itself).
+    struct crossing {
+        int first, second;
+        bool operator==(const crossing& o) const { return first == o.first && second == o.second; }
     };
 
     polygon_tessellator() = default;
@@ -43,19 +56,42 @@ public:
     // Appends three points per triangle, in triangle order.
     void triangle_points(std::vector<vornVector>& out) const;
 
+    // Of the last polygon: the pairs of contours that cross, each once, in the order of their
+    // numbers; and whether it emitted nothing because it could not be tessellated.
+    const std::vector<crossing>& crossings() const { return crossings_; }
+    bool failed() const { return failed_; }
+
 private:
     struct primitive {
         std::int32_t type;
         std::vector<vertex> vertices;
     };
-    static constexpr std::size_t chunk_size = 32;
+    // What GLU holds a pointer to: the caller's vertex and the contour it belongs to.
+    struct record {
+        vertex v;
+        int contour;
+    };
+
+    // One pass of GLU over the buffered contours; false when GLU reported an error.
+    bool run(bool holes_cut_out);
+    void note_crossing(int a, int b);
 
     static void on_begin(unsigned int type, void* self);
     static void on_end(void* self);
     static void on_vertex(void* record, void* self);
+    static void on_combine(const double coords[3], void* data[4], const float weights[4], void** out,
+                           void* self);
+    static void on_error(unsigned int error, void* self);
 
     GLUtesselator* tess_ = nullptr;
-    // Chunks are reserved once and never grown, so GLU's pointers into them stay valid.
-    std::vector<std::vector<vertex>> store_;
+    // The polygon's contours as given, fed to GLU when it ends.
+    std::vector<std::vector<vertex>> contours_;
+    // Records GLU points at, and the vertices it makes where contours cross: a deque never moves
+    // what it holds.
+    std::deque<record> records_;
     std::vector<primitive> primitives_;
+    std::vector<crossing> crossings_;
+    bool failed_ = false;
+    bool glu_error_ = false;
+    bool noting_ = true;  // off for the second pass, which meets the same crossings
 };

@@ -2,6 +2,8 @@
 
 #include <GL/glu.h>
 
+#include <cmath>
+
 face_triangulator::face_triangulator() {
     tess_ = gluNewTess();
     if (!tess_) return;
@@ -10,6 +12,9 @@ face_triangulator::face_triangulator() {
                     reinterpret_cast<_GLUfuncptr>(&face_triangulator::vertex_cb));
     gluTessCallback(tess_, GLU_TESS_END_DATA, reinterpret_cast<_GLUfuncptr>(&face_triangulator::end_cb));
     gluTessCallback(tess_, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&face_triangulator::error_cb));
+    // Without it GLU runs on with a broken mesh where the outline crosses itself.
+    gluTessCallback(tess_, GLU_TESS_COMBINE_DATA,
+                    reinterpret_cast<_GLUfuncptr>(&face_triangulator::combine_cb));
 }
 
 face_triangulator::~face_triangulator() {
@@ -18,9 +23,13 @@ face_triangulator::~face_triangulator() {
 
 void face_triangulator::triangulate(const std::vector<vornVector>& corners, std::vector<int>& out) {
     if (!tess_ || corners.size() < 3) return;
+    // GLU gives up on coordinates beyond 1e150 and its sweep breaks on ones that are not finite.
+    for (const vornVector& c : corners)
+        if (!(std::fabs(c.x) < 1e150 && std::fabs(c.y) < 1e150 && std::fabs(c.z) < 1e150)) return;
     // GLU keeps pointers to the records until the polygon ends: the list must not move.
     records_.clear();
     records_.reserve(corners.size());
+    made_.clear();
     result_.clear();
     failed_ = false;
     gluTessBeginPolygon(tess_, this);
@@ -47,7 +56,23 @@ void face_triangulator::vertex_cb(void* vertex, void* self) {
         t->failed_ = true;
         return;
     }
-    t->primitive_.push_back(static_cast<record*>(vertex)->corner);
+    const int corner = static_cast<record*>(vertex)->corner;
+    if (corner < 0) t->failed_ = true;
+    t->primitive_.push_back(corner);
+}
+
+void face_triangulator::combine_cb(const double coords[3], void* data[4], const float*, void** out,
+                                   void* self) {
+    // Two corners at one place: GLU keeps the first one's record when given none.
+    if (!data[2] && !data[3]) {
+        *out = nullptr;
+        return;
+    }
+    // A crossing needs a corner the face does not have: the face yields no triangles.
+    auto* t = static_cast<face_triangulator*>(self);
+    t->failed_ = true;
+    t->made_.push_back({{coords[0], coords[1], coords[2]}, -1});
+    *out = &t->made_.back();
 }
 
 void face_triangulator::end_cb(void* self) {

@@ -1,8 +1,10 @@
 #pragma once
 // Triangulation of one planar OBJ face of more than three corners through the GLU polygon
-// tessellator (no OpenGL context needed). GLU makes no new vertices here: a face it could only
-// triangulate by adding points (a self-intersecting outline) yields no triangles.
+// tessellator (no OpenGL context needed). No new vertices are made here: a face that could only
+// be triangulated by adding points (a self-intersecting outline) yields no triangles, as does one
+// with a corner that is not finite.
 
+#include <deque>
 #include <vector>
 
 #include "vorn/vector.h"
@@ -31,10 +33,13 @@ private:
     static void vertex_cb(void* vertex, void* self);
     static void end_cb(void* self);
     static void error_cb(unsigned error, void* self);
+    static void combine_cb(const double coords[3], void* data[4], const float weights[4], void** out,
+                           void* self);
     void flush_primitive();
 
     GLUtesselator* tess_ = nullptr;
     std::vector<record> records_;
+    std::deque<record> made_;     // where the outline crosses itself; a deque never moves them
     std::vector<int> primitive_;  // corner numbers of the primitive GLU is sending
     unsigned primitive_type_ = 0;
     std::vector<int> result_;

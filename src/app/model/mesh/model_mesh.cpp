@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <set>
 
 #include "model/diagnostics.h"
 #include "model/geometry/polygon_tessellator.h"
@@ -22,8 +24,10 @@ void add_contour(polygon_tessellator& t, const std::vector<vornVector>& points) 
     t.end_contour();
 }
 
-// One tessellated polygon (outline and holes) appended to the list.
-void tessellate(const std::vector<std::vector<vornVector>>& contours, std::vector<vornVector>& out) {
+// One tessellated polygon (outline and holes) appended to the list; the remarks name it
+// `element`, its holes by hole_name.
+void tessellate(model_mesh& mesh, const std::vector<std::vector<vornVector>>& contours,
+                std::vector<vornVector>& out, const std::string& element, const char* hole_name = "hole") {
     polygon_tessellator t;
     if (!t.init()) {
         model_trace("Cannot create the polygon tessellator\n");
@@ -33,6 +37,10 @@ void tessellate(const std::vector<std::vector<vornVector>>& contours, std::vecto
     for (const auto& c : contours) add_contour(t, c);
     t.end_polygon();
     t.triangle_points(out);
+    std::vector<std::string> names{"outline"};
+    for (std::size_t k = 1; k < contours.size(); ++k)
+        names.push_back(std::string(hole_name) + " " + std::to_string(k));
+    mesh.note_tessellation(t, element, names);
 }
 
 }  // namespace
@@ -76,6 +84,44 @@ void model_mesh::clear() {
                              &door_metal})
         triangle_list().swap(*l);
     std::vector<custom_object_mesh>().swap(custom_objects);
+    remarks.clear();
+}
+
+void model_mesh::note_tessellation(const polygon_tessellator& t, const std::string& element,
+                                   const std::vector<std::string>& contour_names) {
+    const auto name = [&contour_names](int k) {
+        return k >= 0 && static_cast<std::size_t>(k) < contour_names.size()
+                   ? contour_names[std::size_t(k)]
+                   : "contour " + std::to_string(k + 1);
+    };
+    std::vector<std::string> lines;
+    if (t.failed())
+        lines.push_back(element +
+                        ": left out, it could not be triangulated (a coordinate that is not finite or "
+                        "beyond 1e150, or the tessellator failed)");
+    for (const polygon_tessellator::crossing& c : t.crossings()) {
+        if (c.first == c.second && c.first == 0)
+            lines.push_back(element + ": its " + name(0) + " crosses itself; drawn by the odd rule");
+        else if (c.first == c.second)
+            lines.push_back(element + ": " + name(c.first) + " crosses itself; drawn by the odd rule");
+        else if (c.first == 0)
+            lines.push_back(element + ": its " + name(0) + " crosses " + name(c.second) +
+                            "; drawn inside the " + name(0) + " only");
+        else
+            lines.push_back(element + ": " + name(c.first) + " and " + name(c.second) +
+                            " cross; both are cut out");
+    }
+    // The mesh is rebuilt with every change: each remark goes to standard error once.
+    static std::mutex told_mutex;
+    static std::set<std::string> told;
+    for (std::string& line : lines) {
+        model_trace("%s\n", line.c_str());
+        {
+            const std::lock_guard<std::mutex> lock(told_mutex);
+            if (told.insert(line).second) std::fprintf(stderr, "Geometry: %s\n", line.c_str());
+        }
+        remarks.push_back(std::move(line));
+    }
 }
 
 std::recursive_mutex& house_geometry_mutex() {
@@ -101,7 +147,7 @@ void model_mesh::build_floor(const house& h) {
     std::vector<vornVector> outline = h.outline_points();
     if (outline.size() <= 2) return;
     for (vornVector& p : outline) p.z = 0.0;
-    tessellate({outline}, floor);
+    tessellate(*this, {outline}, floor, "the floor");
 }
 
 void model_mesh::build_ceiling(house& h) {
@@ -134,7 +180,7 @@ void model_mesh::build_ceiling(house& h) {
                             vornVector(o->shaft_x + o->shaft_width, o->shaft_y + o->shaft_depth, height),
                             vornVector(o->shaft_x + o->shaft_width, o->shaft_y, height)});
     }
-    tessellate(contours, ceiling);
+    tessellate(*this, contours, ceiling, "the ceiling", "light shaft");
 }
 
 void model_mesh::trim_ceiling(const house& h, const std::vector<vornVector>& outline,
@@ -195,12 +241,14 @@ void model_mesh::build_overhang(const house& h) {
         double q1 = along_x ? w->start_x : w->start_y;
         double q4 = along_x ? eave0.x : eave0.y;
         for (std::size_t i = 0; i + 1 < edges.size(); i += 2) {
-            tessellate({{at(q1, line), at(edges[i], line), at(edges[i], eave), at(q4, eave)}}, overhang);
+            tessellate(*this, {{at(q1, line), at(edges[i], line), at(edges[i], eave), at(q4, eave)}},
+                       overhang, "the overhang");
             q1 = q4 = edges[i + 1];
         }
         const double end = along_x ? w->end_x : w->end_y;
         const double eave_end = along_x ? eave1.x : eave1.y;
-        tessellate({{at(q1, line), at(end, line), at(eave_end, eave), at(q4, eave)}}, overhang);
+        tessellate(*this, {{at(q1, line), at(end, line), at(eave_end, eave), at(q4, eave)}}, overhang,
+                   "the overhang");
     }
 }
 

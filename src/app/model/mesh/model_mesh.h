@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "model/geometry/polygon.h"
@@ -20,6 +21,7 @@
 
 class house;
 class opening;
+class polygon_tessellator;
 class wall;
 
 struct custom_object_mesh {
@@ -39,9 +41,18 @@ public:
 
     // Rebuilds every list from the house.
     void build(house& h);
-    // Empties the triangle lists and the custom objects (the ceiling outline and the floor corners
-    // stay as they are).
+    // Empties the triangle lists, the custom objects and the remarks (the ceiling outline and the
+    // floor corners stay as they are).
     void clear();
+
+    // What the last build drew otherwise than the house states it, one line each, naming the
+    // element: contours that cross (a product's hole reaching over a roof's outline) or a surface
+    // that could not be triangulated. Each line is also written once to standard error.
+    std::vector<std::string> remarks;
+    // Adds the remarks of the polygon the tessellator ended last: `element` names the surface,
+    // contour_names its contours in the order given (the outline first).
+    void note_tessellation(const polygon_tessellator& t, const std::string& element,
+                           const std::vector<std::string>& contour_names);
 
     // Builders, in the order build() runs them.
     void build_floor(const house& h);
@@ -62,7 +73,7 @@ public:
                             const vornVector& v, const vornVector& depth_axis, const vornVector& size);
     // Places the roof products that lie on one roof face (index f) and appends each one's hole.
     void add_roof_products(house& h, std::vector<vornVector>& face, std::int32_t f,
-                           std::vector<hole_quad>& quads);
+                           std::vector<hole_quad>& quads, std::vector<const opening*>* owners = nullptr);
     void add_roof_product(house& h, opening& o, const vornVector& origin, const vornVector& u,
                           const vornVector& v, const vornVector& n, const vornVector& size, float pitch,
                           float width, float length);

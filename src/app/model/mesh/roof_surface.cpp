@@ -2,8 +2,10 @@
 // roof product fitted to the roof pitch, placed in the roof plane and cut out of the surface; the
 // products' footprints in the roof plane and light-shaft holes are recorded for the later steps.
 
+#include <QByteArray>
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "model/diagnostics.h"
 #include "model/geometry/plan_math.h"
@@ -28,24 +30,36 @@ void add_contour(polygon_tessellator& t, const std::vector<vornVector>& points) 
     t.end_contour();
 }
 
-// A face with its products' holes, appended to the list.
+std::string product_name(const opening& o) {
+    const QByteArray name = o.name.toUtf8();
+    return name.isEmpty() ? std::string("a roof product without a name")
+                          : "the hole of roof product \"" + name.toStdString() + "\"";
+}
+
+// A face with its products' holes, appended to the list; `element` names it in the remarks.
 void add_face(model_mesh& mesh, house& h, std::vector<vornVector>& face, std::int32_t index,
-              std::vector<vornVector>& out) {
+              std::vector<vornVector>& out, const std::string& element) {
     polygon_tessellator t;
     if (!t.init()) return;
     std::vector<hole_quad> quads;
+    std::vector<const opening*> owners;
+    std::vector<std::string> names;
     t.begin_polygon();
     if (!face.empty()) {
         add_contour(t, face);
-        mesh.add_roof_products(h, face, index, quads);
+        names.emplace_back("outline");
+        mesh.add_roof_products(h, face, index, quads, &owners);
     }
-    for (const hole_quad& q : quads) {
+    for (std::size_t k = 0; k < quads.size(); ++k) {
+        const hole_quad& q = quads[k];
         // A hole of no area (a light shaft whose hole was never computed) is left out.
         if ((q[2] - q[0]).cross(q[3] - q[1]).length() < 1e-12) continue;
         add_contour(t, {q[0], q[1], q[2], q[3]});
+        names.push_back(k < owners.size() && owners[k] ? product_name(*owners[k]) : "a roof product's hole");
     }
     t.end_polygon();
     t.triangle_points(out);
+    mesh.note_tessellation(t, element, names);
 }
 
 }  // namespace
@@ -56,11 +70,12 @@ void model_mesh::build_roof(house& h) {
     if (r.type == 0 || r.type == 1) {
         std::vector<vornVector> face;
         if (h.outer_walls) face = h.outline_points();
-        add_face(*this, h, face, 0, roof);
+        add_face(*this, h, face, 0, roof, "the roof");
     } else if (r.type == 2) {
         for (std::size_t f = 0; f < r.faces.size(); ++f) {
             std::vector<vornVector> face(r.faces[f].begin(), r.faces[f].end());
-            add_face(*this, h, face, static_cast<std::int32_t>(f), roof);
+            add_face(*this, h, face, static_cast<std::int32_t>(f), roof,
+                     "roof face " + std::to_string(f + 1));
         }
     } else {
         model_trace("No roof products for roof type %d\n", r.type);
@@ -133,7 +148,7 @@ void wall_mount_position(float& x, float& y, const opening& o, const wall& w, fl
 }
 
 void model_mesh::add_roof_products(house& h, std::vector<vornVector>& face, std::int32_t f,
-                                   std::vector<hole_quad>& quads) {
+                                   std::vector<hole_quad>& quads, std::vector<const opening*>* owners) {
     const auto& r = h.the_roof;
     const bool two_slopes = r.type == 2;
     float sx = 0.0f, sy = 0.0f;
@@ -218,6 +233,7 @@ void model_mesh::add_roof_products(house& h, std::vector<vornVector>& face, std:
         }
         if (o->kind & 0x40) std::copy(std::begin(o->roof_hole), std::end(o->roof_hole), q.begin());
         quads.push_back(q);
+        if (owners) owners->push_back(o);
     }
 }
 

@@ -2,8 +2,10 @@
 // face) with holes for its products, each inner wall as a slab of its thickness about its
 // reference line, its top following the roof.
 
+#include <QByteArray>
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "model/diagnostics.h"
@@ -63,6 +65,19 @@ bool near_plan(const vornVector& p, const vornVector& q) {
     return std::fabs(p.x - q.x) < 0.001 && std::fabs(p.y - q.y) < 0.001;
 }
 
+// The wall's place in its list, from 1, for the remarks.
+int wall_number(const wall* first, const wall& w) {
+    int n = 1;
+    for (const wall* v = first; v && v != &w; v = v->next) ++n;
+    return n;
+}
+
+std::string product_hole(const opening& o) {
+    const QByteArray name = o.name.toUtf8();
+    return name.isEmpty() ? std::string("the hole of a product without a name")
+                          : "the hole of product \"" + name.toStdString() + "\"";
+}
+
 }  // namespace
 
 void model_mesh::build_outer_walls(house& h) {
@@ -79,6 +94,7 @@ void model_mesh::build_outer_wall(house& h, wall& w) {
     if (!t.init()) return;
     t.begin_polygon();
     add_contour(t, outline_contour(w));
+    std::vector<std::string> names{"outline"};
     for (opening* o = w.openings; o; o = o->next) {
         if (o->kind & 0x200) {
             const float theta = static_cast<float>(std::fabs(o->mount_pitch) * M_PI / 180.0);
@@ -105,9 +121,11 @@ void model_mesh::build_outer_wall(house& h, wall& w) {
         const float far_side = off_the_ends(ax.a + ax.s * (o->x + o->width), ax);
         add_contour(t, {on_wall(w, ax, near_side, bottom), on_wall(w, ax, near_side, top),
                         on_wall(w, ax, far_side, top), on_wall(w, ax, far_side, bottom)});
+        names.push_back(product_hole(*o));
     }
     t.end_polygon();
     t.triangle_points(outer_walls);
+    note_tessellation(t, "outer wall " + std::to_string(wall_number(h.outer_walls, w)), names);
 }
 
 void model_mesh::build_inner_walls(house& h) {
@@ -130,6 +148,7 @@ void model_mesh::build_inner_wall(house& h, wall& w) {
     if (!t.init()) return;
     t.begin_polygon();
     add_contour(t, outline_contour(w));
+    std::vector<std::string> names{"outline"};
     floor_corners.clear();
     for (const auto& hole : w.holes) {
         if (!h.hole_fits_wall(*hole, w)) continue;
@@ -138,6 +157,7 @@ void model_mesh::build_inner_wall(house& h, wall& w) {
         const double y0 = hole->y, y1 = hole->y + hole->height;
         add_contour(t, {on_wall(w, ax, h0, y0), on_wall(w, ax, h0, y1), on_wall(w, ax, h1, y1),
                         on_wall(w, ax, h1, y0)});
+        names.push_back("hole " + std::to_string(names.size()));
         // A doorway: its lower corners mark the floor slivers that must not become a sill.
         if (std::fabs(static_cast<float>(hole->y) - 0.00001f) <= 0.001f) {
             floor_corners.push_back(on_wall(w, ax, h0, y0));
@@ -146,6 +166,7 @@ void model_mesh::build_inner_wall(house& h, wall& w) {
     }
     t.end_polygon();
     t.triangle_points(inner_walls);
+    note_tessellation(t, "inner wall " + std::to_string(wall_number(h.inner_walls, w)), names);
 }
 
 void model_mesh::extrude_inner_wall(const wall& w, triangle_list& list, std::size_t first, std::size_t last) {
