@@ -529,6 +529,24 @@ bool parse_number(QByteArrayView text, double& value) {
     return error == std::errc() && end == last;
 }
 
+// The minute field of a stored record (its time read already): a plain whole number is read
+// digit by digit, anything else as a number (the field readers' parse is left inlined where it
+// runs 34 times a line).
+int minute_field(QByteArrayView text) {
+    int value = 0;
+    bool digits = !text.isEmpty();
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 1000) {
+            digits = false;
+            break;
+        }
+        value = 10 * value + (c - '0');
+    }
+    if (digits) return value;
+    // Rare: white space, a sign or a fraction.
+    return truncate_to<int>(text.toByteArray().trimmed().toDouble());
+}
+
 // The flags of a data line, as epw_read_data_flags decodes them, without its trace.
 epw_data_flags decode_flags(QByteArrayView text) {
     epw_data_flags result;
@@ -848,9 +866,19 @@ qint64 record_end_minute(const QDateTime& stamp, int raw_minute, uint32_t per_ho
     return hour_start + raw_minute + (end_minutes ? 0 : 60 / static_cast<qint64>(per_hour));
 }
 
+// Minutes of local standard time since the epoch to the end of the record: the time stamp's
+// hour and the file's minute field. Cheap to compute, and right wherever no year is skipped.
+qint64 record_end_local_minute(const QDateTime& stamp, int raw_minute, uint32_t per_hour, bool end_minutes) {
+    const qint64 seconds = stamp.toSecsSinceEpoch() + stamp.offsetFromUtc();
+    const qint64 hours = seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
+    if (per_hour <= 1) return 60 * hours + 60;
+    return 60 * hours + raw_minute + (end_minutes ? 0 : 60 / static_cast<qint64>(per_hour));
+}
+
 // The first record that is not later than the one before it by at least its length: a duplicate,
 // an overlap or a step back in time, named with its line. The turn of a year (31 December to
-// 1 January) is a step forward. Empty when the records follow each other.
+// 1 January) is a step forward, and so is a month of a typical year taken from an earlier year.
+// Empty when the records follow each other.
 QString sequence_fault(const weather_data& weather, const std::vector<int>& minutes,
                        const std::vector<int>& lines, uint32_t per_hour) {
     const std::vector<QDateTime>& stamps = weather.time_stamps;
@@ -858,17 +886,21 @@ QString sequence_fault(const weather_data& weather, const std::vector<int>& minu
         return QString();
     const bool end_minutes = minutes_give_end(minutes);
     constexpr qint64 year_minutes = 366 * 1440;
-    qint64 previous = record_end_minute(stamps[0], minutes[0], per_hour, end_minutes);
+    // Compared in minutes times records per hour: a record lasts 60 of those.
+    const qint64 scale = static_cast<qint64>(per_hour);
+    qint64 previous = record_end_local_minute(stamps[0], minutes[0], per_hour, end_minutes);
     for (size_t i = 1; i < stamps.size(); ++i) {
-        const qint64 current = record_end_minute(stamps[i], minutes[i], per_hour, end_minutes);
-        qint64 step = current - previous;
+        const qint64 current = record_end_local_minute(stamps[i], minutes[i], per_hour, end_minutes);
+        const qint64 forward = current - previous;
+        previous = current;
+        if (forward * scale >= 60) continue;
+        // Within the calendar year, the year itself not looked at.
+        qint64 step = record_end_minute(stamps[i], minutes[i], per_hour, end_minutes) -
+                      record_end_minute(stamps[i - 1], minutes[i - 1], per_hour, end_minutes);
         const QDate last = stamps[i - 1].date(), here = stamps[i].date();
         if (step < 0 && last.month() == 12 && last.day() == 31 && here.month() == 1 && here.day() == 1)
             step += year_minutes;
-        previous = current;
-        // Compared in minutes times records per hour: a record lasts 60 of those.
-        const qint64 scaled = step * static_cast<qint64>(per_hour);
-        if (scaled >= 60) continue;
+        if (step * scale >= 60) continue;
         const QString these = file_time_text(stamps[i], minutes[i], per_hour);
         const QString those = file_time_text(stamps[i - 1], minutes[i - 1], per_hour);
         if (step == 0)
@@ -1004,6 +1036,7 @@ epw_read_result read_epw_file(const QString& path) {
         result.refused.push_back({line_number, why});
     };
     const qsizetype estimated_records = bytes.count('\n') + 1;
+    record_minutes.reserve(static_cast<size_t>(estimated_records));
     for (std::vector<float>* series : {&weather.dew_point_temperature, &weather.direct_normal_radiation,
                                        &weather.diffuse_horizontal_radiation})
         series->reserve(static_cast<size_t>(estimated_records));
@@ -1038,11 +1071,7 @@ epw_read_result read_epw_file(const QString& path) {
                 QString why;
                 const size_t before = weather.time_stamps.size();
                 note_record(read_record_bytes(split, weather, &why), before, line_number, why);
-                if (weather.time_stamps.size() > before) {
-                    double minute = 0.0;
-                    parse_number(split[4], minute);
-                    record_minutes.push_back(truncate_to<int>(minute));
-                }
+                if (weather.time_stamps.size() > before) record_minutes.push_back(minute_field(split[4]));
                 continue;
             }
         }
