@@ -1128,10 +1128,12 @@ epw_read_result read_epw_file(const QString& path) {
     QString sequence_problem = sequence_fault(weather, record_minutes, record_lines, per_hour);
     if (sequence_problem.isEmpty() && n != static_cast<size_t>(per_hour) * hours_held)
         sequence_problem =
-            QStringLiteral("The records make no whole number an hour: %1 records in %2 hours (%3 an hour).")
+            QStringLiteral(
+                "The records make no whole number an hour: %1 records in %2 hours (%3 an hour would be %4).")
                 .arg(n)
                 .arg(hours_held)
-                .arg(static_cast<double>(n) / static_cast<double>(hours_held), 0, 'f', 2);
+                .arg(per_hour)
+                .arg(static_cast<size_t>(per_hour) * hours_held);
     if (!sequence_problem.isEmpty())
         fatal = true;
     else

@@ -301,7 +301,7 @@ const ProblemCase problem_cases[] = {
          r = quarter_hours();
          r.removeAt(3);
      },
-     2, 2, "The records make no whole number an hour: 23 records in 6 hours (3.83 an hour)."},
+     2, 2, "The records make no whole number an hour: 23 records in 6 hours (4 an hour would be 24)."},
     // Minutes that do not tell the records of an hour apart: their place in the hour does.
     {"HalfHoursOfOneMinute",
      [](QStringList& h, QStringList& r) {
