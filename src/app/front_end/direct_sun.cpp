@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "epw_reader.h"
 #include "perez_efficacy.h"
 #include "sun_position.h"
 #include "vorn/matrix.h"
@@ -180,13 +181,15 @@ DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, f
 
     const NearestPointSearch search(sunPoints);
 
+    // The sun of a record stands in the middle of its interval: half an hour in an hourly file.
+    const qint64 halfRecord = 1800 / qint64(weather_records_per_hour(weatherRecord));
     double runningDewPoint = seriesValue(dew, 0);
     for (std::size_t j = 0; j < n; ++j) {
         runningDewPoint += (seriesValue(dew, j) - seriesValue(dew, j >= 3 ? j - 3 : 0)) / 3.0;
         const float directNormal = seriesValue(weatherRecord.direct_normal_radiation, j);
         if (!(directNormal >= 1e-6f)) continue;
 
-        const QDateTime when = weatherRecord.time_stamps[j].addSecs(1800).toUTC();
+        const QDateTime when = weatherRecord.time_stamps[j].addSecs(halfRecord).toUTC();
         const render::SunPosition position = render::sun_position(latitude, -longitude, when);
         vornVector sun;
         rotation.transform_dir(render::direction_from_azimuth_altitude(position), sun);

@@ -10,12 +10,12 @@
 namespace render_output {
 
 SampleEvaluator makeSampleEvaluator(const dovuvuda_metric::CbdmMetric& metric,
-                                    std::vector<std::size_t> occupiedHours) {
+                                    std::vector<std::size_t> occupiedHours, double hoursPerRecord) {
     if (dovuvuda_metric::isTotalAnnualIlluminance(metric))
-        return [](const std::vector<float>& series) {
+        return [hoursPerRecord](const std::vector<float>& series) {
             double sum = 0.0;
             for (float v : series) sum += double(v);
-            return float(sum / 100000.0);
+            return float(sum * hoursPerRecord / 100000.0);
         };
     // Copies of the evaluator share one list of hours.
     auto hours = std::make_shared<const std::vector<std::size_t>>(std::move(occupiedHours));
@@ -30,8 +30,8 @@ SampleEvaluator makeSampleEvaluator(const dovuvuda_metric::CbdmMetric& metric,
 
 std::vector<float> evaluateSamples(const dovuvuda_metric::CbdmMetric& metric,
                                    const std::vector<std::size_t>& occupiedHours,
-                                   const std::vector<AnnualSample>& samples) {
-    const SampleEvaluator evaluator = makeSampleEvaluator(metric, occupiedHours);
+                                   const std::vector<AnnualSample>& samples, double hoursPerRecord) {
+    const SampleEvaluator evaluator = makeSampleEvaluator(metric, occupiedHours, hoursPerRecord);
     std::vector<float> values(samples.size(), 0.0f);
     const float* first = values.data();
     QtConcurrent::blockingMap(
@@ -60,7 +60,8 @@ std::vector<ZoneInfo> evaluateZoneInfos(const dovuvuda_metric::CbdmMetric& metri
                                         const std::vector<AnnualZone>& zones,
                                         const std::vector<QDateTime>& hourTimes,
                                         const std::vector<float>& hourDiffuse,
-                                        std::vector<half_dovuvuda_fraction_record>& halfFractions) {
+                                        std::vector<half_dovuvuda_fraction_record>& halfFractions,
+                                        double hoursPerRecord) {
     if (halfFractions.size() != zones.size()) {
         halfFractions.clear();
         const std::vector<std::size_t> daylightHours =
@@ -76,7 +77,8 @@ std::vector<ZoneInfo> evaluateZoneInfos(const dovuvuda_metric::CbdmMetric& metri
     std::vector<ZoneInfo> infos;
     infos.reserve(zones.size());
     for (std::size_t i = 0; i < zones.size(); ++i) {
-        value_statistics statistics(evaluateSamples(metric, occupiedHours, zones[i].samples), full);
+        value_statistics statistics(evaluateSamples(metric, occupiedHours, zones[i].samples, hoursPerRecord),
+                                    full);
         const auto& f = halfFractions[i].fractions;
         statistics.set_half_dovuvuda_fractions(f[0], f[1], f[2], f[3]);
         infos.push_back(ZoneInfo{zones[i].name, std::move(statistics)});

@@ -20,17 +20,18 @@ using AnnualSample = ZoneMeasurementSample<std::vector<float>>;
 using AnnualZone = Zone<std::vector<float>>;
 using SampleEvaluator = std::function<float(const std::vector<float>&)>;
 
-// Total annual illuminance: the sum over every hour / 100000, whatever the occupancy. Any other
-// metric: the share of the occupied hours h with hourPredicate(series[h]); annual hourly
-// illuminance and undefined never pass. No occupied hours give 0, as do hours past the series.
+// Total annual illuminance: the sum over every record, each weighed by the hours it lasts
+// (hoursPerRecord: 0.5 for two records an hour), / 100000, whatever the occupancy. Any other
+// metric: the share of the occupied records h with hourPredicate(series[h]); annual hourly
+// illuminance and undefined never pass. No occupied records give 0, as do records past the series.
 // The evaluator keeps its own copy of the hours, so the caller's list may change meanwhile.
 SampleEvaluator makeSampleEvaluator(const dovuvuda_metric::CbdmMetric& metric,
-                                    std::vector<std::size_t> occupiedHours);
+                                    std::vector<std::size_t> occupiedHours, double hoursPerRecord = 1.0);
 
 // One value per sample, in sample order; blocks until the pool has done them all.
 std::vector<float> evaluateSamples(const dovuvuda_metric::CbdmMetric& metric,
                                    const std::vector<std::size_t>& occupiedHours,
-                                   const std::vector<AnnualSample>& samples);
+                                   const std::vector<AnnualSample>& samples, double hoursPerRecord = 1.0);
 
 // The share of values at or above 0.5; 0 for no values.
 float fractionAtLeastHalf(const std::vector<float>& values);
@@ -48,6 +49,7 @@ std::vector<ZoneInfo> evaluateZoneInfos(const dovuvuda_metric::CbdmMetric& metri
                                         const std::vector<AnnualZone>& zones,
                                         const std::vector<QDateTime>& hourTimes,
                                         const std::vector<float>& hourDiffuse,
-                                        std::vector<half_dovuvuda_fraction_record>& halfFractions);
+                                        std::vector<half_dovuvuda_fraction_record>& halfFractions,
+                                        double hoursPerRecord = 1.0);
 
 }  // namespace render_output

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "epw_reader.h"
 #include "model/location_settings.h"
 #include "render_output/cbdm_toolbox_widget.h"
 #include "render_output/dovuvuda_autonomy_toolset.h"
@@ -35,6 +36,7 @@ CbdmZoneManager::CbdmZoneManager(int width, int height, const weather_data& weat
       zones_(std::move(zones)),
       hourTimes_(weather.time_stamps),
       hourDiffuse_(weather.diffuse_horizontal_illuminance),
+      hoursPerRecord_(1.0 / double(weather_records_per_hour(weather))),
       dovuvudaAutonomy_(std::move(dovuvudaAutonomy)),
       udi_(std::move(udi)),
       totalAnnualIlluminance_(std::move(totalAnnualIlluminance)),
@@ -235,7 +237,7 @@ void CbdmZoneManager::startEvaluation() {
     evaluatedHours_ = occupiedHours_;
     emit toolEnable(false);
     evaluation_ = QtConcurrent::run([this, metric = evaluatedMetric_, hours = evaluatedHours_]() mutable {
-        const SampleEvaluator evaluator = makeSampleEvaluator(metric, std::move(hours));
+        const SampleEvaluator evaluator = makeSampleEvaluator(metric, std::move(hours), hoursPerRecord_);
         generator_.generate<std::vector<float>>(zones_, evaluator, 1.0, width_, height_, framing_,
                                                 zoneImages_, zoneMasks_);
     });
@@ -249,7 +251,7 @@ void CbdmZoneManager::onGenerationProgress(double progress, bool done) {
     // The task has handed its work over by now; make sure it has returned before the next start.
     evaluation_.waitForFinished();
     zoneInfos_ = evaluateZoneInfos(evaluatedMetric_, evaluatedHours_, zones_, hourTimes_, hourDiffuse_,
-                                   halfFractions_);
+                                   halfFractions_, hoursPerRecord_);
     // Only now do the pictures hold the chosen metric: until here the legend, the colours and the
     // measurements stay with the evaluation on show, not with a choice still being evaluated.
     shownToolset_ = evaluatedToolset_;

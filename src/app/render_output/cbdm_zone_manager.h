@@ -126,6 +126,7 @@ private:
     int currentZone_ = 0;
     std::vector<QDateTime> hourTimes_;
     std::vector<float> hourDiffuse_;
+    double hoursPerRecord_ = 1.0;  // the weather's records weigh by their length in the annual sums
     std::vector<std::size_t> occupiedHours_;
     std::shared_ptr<DovuvudaAutonomyToolset> dovuvudaAutonomy_;
     std::shared_ptr<UdiToolset> udi_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "NFileCheck.h"
@@ -528,6 +529,24 @@ bool parse_number(QByteArrayView text, double& value) {
     return error == std::errc() && end == last;
 }
 
+// The minute field of a stored record (its time read already): a plain whole number is read
+// digit by digit, anything else as a number (the field readers' parse is left inlined where it
+// runs 34 times a line).
+int minute_field(QByteArrayView text) {
+    int value = 0;
+    bool digits = !text.isEmpty();
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 1000) {
+            digits = false;
+            break;
+        }
+        value = 10 * value + (c - '0');
+    }
+    if (digits) return value;
+    // Rare: white space, a sign or a fraction.
+    return truncate_to<int>(text.toByteArray().trimmed().toDouble());
+}
+
 // The flags of a data line, as epw_read_data_flags decodes them, without its trace.
 epw_data_flags decode_flags(QByteArrayView text) {
     epw_data_flags result;
@@ -656,30 +675,35 @@ struct gap {
     filled_from how = filled_from::neighbours;
 };
 
+// The hour of local standard time a record's time stamp lies in, counted from the epoch: every
+// record of a file has the same offset from UTC.
+qint64 local_hour(const QDateTime& t) {
+    const qint64 seconds = t.toSecsSinceEpoch() + t.offsetFromUtc();
+    return seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
+}
+
 // Records per hour as the records hold them: how many share each of the file's hours (the
 // time stamp's date and hour; the file's minutes need not tell the records of an hour apart).
-uint32_t data_records_per_hour(const weather_data& weather) {
+// `hours` receives the number of hours the records lie in.
+uint32_t data_records_per_hour(const weather_data& weather, size_t* hours_out = nullptr) {
     const std::vector<QDateTime>& stamps = weather.time_stamps;
+    if (hours_out) *hours_out = 0;
     if (stamps.empty()) return 1;
-    // Every record of a file has the same offset from UTC: its hour is a whole number of hours
-    // of local time since the epoch.
-    const auto hour_of = [](const QDateTime& t) {
-        const qint64 seconds = t.toSecsSinceEpoch() + t.offsetFromUtc();
-        return seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
-    };
     size_t hours = 1;
-    qint64 last = hour_of(stamps.front());
+    qint64 last = local_hour(stamps.front());
     for (size_t i = 1; i < stamps.size(); ++i) {
-        const qint64 hour = hour_of(stamps[i]);
+        const qint64 hour = local_hour(stamps[i]);
         hours += hour != last;
         last = hour;
     }
+    if (hours_out) *hours_out = hours;
     return static_cast<uint32_t>(std::max<size_t>(1, (stamps.size() + hours / 2) / hours));
 }
 
-// Whether the sun is above the horizon in the middle of the record's hour.
-bool sun_up(const weather_data& weather, size_t i) {
-    return render::sun_position(weather.latitude, weather.longitude, weather.time_stamps[i].addSecs(1800))
+// Whether the sun is above the horizon in the middle of the record's interval.
+bool sun_up(const weather_data& weather, size_t i, int record_seconds) {
+    return render::sun_position(weather.latitude, weather.longitude,
+                                weather.time_stamps[i].addSecs(record_seconds / 2))
                .altitude > 0.0;
 }
 
@@ -687,16 +711,19 @@ bool sun_up(const weather_data& weather, size_t i) {
 // computes none.
 class sun_sides {
 public:
-    explicit sun_sides(const weather_data& weather)
-        : weather_(weather), up_(weather.time_stamps.size(), -1) {}
+    sun_sides(const weather_data& weather, uint32_t per_hour)
+        : weather_(weather),
+          up_(weather.time_stamps.size(), -1),
+          seconds_(3600 / int(std::max(1u, per_hour))) {}
     bool operator()(size_t i) {
-        if (up_[i] < 0) up_[i] = sun_up(weather_, i) ? 1 : 0;
+        if (up_[i] < 0) up_[i] = sun_up(weather_, i, seconds_) ? 1 : 0;
         return up_[i] == 1;
     }
 
 private:
     const weather_data& weather_;
     std::vector<signed char> up_;
+    int seconds_;
 };
 
 bool holds_value(const used_series& used, const std::vector<float>& series, size_t i) {
@@ -815,15 +842,132 @@ void fill_missing(weather_data& weather, uint32_t per_hour, sun_sides& is_up,
     }
 }
 
+// The file's own time of a record: "2001-03-01, hour 5" (", minute 30" with several an hour).
+QString file_time_text(const QDateTime& stamp, int raw_minute, uint32_t per_hour) {
+    QString text = stamp.date().toString(QStringLiteral("yyyy-MM-dd")) +
+                   QStringLiteral(", hour %1").arg(stamp.time().hour() + 1);
+    if (per_hour > 1) text += QStringLiteral(", minute %1").arg(raw_minute);
+    return text;
+}
+
+// Whether the sub-hourly minutes of the file give the end of each record's interval (15, 30, 45,
+// 60), as weather files write them, rather than its start (0, 15, 30, 45).
+bool minutes_give_end(const std::vector<int>& minutes) {
+    return std::find(minutes.begin(), minutes.end(), 0) == minutes.end();
+}
+
+// Minutes from the start of a leap calendar year (29 February has its place; the year itself is
+// not looked at, as typical years take each month from another year) to the end of the record.
+qint64 record_end_minute(const QDateTime& stamp, int raw_minute, uint32_t per_hour, bool end_minutes) {
+    const QDate date = stamp.date();
+    const qint64 day = QDate(2000, date.month(), date.day()).dayOfYear() - 1;
+    const qint64 hour_start = day * 1440 + 60 * stamp.time().hour();
+    if (per_hour <= 1) return hour_start + 60;  // an hourly file's minutes say nothing
+    return hour_start + raw_minute + (end_minutes ? 0 : 60 / static_cast<qint64>(per_hour));
+}
+
+// Minutes of local standard time since the epoch to the end of the record: the time stamp's
+// hour and the file's minute field. Cheap to compute, and right wherever no year is skipped.
+qint64 record_end_local_minute(const QDateTime& stamp, int raw_minute, uint32_t per_hour, bool end_minutes) {
+    const qint64 seconds = stamp.toSecsSinceEpoch() + stamp.offsetFromUtc();
+    const qint64 hours = seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
+    if (per_hour <= 1) return 60 * hours + 60;
+    return 60 * hours + raw_minute + (end_minutes ? 0 : 60 / static_cast<qint64>(per_hour));
+}
+
+// The first record that is not later than the one before it by at least its length: a duplicate,
+// an overlap or a step back in time, named with its line. The turn of a year (31 December to
+// 1 January) is a step forward, and so is a month of a typical year taken from an earlier year.
+// Empty when the records follow each other.
+QString sequence_fault(const weather_data& weather, const std::vector<int>& minutes,
+                       const std::vector<int>& lines, uint32_t per_hour) {
+    const std::vector<QDateTime>& stamps = weather.time_stamps;
+    if (stamps.size() < 2 || minutes.size() != stamps.size() || lines.size() != stamps.size())
+        return QString();
+    const bool end_minutes = minutes_give_end(minutes);
+    constexpr qint64 year_minutes = 366 * 1440;
+    // Compared in minutes times records per hour: a record lasts 60 of those.
+    const qint64 scale = static_cast<qint64>(per_hour);
+    qint64 previous = record_end_local_minute(stamps[0], minutes[0], per_hour, end_minutes);
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        const qint64 current = record_end_local_minute(stamps[i], minutes[i], per_hour, end_minutes);
+        const qint64 forward = current - previous;
+        previous = current;
+        if (forward * scale >= 60) continue;
+        // Within the calendar year, the year itself not looked at.
+        qint64 step = record_end_minute(stamps[i], minutes[i], per_hour, end_minutes) -
+                      record_end_minute(stamps[i - 1], minutes[i - 1], per_hour, end_minutes);
+        const QDate last = stamps[i - 1].date(), here = stamps[i].date();
+        if (step < 0 && last.month() == 12 && last.day() == 31 && here.month() == 1 && here.day() == 1)
+            step += year_minutes;
+        if (step * scale >= 60) continue;
+        const QString these = file_time_text(stamps[i], minutes[i], per_hour);
+        const QString those = file_time_text(stamps[i - 1], minutes[i - 1], per_hour);
+        if (step == 0)
+            return QStringLiteral("Duplicated record: line %1 has the time of line %2 (%3).")
+                .arg(lines[i])
+                .arg(lines[i - 1])
+                .arg(these);
+        if (step > 0)
+            return QStringLiteral("Overlapping records: line %1 (%2) begins before line %3 (%4) ends.")
+                .arg(lines[i])
+                .arg(these)
+                .arg(lines[i - 1])
+                .arg(those);
+        return QStringLiteral("Records out of order: line %1 (%2) comes before line %3 (%4).")
+            .arg(lines[i])
+            .arg(these)
+            .arg(lines[i - 1])
+            .arg(those);
+    }
+    return QString();
+}
+
+// A file of several records an hour whose minute fields are all the same tells its records apart
+// by their place in the hour alone: the k-th record of an hour ends at k / n of it.
+void number_records_of_the_hour(const weather_data& weather, std::vector<int>& minutes, uint32_t per_hour) {
+    if (minutes.empty() ||
+        std::adjacent_find(minutes.begin(), minutes.end(), std::not_equal_to<>()) != minutes.end())
+        return;
+    const int length = 60 / static_cast<int>(per_hour);
+    int place = 0;
+    for (size_t i = 0; i < minutes.size(); ++i) {
+        place = i > 0 && local_hour(weather.time_stamps[i]) == local_hour(weather.time_stamps[i - 1])
+                    ? place + 1
+                    : 1;
+        minutes[i] = place * length;
+    }
+}
+
+// With several records an hour each time stamp is moved to the start of its record's interval
+// (the minute field gives the end, 60 for the last record of the hour): the records' hours keep
+// their order, and the sun of a record is placed in its own interval.
+void place_sub_hourly_records(weather_data& weather, const std::vector<int>& minutes, uint32_t per_hour) {
+    if (per_hour <= 1 || minutes.size() != weather.time_stamps.size()) return;
+    const bool end_minutes = minutes_give_end(minutes);
+    const int length = 60 / static_cast<int>(per_hour);
+    for (size_t i = 0; i < minutes.size(); ++i) {
+        QDateTime& stamp = weather.time_stamps[i];
+        const int start = minutes[i] - (end_minutes ? length : 0);
+        stamp = stamp.addSecs(60 * (start - stamp.time().minute()));
+    }
+}
+
 // "2001-06-15 11:00 to 2001-07-16 11:00": the span of the records first .. first + count - 1.
-QString span_text(const weather_data& weather, size_t first, size_t count) {
+QString span_text(const weather_data& weather, size_t first, size_t count, uint32_t per_hour = 1) {
     const QString format = QStringLiteral("yyyy-MM-dd hh:mm");
     const QDateTime start = weather.time_stamps[first];
-    const QDateTime end = weather.time_stamps[first + count - 1].addSecs(3600);
+    const QDateTime end = weather.time_stamps[first + count - 1].addSecs(3600 / std::max(1u, per_hour));
     return start.toString(format) + QStringLiteral(" to ") + end.toString(format);
 }
 
 }  // namespace
+
+uint32_t weather_records_per_hour(const weather_data& weather) {
+    if (!weather.data_periods.empty() && weather.data_periods.front().records_per_hour > 0)
+        return weather.data_periods.front().records_per_hour;
+    return data_records_per_hour(weather);
+}
 
 epw_read_result read_epw_file(const QString& path) {
     epw_read_result result;
@@ -863,7 +1007,8 @@ epw_read_result read_epw_file(const QString& path) {
     bool complete[SectionCount] = {};
     bool records_found = false;
     std::vector<int> invalid_lines;
-    std::vector<int> record_lines;  // the line of each record
+    std::vector<int> record_lines;    // the line of each record
+    std::vector<int> record_minutes;  // the minute field of each record, as the file gives it
     const bool trace = lcEpw().isDebugEnabled();
 
     auto read_section = [&](Section section, bool ok) {
@@ -891,6 +1036,7 @@ epw_read_result read_epw_file(const QString& path) {
         result.refused.push_back({line_number, why});
     };
     const qsizetype estimated_records = bytes.count('\n') + 1;
+    record_minutes.reserve(static_cast<size_t>(estimated_records));
     for (std::vector<float>* series : {&weather.dew_point_temperature, &weather.direct_normal_radiation,
                                        &weather.diffuse_horizontal_radiation})
         series->reserve(static_cast<size_t>(estimated_records));
@@ -925,6 +1071,7 @@ epw_read_result read_epw_file(const QString& path) {
                 QString why;
                 const size_t before = weather.time_stamps.size();
                 note_record(read_record_bytes(split, weather, &why), before, line_number, why);
+                if (weather.time_stamps.size() > before) record_minutes.push_back(minute_field(split[4]));
                 continue;
             }
         }
@@ -953,6 +1100,8 @@ epw_read_result read_epw_file(const QString& path) {
             QString why;
             const size_t before = weather.time_stamps.size();
             note_record(epw_read_record(fields, weather, &why), before, line_number, why);
+            if (weather.time_stamps.size() > before)
+                record_minutes.push_back(truncate_to<int>(english_locale().toDouble(fields[4].trimmed())));
         }
     }
 
@@ -961,7 +1110,8 @@ epw_read_result read_epw_file(const QString& path) {
     const size_t n = weather.time_stamps.size();
 
     // The records, not the header, say how many there are an hour: the gaps are measured in them.
-    const uint32_t per_hour = data_records_per_hour(weather);
+    size_t hours_held = 0;
+    const uint32_t per_hour = data_records_per_hour(weather, &hours_held);
     QString per_hour_problem;
     if (n > 0 && !weather.data_periods.empty() && weather.data_periods.front().records_per_hour != per_hour) {
         per_hour_problem =
@@ -971,7 +1121,25 @@ epw_read_result read_epw_file(const QString& path) {
         weather.data_periods.front().records_per_hour = per_hour;
     }
 
-    sun_sides up(weather);
+    // Each record stands for its own stretch of time, once and in order: a duplicated record, one
+    // copied over the next or records out of order would shift the year by their length. Of
+    // several, the first is named. Then every hour holds the same number of records.
+    if (per_hour > 1) number_records_of_the_hour(weather, record_minutes, per_hour);
+    QString sequence_problem = sequence_fault(weather, record_minutes, record_lines, per_hour);
+    if (sequence_problem.isEmpty() && n != static_cast<size_t>(per_hour) * hours_held)
+        sequence_problem =
+            QStringLiteral(
+                "The records make no whole number an hour: %1 records in %2 hours (%3 an hour would be %4).")
+                .arg(n)
+                .arg(hours_held)
+                .arg(per_hour)
+                .arg(static_cast<size_t>(per_hour) * hours_held);
+    if (!sequence_problem.isEmpty())
+        fatal = true;
+    else
+        place_sub_hourly_records(weather, record_minutes, per_hour);
+
+    sun_sides up(weather, per_hour);
     bool no_value[used_count] = {};
     QStringList night_only;     // light series that hold values only while the sun is down
     bool any_radiation = true;  // without it the file is refused below, as it always was
@@ -1041,7 +1209,7 @@ epw_read_result read_epw_file(const QString& path) {
                     spans << QStringLiteral("lines %1 to %2 (%3)")
                                  .arg(record_lines[i])
                                  .arg(record_lines[j - 1])
-                                 .arg(span_text(weather, i, j - i));
+                                 .arg(span_text(weather, i, j - i, per_hour));
                     i = j;
                 }
                 refusals << QStringLiteral(
@@ -1052,7 +1220,7 @@ epw_read_result read_epw_file(const QString& path) {
                                 .arg(month.toString(QStringLiteral("yyyy-MM")))
                                 .arg(100.0 * static_cast<double>(lacking_daylight) /
                                          static_cast<double>(daylight),
-                                     0, 'f', 0)
+                                     0, 'f', 1)
                                 .arg(100.0 * epw_largest_missing_month_share, 0, 'f', 0)
                                 .arg(spans.join(QStringLiteral(", ")))
                                 .arg(records_word);
@@ -1109,7 +1277,7 @@ epw_read_result read_epw_file(const QString& path) {
                                   ? QStringLiteral("line %1").arg(first_line)
                                   : QStringLiteral("lines %1 to %2").arg(first_line).arg(last_line);
         named << QStringLiteral("the %1 at %2 (%3) from %4")
-                     .arg(what, lines, span_text(weather, r.first, r.count), how);
+                     .arg(what, lines, span_text(weather, r.first, r.count, per_hour), how);
     }
 
     QStringList problems;
@@ -1142,6 +1310,7 @@ epw_read_result read_epw_file(const QString& path) {
         }
     }
     if (!per_hour_problem.isEmpty()) problems << per_hour_problem;
+    if (!sequence_problem.isEmpty()) problems << sequence_problem;
     if (!records_found) {
         problems << QStringLiteral("Records are missing.");
         fatal = true;

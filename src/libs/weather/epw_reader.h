@@ -46,6 +46,11 @@ struct epw_read_result {
 
 epw_read_result read_epw_file(const QString& path);
 
+// Records per hour of a weather record: its first data period's (the reader makes it what the
+// records hold), or without one what its time stamps hold. Each record stands for 1/n of an hour:
+// the sums over a year weigh its records by that.
+uint32_t weather_records_per_hour(const weather_data& weather);
+
 // Splits one line into its comma-separated fields; quoted fields lose their enclosing quotes.
 QStringList epw_split_fields(const QString& line);
 

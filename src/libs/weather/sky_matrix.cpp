@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "NSaveFile.h"
+#include "epw_reader.h"
 
 namespace sky_matrix {
 
@@ -97,9 +98,9 @@ bool writeWeaFile(const QString& path, const weather_data& weather) {
     out << "site_elevation " << weather.elevation << "\n";
     out << "weather_data_file_units 1\n";
 
-    // Each record sits in the middle of its interval; without a usable data period the data is hourly.
-    uint32_t per_hour = weather.data_periods.empty() ? 1 : weather.data_periods.front().records_per_hour;
-    if (per_hour == 0) per_hour = 1;
+    // Each record sits in the middle of its interval; without a usable data period the time
+    // stamps say how many records an hour there are.
+    const uint32_t per_hour = weather_records_per_hour(weather);
     const double first_offset = 30.0 / per_hour;
     const double step = 60.0 / per_hour;
 

@@ -69,6 +69,23 @@ TEST(CbdmZoneEvaluation, SampleValuesOfTheMetrics) {
     }
 }
 
+// Each record counts for its own length: a year of 1000 lux in records of half an hour or a
+// quarter is the same total as in hours; the shares do not change.
+TEST(CbdmZoneEvaluation, TotalWeighsEachRecordByItsLength) {
+    for (const std::size_t perHour : {1u, 2u, 4u}) {
+        const std::vector<float> year(8760 * perHour, 1000.0f);
+        const double length = 1.0 / double(perHour);
+        EXPECT_NEAR(evaluateSamples(dm::TotalAnnualIlluminance{}, {}, {sampleOf(year)}, length)[0], 87.6f,
+                    1e-4)
+            << perHour;
+        const std::vector<float> half = litSeries(8760 * perHour, 4380 * perHour, 500.0f);
+        EXPECT_FLOAT_EQ(evaluateSamples(dm::DovuvudaAutonomy(300.0), hoursUpTo(8760 * perHour),
+                                        {sampleOf(half)}, length)[0],
+                        0.5f)
+            << perHour;
+    }
+}
+
 TEST(CbdmZoneEvaluation, ValuesKeepSampleOrder) {
     std::vector<AnnualSample> samples;
     for (std::size_t k = 0; k <= 100; ++k) samples.push_back(sampleOf(litSeries(100, k, 500.0f)));

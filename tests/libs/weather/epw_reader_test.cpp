@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -272,6 +273,54 @@ const ProblemCase problem_cases[] = {
      0, 0, ""},
     {"QuarterHoursUnderOnePerHour", [](QStringList&, QStringList& r) { r = quarter_hours(); }, 1, 2,
      "Records per hour: the data periods say 1, the records hold 4; 4 is taken."},
+    // Each record once and in order (the records start at line 9); the first fault is named.
+    {"DuplicatedRecord", [](QStringList&, QStringList& r) { r.insert(6, r[5]); }, 2, 2,
+     "Duplicated record: line 15 has the time of line 14 (2001-03-01, hour 6)."},
+    {"RecordCopiedOverTheNextHour",
+     [](QStringList&, QStringList& r) {
+         r[6] = r[5];
+         r[9] = r[8];
+     },
+     2, 2, "Duplicated record: line 15 has the time of line 14 (2001-03-01, hour 6)."},
+    {"ReversedOrder", [](QStringList&, QStringList& r) { std::reverse(r.begin(), r.end()); }, 2, 2,
+     "Records out of order: line 10 (2001-03-01, hour 23) comes before line 9 (2001-03-01, hour 24)."},
+    {"TwoHoursSwapped", [](QStringList&, QStringList& r) { r.swapItemsAt(3, 4); }, 2, 2,
+     "Records out of order: line 13 (2001-03-01, hour 4) comes before line 12 (2001-03-01, hour 5)."},
+    {"QuarterHourOverlappingTheOneBefore",
+     [](QStringList& h, QStringList& r) {
+         h[7].replace(QStringLiteral("PERIODS,1,1,"), QStringLiteral("PERIODS,1,4,"));
+         r = quarter_hours();
+         r[1] = record_line(QDate(2001, 3, 1), 1, 20);
+     },
+     2, 2,
+     "Overlapping records: line 10 (2001-03-01, hour 1, minute 20) begins before line 9 (2001-03-01, hour "
+     "1, minute 15) ends."},
+    {"QuarterHourMissing",
+     [](QStringList& h, QStringList& r) {
+         h[7].replace(QStringLiteral("PERIODS,1,1,"), QStringLiteral("PERIODS,1,4,"));
+         r = quarter_hours();
+         r.removeAt(3);
+     },
+     2, 2, "The records make no whole number an hour: 23 records in 6 hours (4 an hour would be 24)."},
+    // Minutes that do not tell the records of an hour apart: their place in the hour does.
+    {"HalfHoursOfOneMinute",
+     [](QStringList& h, QStringList& r) {
+         h[7].replace(QStringLiteral("PERIODS,1,1,"), QStringLiteral("PERIODS,1,2,"));
+         r.clear();
+         for (int hour = 1; hour <= 6; ++hour) {
+             const QString line = record_line(QDate(2001, 3, 1), hour, 60);
+             r << line << line;
+         }
+     },
+     0, 0, ""},
+    // The turn of the year and the months of a typical year, each from another year, go on.
+    {"YearTurnAndMonthsOfOtherYears",
+     [](QStringList&, QStringList& r) {
+         r = {record_line(QDate(2001, 12, 31), 23), record_line(QDate(2001, 12, 31), 24),
+              record_line(QDate(2002, 1, 1), 1), record_line(QDate(2002, 1, 31), 24),
+              record_line(QDate(1995, 2, 1), 1)};
+     },
+     0, 0, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, EpwProblems, ::testing::ValuesIn(problem_cases),
@@ -723,21 +772,52 @@ TEST_F(EpwFiles, AMonthMostlyWithoutRadiationIsRefusedNamingTheGap) {
     const QStringList refused = problems.filter("The radiation is missing");
     ASSERT_EQ(refused.size(), 1) << r.message.toStdString();
     EXPECT_TRUE(problems.filter("Filled").isEmpty()) << "a refused file is filled by nobody";
-    EXPECT_EQ(
-        refused[0],
-        QStringLiteral("The radiation is missing for %1 of the %1 daylight hours of 2005-07 (100 %): a month "
-                       "with more than 50 % of it missing is not filled in. Missing: lines %2 to %3 "
-                       "(2005-07-01 00:00 to 2005-08-01 00:00).")
-            .arg(daylight)
-            .arg(july + 9)
-            .arg(july + 9 + 743));
+    EXPECT_EQ(refused[0],
+              QStringLiteral(
+                  "The radiation is missing for %1 of the %1 daylight hours of 2005-07 (100.0 %): a month "
+                  "with more than 50 % of it missing is not filled in. Missing: lines %2 to %3 "
+                  "(2005-07-01 00:00 to 2005-08-01 00:00).")
+                  .arg(daylight)
+                  .arg(july + 9)
+                  .arg(july + 9 + 743));
     // Half of its daylight is filled; one daylight hour more is refused.
     size_t half = 0;
     for (size_t seen = 0; seen + up[july + half] <= daylight / 2; ++half) seen += up[july + half];
     ASSERT_TRUE(up[july + half]);
     const epw_read_result filled = read_epw_file(with_radiation_missing(dir_.path(), july, half));
     EXPECT_EQ(filled.status, 1) << filled.message.toStdString();
-    EXPECT_EQ(read_epw_file(with_radiation_missing(dir_.path(), july, half + 1)).status, 2);
+    const epw_read_result over = read_epw_file(with_radiation_missing(dir_.path(), july, half + 1));
+    EXPECT_EQ(over.status, 2);
+    // The share to one decimal: just over half is not "(50 %)".
+    const QString share =
+        QStringLiteral("(%1 %)").arg(100.0 * double(daylight / 2 + 1) / double(daylight), 0, 'f', 1);
+    EXPECT_TRUE(over.message.contains(QStringLiteral("%1 of the %2 daylight hours of 2005-07 %3")
+                                          .arg(daylight / 2 + 1)
+                                          .arg(daylight)
+                                          .arg(share)))
+        << over.message.toStdString() << " " << share.toStdString();
+}
+
+// With several records an hour each record's time stamp is the start of its own interval, the
+// minute field giving its end (60 the end of the hour) or, where a file counts from 0, its start.
+TEST_F(EpwFiles, SubHourlyRecordsStartWhereTheirIntervalStarts) {
+    for (const bool from_zero : {false, true}) {
+        QStringList records;
+        for (int h = 1; h <= 6; ++h)
+            for (int m = 15; m <= 60; m += 15)
+                records << record_line(QDate(2001, 3, 1), h, from_zero ? m - 15 : m);
+        QStringList header = header_lines();
+        header[7].replace(QStringLiteral("PERIODS,1,1,"), QStringLiteral("PERIODS,1,4,"));
+        const epw_read_result r = read_epw_file(write(header + records));
+        EXPECT_EQ(r.status, 0) << r.message.toStdString();
+        ASSERT_EQ(r.weather.time_stamps.size(), 24u);
+        for (int i = 0; i < 24; ++i)
+            EXPECT_EQ(r.weather.time_stamps[size_t(i)].time(), QTime(i / 4, 15 * (i % 4))) << i << from_zero;
+        EXPECT_EQ(weather_records_per_hour(r.weather), 4u);
+        weather_data no_period = r.weather;
+        no_period.data_periods.clear();
+        EXPECT_EQ(weather_records_per_hour(no_period), 4u);
+    }
 }
 
 // A month is measured by its daylight: with the radiation of every daylight hour missing December
@@ -762,7 +842,7 @@ TEST_F(EpwFiles, AMonthIsMeasuredByItsDaylightHours) {
             ASSERT_EQ(refused.size(), 1) << r.message.toStdString();
             EXPECT_TRUE(refused[0].startsWith(
                 QStringLiteral(
-                    "The radiation is missing for %1 of the %1 daylight hours of 2005-12 (100 %): a "
+                    "The radiation is missing for %1 of the %1 daylight hours of 2005-12 (100.0 %): a "
                     "month with more than 50 % of it missing is not filled in. Missing: lines ")
                     .arg(daylight)))
                 << refused[0].toStdString();

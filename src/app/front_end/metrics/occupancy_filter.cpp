@@ -25,8 +25,11 @@ std::vector<size_t> CustomFilter::occupiedHours(const std::vector<QDateTime>& ho
     const int e = end_.msecsSinceStartOfDay();
     std::vector<size_t> hours;
     hours.reserve(hourTimes.size());
+    // A record is taken by the hour it lies in: with several records an hour, each of them
+    // belongs to the hour the schedule names, as the one record of an hourly file does.
+    constexpr int hourMs = 3600 * 1000;
     for (size_t i = 0; i < hourTimes.size(); ++i) {
-        const int t = hourTimes[i].time().msecsSinceStartOfDay();
+        const int t = hourTimes[i].time().msecsSinceStartOfDay() / hourMs * hourMs;
         if (s <= t && t <= e) hours.push_back(i);
     }
     return hours;

@@ -25,8 +25,9 @@ protected:
     ~Filter() = default;
 };
 
-// The hours whose clock time lies between start and end, both included. A range that crosses
-// midnight (start later than end) selects no hour.
+// The hours whose clock time lies between start and end, both included (a record counts by the
+// start of the hour it lies in). A range that crosses midnight (start later than end) selects no
+// hour.
 class CustomFilter final : public Filter {
 public:
     CustomFilter(QTime start, QTime end);

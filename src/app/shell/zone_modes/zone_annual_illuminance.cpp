@@ -27,11 +27,16 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
             if (!problem.startsWith(QLatin1String("Found ")))
                 out << "Warning: Weather file " << weatherPath << ": " << problem << Qt::endl;
     }
-    // The annual metrics count a whole year of hours.
+    // The annual metrics count a whole year of hours; a record lasts 1/n of an hour.
     const std::size_t records = read.weather.time_stamps.size();
-    if (records < minimumYearRecords) {
-        out << "Error: Weather file " << weatherPath << " holds " << records
-            << " hourly records; a year needs " << minimumYearRecords << "." << Qt::endl;
+    const std::size_t perHour = weather_records_per_hour(read.weather);
+    if (records < minimumYearHours * perHour) {
+        out << "Error: Weather file " << weatherPath << " holds " << records;
+        if (perHour == 1)
+            out << " hourly records";
+        else
+            out << " records of " << perHour << " an hour (" << records / perHour << " hours)";
+        out << "; a year needs " << minimumYearHours << " hours." << Qt::endl;
         out << "Error: Could not read weather file." << Qt::endl;
         return input;
     }

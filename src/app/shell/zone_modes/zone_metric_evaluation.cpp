@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <cmath>
 
+#include "epw_reader.h"
 #include "render_output/cbdm_toolset.h"
 #include "render_output/cbdm_zone_evaluation.h"
 #include "render_output/zone_image_generator.h"
@@ -26,6 +27,7 @@ ZoneMetricEvaluation::ZoneMetricEvaluation(int imageWidth, int imageHeight, cons
       zones_(std::move(zones)),
       hourTimes_(weather.time_stamps),
       hourDiffuse_(weather.diffuse_horizontal_illuminance),
+      hoursPerRecord_(1.0 / double(weather_records_per_hour(weather))),
       map_(predefinedFalseColorMaps().front()) {
     setOccupancy(std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>());
 }
@@ -53,7 +55,7 @@ void ZoneMetricEvaluation::evaluate(const dovuvuda_metric::CbdmMetric& metric) {
     values_.clear();
     for (std::size_t i = 0; i < zones_.size(); ++i) {
         std::vector<float> values =
-            render_output::evaluateSamples(metric_, occupiedHours_, zones_[i].samples);
+            render_output::evaluateSamples(metric_, occupiedHours_, zones_[i].samples, hoursPerRecord_);
         if (firstEvaluation) {
             half_dovuvuda_fraction_record record;
             record.present = true;

@@ -64,6 +64,7 @@ private:
     std::vector<Zone<std::vector<float>>> zones_;
     std::vector<QDateTime> hourTimes_;
     std::vector<float> hourDiffuse_;
+    double hoursPerRecord_ = 1.0;  // the weather's records weigh by their length in the annual sums
     std::vector<size_t> occupiedHours_;
     dovuvuda_metric::CbdmMetric metric_ = dovuvuda_metric::Undefined{};
     float taiMinimum_ = 50.0f;

@@ -18,8 +18,26 @@ std::vector<QDateTime> stamps(std::initializer_list<QTime> times) {
 TEST(OccupancyFilter, CustomFilterIncludesBothEnds) {
     const std::shared_ptr<Filter> filter = std::make_shared<CustomFilter>(QTime(8, 0), QTime(17, 0));
     const auto hours = stamps({QTime(7, 0), QTime(7, 59, 59, 999), QTime(8, 0), QTime(12, 0), QTime(17, 0),
-                               QTime(17, 0, 0, 1), QTime(23, 0)});
+                               QTime(18, 0), QTime(23, 0)});
     EXPECT_EQ(filter->occupiedHours(hours, {}), (std::vector<size_t>{2, 3, 4}));
+}
+
+// Records of half an hour belong to the hour they lie in: the schedule of 8:00 to 17:00 takes
+// both halves of each of its ten hours, as it takes the ten records of an hourly file.
+TEST(OccupancyFilter, CustomFilterTakesEachRecordByItsHour) {
+    const std::shared_ptr<Filter> office = std::make_shared<CustomFilter>(QTime(8, 0), QTime(17, 0));
+    std::vector<QDateTime> halves, hours;
+    for (int m = 0; m < 24 * 60; m += 30) halves.emplace_back(QDate(2026, 6, 1), QTime(m / 60, m % 60));
+    for (int h = 0; h < 24; ++h) hours.emplace_back(QDate(2026, 6, 1), QTime(h, 0));
+    EXPECT_EQ(office->occupiedHours(hours, {}).size(), 10u);
+    const std::vector<size_t> taken = office->occupiedHours(halves, {});
+    ASSERT_EQ(taken.size(), 20u);
+    EXPECT_EQ(halves[taken.front()].time(), QTime(8, 0));
+    EXPECT_EQ(halves[taken.back()].time(), QTime(17, 30));
+    // A schedule from the half hour leaves its first hour out, in either file.
+    const std::shared_ptr<Filter> late = std::make_shared<CustomFilter>(QTime(8, 30), QTime(17, 0));
+    EXPECT_EQ(late->occupiedHours(hours, {}).size(), 9u);
+    EXPECT_EQ(late->occupiedHours(halves, {}).size(), 18u);
 }
 
 TEST(OccupancyFilter, CustomFilterAcrossMidnightKeepsNone) {

@@ -491,6 +491,91 @@ TEST(ZoneCbdmRun, MetricLoopGoesOnAndNamesStayInside) {
     EXPECT_EQ(fileLines(o.outputPath + "/reference_TAI.txt").mid(5, 2), (QStringList{"1 zones", "../x"}));
 }
 
+// The delivered year written with n records an hour: each hour's values in each of its records,
+// the minute field giving each record's end (60 / n, ..., 60), the header saying n.
+QString mannheimAt(const QString& folder, int perHour) {
+    QFile source(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw");
+    if (!source.open(QIODevice::ReadOnly)) return QString();
+    QList<QByteArray> lines;
+    for (const QByteArray& line : source.readAll().split('\n')) {
+        if (line.isEmpty() || line[0] < '0' || line[0] > '9') {
+            lines << (line.startsWith("DATA PERIODS,1,1,")
+                          ? "DATA PERIODS,1," + QByteArray::number(perHour) + line.mid(16)
+                          : line);
+            continue;
+        }
+        QList<QByteArray> fields = line.split(',');
+        for (int k = 1; k <= perHour; ++k) {
+            fields[4] = QByteArray::number(60 * k / perHour);
+            lines << fields.join(',');
+        }
+    }
+    const QString path = folder + QStringLiteral("/mannheim.epw");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return QString();
+    file.write(lines.join('\n'));
+    return path;
+}
+
+// Each weather record counts for its own length: the house's zones give the same total annual
+// illuminance, daylight autonomy and useful daylight illuminance (within 1 %) from the same year
+// at 1, 2 and 4 records an hour, under the daylight hours and under an office schedule (the
+// twice and four times as large totals were once reported).
+TEST(ZoneCbdmRun, EachWeatherRecordCountsForItsOwnLength) {
+    serialize::registerSerializers();
+    QTemporaryDir dir;
+    const QString zdcm = dir.filePath("house.zdcm");
+    ASSERT_EQ(QProcess::execute(
+                  SOLMERE_BIN_DIR "/obrant",
+                  {"genzonedcm", "-i", SOLMERE_SOURCE_DIR "/examples/house.vuo", "-o", zdcm, "-q", "5"}),
+              0);
+    const QStringList tags = {"TAI", "SDA-300", "UDI-100-2000"};
+    // Per records an hour: each zone's mean of each metric under each schedule.
+    std::map<int, std::vector<double>> means;
+    for (const int perHour : {1, 2, 4}) {
+        const QString folder = dir.filePath(QString::number(perHour));
+        QDir().mkpath(folder);
+        ZoneCbdmOptions o;
+        o.weatherPath = mannheimAt(folder, perHour);
+        o.zdcmPath = zdcm;
+        o.metrics = {TotalAnnualIlluminance{}, DovuvudaAutonomy(300),
+                     UsefulDovuvudaIlluminance(UdiMap::autonomous, 100, 2000)};
+        o.ascii = true;
+        o.imageWidth = 60;
+        o.imageHeight = 40;
+        o.valid = true;
+        for (const bool office : {false, true}) {
+            o.occupancyFilter =
+                office ? std::shared_ptr<cbdm::occupancy::Filter>(
+                             std::make_shared<cbdm::occupancy::CustomFilter>(QTime(8, 0), QTime(17, 0)))
+                       : std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();
+            o.outputPath = folder + (office ? "/office" : "/day");
+            QString text;
+            QTextStream out(&text);
+            ASSERT_TRUE(runZoneCbdm(o, out)) << text.toStdString();
+            out.flush();
+            EXPECT_FALSE(text.contains("Warning")) << text.toStdString();
+            for (const QString& zone : {QStringLiteral("Zone 1"), QStringLiteral("Zone 2")})
+                for (const QString& tag : tags) {
+                    const QStringList files = QDir(o.outputPath + "/" + zone + "/dat")
+                                                  .entryList({"*-" + tag + "-*.dat"}, QDir::Files);
+                    ASSERT_EQ(files.size(), 1) << zone.toStdString() << " " << tag.toStdString();
+                    const QStringList column = fileLines(o.outputPath + "/" + zone + "/dat/" + files.first());
+                    ASSERT_FALSE(column.isEmpty());
+                    means[perHour].push_back(column.first().trimmed().toDouble());  // the mean
+                }
+        }
+    }
+    ASSERT_EQ(means[1].size(), 12u);
+    for (const int perHour : {2, 4})
+        for (std::size_t k = 0; k < means[1].size(); ++k) {
+            const double hourly = means[1][k];
+            EXPECT_GT(hourly, 1.0) << k;  // a total in klx h, a share in per cent
+            EXPECT_NEAR(means[perHour][k], hourly, 0.01 * hourly)
+                << perHour << " records an hour, " << tags[int(k % 3)].toStdString() << ", figure " << k;
+        }
+}
+
 class UrlCatcher : public QObject {
     Q_OBJECT
 public slots:
@@ -765,7 +850,8 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     }
     // The weather file's refusals name the line and the reason.
     Run r = run({"zonecbdm", "-w", "day.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
-    EXPECT_TRUE(r.errors.contains("Error: Weather file day.epw holds 24 hourly records; a year needs 8760."))
+    EXPECT_TRUE(
+        r.errors.contains("Error: Weather file day.epw holds 24 hourly records; a year needs 8760 hours."))
         << r.errors.join('\n').toStdString();
     // One missing value does not cost the year: it is filled, and its line named.
     r = run({"zonecbdm", "-w", "bad_record.epw", "-i", "ground.zdcm", "-o", "out", "-tai"});
@@ -791,7 +877,7 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.errors.contains(
         "Error: Weather file july.epw: The radiation is missing for 466 of the 466 daylight hours of "
-        "2005-07 (100 %): a month with more than 50 % of it missing is not filled in. "
+        "2005-07 (100.0 %): a month with more than 50 % of it missing is not filled in. "
         "Missing: lines 4353 to 5096 (2005-07-01 00:00 to 2005-08-01 00:00)."))
         << r.errors.join('\n').toStdString();
     // The unused field's year is whole: the totals are those of the clean file.
