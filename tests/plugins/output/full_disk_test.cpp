@@ -26,15 +26,14 @@ struct OutputCase {
     const char* file;
     const char* driver;
     const char* elements;
-    bool written_at_save;  // by the host's save (else as the blocks arrive, and at the outputs' end)
 };
 
+// Pictures written at the host's save, and files written as the blocks arrive (float TIFF, EXR,
+// RGBE, the float stream) and finished at the save of the finished rendering.
 const OutputCase kOutputs[] = {
-    {"picture.png", "png", "rgb", true},       {"picture.jpg", "jpg", "rgb", true},
-    {"float.tif", "tif", "rgb", false},        {"bytes.tif", "tif8", "rgb", true},
-    {"picture.exr", "exr", "rgba", false},     {"picture.pic", "pic", "rgb", false},
-    {"picture.float", "float", "rgba", false}, {"bytes.psd", "psd8", "rgba", true},
-    {"float.psd", "psd", "rgba", true},
+    {"picture.png", "png", "rgb"},      {"picture.jpg", "jpg", "rgb"},  {"float.tif", "tif", "rgb"},
+    {"bytes.tif", "tif8", "rgb"},       {"picture.exr", "exr", "rgba"}, {"picture.pic", "pic", "rgb"},
+    {"picture.float", "float", "rgba"}, {"bytes.psd", "psd8", "rgba"},  {"float.psd", "psd", "rgba"},
 };
 
 constexpr int32_t kSide = 192;
@@ -64,7 +63,9 @@ bool render(const std::string& scene_file) {
     EXPECT_TRUE(s.render->parse(scene_file.c_str(), 0, false, nullptr));
     EXPECT_TRUE(s.render->setup(VORN_SETUP_ALL));
     EXPECT_TRUE(s.render->render());
-    // The host saves the images and says so, as the real-time interface does after a rendering.
+    // The host saves the images and says so, as the real-time interface does after a rendering
+    // (which it has marked done first).
+    vorn_rendering_done(s.scene(), 1);
     const bool saved = vorn_output_save_images(s.scene());
     vorn_saved_images(s.scene(), 1);
     s.render->exit(VORN_EXIT_ALL);
@@ -86,10 +87,9 @@ void expect_failed_output(const OutputCase& c, const std::string& scenes, const 
     fill();
     const bool saved = render(scene);
     unfill();
-    // The save reports the failure of an image it writes (once it answered true all the same).
-    if (c.written_at_save) {
-        EXPECT_FALSE(saved) << "the save reported success";
-    }
+    // The save reports the failure of every output (once it answered true for those written as
+    // the blocks arrived).
+    EXPECT_FALSE(saved) << "the save reported success";
     EXPECT_TRUE(small_disk::bytes_of(file) == kOld) << "the older file was harmed";
     EXPECT_EQ(small_disk::entries(folder), before) << "something was left beside the file";
     // One report, naming the file and the reason (the writer's open fails when not even the
