@@ -31,6 +31,8 @@ public:
     bool mkdir(const QString& path) override;
     bool rmdir(const QString& path) override;
     bool rmdirRecursively(const QString& path) override;
+    // Through the one writer (NSaveFile): the file appears whole when the device is closed or
+    // destroyed; a failed write or commit keeps the older file, errorString() giving the reason.
     std::unique_ptr<QIODevice> openFileForWriting(const QString& path) override;
     bool fileExistsCaseSensitive(const QString& folder, const QString& name) const override;
 

@@ -9,6 +9,7 @@
 #include "NDiskFileSystem.h"
 #include "NFileHandler.h"
 #include "NInMemoryFileSystem.h"
+#include "special_targets.h"
 #include "test_support.h"
 
 namespace {
@@ -176,3 +177,20 @@ TEST(InMemoryFileSystem, WrittenBytesAreSharedWithCopies) {
 }
 
 }  // namespace
+
+// Files opened for writing on the disk are written as every file is: onto a pipe or a device in
+// place, through a link to a file, not through a link to anything else, and a full disk keeps the
+// older file.
+TEST(DiskFileSystem, FilesOpenedForWritingOnDevicesPipesLinksAndAFullDisk) {
+    QTemporaryDir root;
+    NDiskFileSystem fs;
+    special_targets::expect_kept(root.path().toStdString(), "f.bin", [&](const std::string& target) {
+        auto out = fs.openFileForWriting(QString::fromStdString(target));
+        if (!out) return false;
+        const bool written = out->write("new bytes") == 9;
+        // A failed commit at the close leaves its reason.
+        const QString before = out->errorString();
+        out->close();
+        return written && out->errorString() == before;
+    });
+}
