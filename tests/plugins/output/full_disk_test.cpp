@@ -22,21 +22,24 @@ namespace {
 
 using namespace output_test;
 
+constexpr int32_t kSide = 192;
+
 struct OutputCase {
     const char* file;
     const char* driver;
     const char* elements;
+    int32_t width = kSide, height = kSide;
 };
 
 // Pictures written at the host's save, and files written as the blocks arrive (float TIFF, EXR,
-// RGBE, the float stream) and finished at the save of the finished rendering.
+// RGBE, the float stream, a PSD document too wide to be kept whole) and finished at the save of
+// the finished rendering.
 const OutputCase kOutputs[] = {
-    {"picture.png", "png", "rgb"},      {"picture.jpg", "jpg", "rgb"},  {"float.tif", "tif", "rgb"},
-    {"bytes.tif", "tif8", "rgb"},       {"picture.exr", "exr", "rgba"}, {"picture.pic", "pic", "rgb"},
-    {"picture.float", "float", "rgba"}, {"bytes.psd", "psd8", "rgba"},  {"float.psd", "psd", "rgba"},
+    {"picture.png", "png", "rgb"},         {"picture.jpg", "jpg", "rgb"},  {"float.tif", "tif", "rgb"},
+    {"bytes.tif", "tif8", "rgb"},          {"picture.exr", "exr", "rgba"}, {"picture.pic", "pic", "rgb"},
+    {"picture.float", "float", "rgba"},    {"bytes.psd", "psd8", "rgba"},  {"float.psd", "psd", "rgba"},
+    {"wide.psd", "psd8", "rgba", 4001, 8},  // wider than 4000 pixels: streamed as the blocks arrive
 };
-
-constexpr int32_t kSide = 192;
 
 // Writes the scene file of a noisy rendering (one sample per pixel under a sky) of the output.
 void write_scene(const std::string& scene_file, const std::string& output, const OutputCase& c) {
@@ -46,9 +49,9 @@ void write_scene(const std::string& scene_file, const std::string& output, const
     vorn_test::grey_plane(api);
     vorn_test::sky_and_camera_above(api);
     api.image_begin();
-    const int32_t side = kSide, samples = 1, block = 16;
-    api.parameter("width", VORN_TYPE_INT, &side);
-    api.parameter("height", VORN_TYPE_INT, &side);
+    const int32_t samples = 1, block = 16;
+    api.parameter("width", VORN_TYPE_INT, &c.width);
+    api.parameter("height", VORN_TYPE_INT, &c.height);
     api.parameter("samples", VORN_TYPE_INT, &samples);
     api.parameter("block size", VORN_TYPE_INT, &block);
     api.output_begin(output.c_str(), c.driver, c.elements);
@@ -61,8 +64,11 @@ void write_scene(const std::string& scene_file, const std::string& output, const
 bool render(const std::string& scene_file) {
     CoreSession s({"vornbsdf.so"});
     EXPECT_TRUE(s.render->parse(scene_file.c_str(), 0, false, nullptr));
-    EXPECT_TRUE(s.render->setup(VORN_SETUP_ALL));
-    EXPECT_TRUE(s.render->render());
+    // A driver that cannot open its file at the start (a streamed PSD document on a full disk)
+    // fails the set-up; the save answers for it all the same.
+    if (s.render->setup(VORN_SETUP_ALL)) {
+        EXPECT_TRUE(s.render->render());
+    }
     // The host saves the images and says so, as the real-time interface does after a rendering
     // (which it has marked done first).
     vorn_rendering_done(s.scene(), 1);
