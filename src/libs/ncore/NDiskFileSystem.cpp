@@ -13,7 +13,18 @@ bool NDiskFileSystem::exists(const QString& path) const {
 }
 
 bool NDiskFileSystem::copyFile(const QString& source, const QString& target) {
-    return QFile::copy(source, target);
+    // Never over an existing name (a file, a link, a device), as Qt's copy; the copy is written
+    // through the one writer, with the source's permissions.
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    NSaveFile out(target);
+    if (!out.open() || !out.setPermissions(in.permissions())) return false;
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (!out.write(chunk)) return false;
+    return in.error() == QFileDevice::NoError && out.commit();
 }
 
 bool NDiskFileSystem::isDirectory(const QString& path) const {

@@ -14,6 +14,7 @@ public:
     ~NDiskFileSystem() override;
 
     bool exists(const QString& path) const override;
+    // Refuses an existing target; the copy appears whole or not at all (NSaveFile).
     bool copyFile(const QString& source, const QString& target) override;
     bool isDirectory(const QString& path) const override;
     // Sorted by name ignoring case, hidden files included; paths are absolute and canonical.

@@ -1,5 +1,6 @@
 // The file-system interface on the disk and in memory, and the whole-file handler.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -193,4 +194,21 @@ TEST(DiskFileSystem, FilesOpenedForWritingOnDevicesPipesLinksAndAFullDisk) {
         out->close();
         return written && out->errorString() == before;
     });
+
+    // A copy never goes over an existing name, and a full disk leaves nothing behind.
+    put(root.filePath("source.bin"), QByteArray(5000, 's'));
+    const QString copy = root.filePath("copy.bin");
+    {
+        small_disk::file_size_limit full(0);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(fs.copyFile(root.filePath("source.bin"), copy));
+    }
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    ASSERT_TRUE(fs.copyFile(root.filePath("source.bin"), copy));
+    QFile made(copy);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), QByteArray(5000, 's'));
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(root.filePath("link.bin")).constData()), 0);
+    EXPECT_FALSE(fs.copyFile(root.filePath("source.bin"), root.filePath("link.bin")));
+    EXPECT_TRUE(QFileInfo(root.filePath("link.bin")).isSymLink());
 }
