@@ -1,5 +1,7 @@
 #include "model/project_file.h"
 
+#include <sys/stat.h>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -496,7 +498,27 @@ bool read(const QString& path, scene* target, QString* error, weather_file weath
     return true;
 }
 
+disk_stamp stamp_of(const QString& path) {
+    disk_stamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::int64_t>(st.st_size);
+    stamp.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+QString changed_on_disk() {
+    return QStringLiteral("it changed on disk since it was opened or last saved");
+}
+
 bool write(const QString& path, const scene* source, QString* error) {
+    return write(path, source, error, nullptr);
+}
+
+bool write(const QString& path, const scene* source, QString* error, const disk_stamp* unchanged) {
     NSaveFile file(path);
     auto refuse = [&file, &path, error] {
         qWarning().noquote() << "Could not write" << path << ":" << file.errorString();
@@ -543,6 +565,8 @@ bool write(const QString& path, const scene* source, QString* error) {
         ok = source->write(stream, version) && put_block(0, stream.str());
     }
     if (!ok) file.fail(QStringLiteral("The model could not be stored"));
+    // Checked last, just before the file is replaced: another program's save is not written over.
+    if (ok && unchanged && stamp_of(path) != *unchanged) file.fail(changed_on_disk());
     if (!file.commit()) return refuse();
     return true;
 }

@@ -46,6 +46,22 @@ constexpr double largest_model_offset = 1.0e12;
 // given, gets the reason, naming the file.
 bool write(const QString& path, const scene* source, QString* error = nullptr);
 
+// What tells that a file on disk is still the one a program read or wrote: its device and inode,
+// size and time of last modification (nothing of a missing file).
+struct disk_stamp {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modified_ns = 0;
+    bool operator==(const disk_stamp&) const = default;
+};
+disk_stamp stamp_of(const QString& path);
+// The reason a save over a project that another program changed is refused.
+QString changed_on_disk();
+// The same, with `unchanged` (when not null) the stamp of the file as it was opened or last
+// saved: a file on disk that no longer bears it (another program saved it meanwhile) is not
+// written over, the result is false and `error` is changed_on_disk().
+bool write(const QString& path, const scene* source, QString* error, const disk_stamp* unchanged);
+
 // Re-finds the file paths of the imported model's materials after a project was moved.
 void resolve_material_paths(const QString& project_path, scene* target);
 

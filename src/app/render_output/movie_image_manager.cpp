@@ -1,5 +1,6 @@
 #include "render_output/movie_image_manager.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 
 #include "NMovieCompressor.h"
 #include "NMovieParameters.h"
+#include "NSaveFile.h"
 #include "dovuvuda_metric.h"
 #include "render_job.h"
 #include "render_output/color_mapper.h"
@@ -143,9 +145,23 @@ void MovieImageManager::saveFrame(int frame) {
             }
             qCDebug(movieLog) << "Save frame" << frame << "to disk";
             const QString path = QDir(frameFolder_->path()).filePath(QStringLiteral("%1.png").arg(frame - 1));
-            // A frame that cannot be written leaves a gap; the movie is made of the frames that exist.
-            if (!out.save(path))
-                qCWarning(movieLog, "Could not write the movie frame %s", qUtf8Printable(path));
+            // A frame that cannot be written would leave a gap in the movie: the movie fails instead,
+            // naming the first such frame.
+            QByteArray png;
+            QBuffer buffer(&png);
+            QString error;
+            if (!buffer.open(QIODevice::WriteOnly) || !out.save(&buffer, "PNG"))
+                error = tr("the picture could not be encoded");
+            else
+                NSaveFile::save(path, png, &error);
+            if (!error.isEmpty()) {
+                qCWarning(movieLog, "Could not write the movie frame %s: %s", qUtf8Printable(path),
+                          qUtf8Printable(error));
+                if (failedFrame_ < 0) {
+                    failedFrame_ = frame;
+                    frameError_ = error;
+                }
+            }
         }
         emit doneRenderingImage(std::size_t(std::max(frame, 0)));
     });
@@ -166,6 +182,17 @@ void MovieImageManager::makeMovie() {
         }
 
         const QString target = movieFile();
+        if (failedFrame_ >= 0) {
+            removeFrameFolder();
+            const QString why = tr("frame %1 could not be written: %2").arg(failedFrame_).arg(frameError_);
+            qCWarning(movieLog, "The movie %s could not be made: %s", qUtf8Printable(target),
+                      qUtf8Printable(why));
+            user_prompts::current().warning(
+                nullptr, tr("Making the movie failed"),
+                tr("The movie \"%1\" could not be made: %2").arg(QDir::toNativeSeparators(target), why));
+            emit doneRenderingAllImages();
+            return;
+        }
         NMovieParameters parameters;
         parameters.setFps(float(framesPerSecond_));
         parameters.setInputFrames(QDir(frameFolder_->path()).absolutePath(), QStringLiteral("%d.png"));

@@ -1,7 +1,8 @@
 #pragma once
 // The camera image manager of a movie rendering: shows the frame being rendered, writes each
 // finished frame as a PNG file into a private temporary folder and, when the job has finished,
-// turns the frames into an MP4 movie and opens the movie's folder.
+// turns the frames into an MP4 movie and opens the movie's folder. A frame that cannot be written
+// fails the movie, naming the frame.
 
 #include <QImage>
 #include <QMetaObject>
@@ -76,6 +77,8 @@ private:
     std::shared_ptr<RenderJobOutputProvider> provider_;
     std::vector<QMetaObject::Connection> connections_;
     int currentFrame_ = -1;
+    int failedFrame_ = -1;  // the first frame that could not be written, and why
+    QString frameError_;
     bool finished_ = false;
     std::vector<Rgb> frame_;
     std::vector<bool> mask_;

@@ -682,7 +682,10 @@ bool rt_thread_state::output_begin(vornScene* scene, const vornRT_render_options
 }
 
 bool rt_thread_state::output_end(vornScene* scene) {
-    // A driver that could not write its picture has said which file and why.
+    // The outputs close right after: marked done, the drivers that write as the blocks arrive
+    // finish their files in the save, which so answers for them too. A driver that could not
+    // write its picture has said which file and why.
+    vorn_rendering_done(scene, 1);
     const bool saved = vorn_output_save_images(scene);
     vorn_output_exit(scene, true);
     scene->options.interface_flags &= ~OUTPUTS_OPEN;

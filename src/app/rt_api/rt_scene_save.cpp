@@ -4,6 +4,7 @@
 #include "rt_scene_save.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "rt_stream_file.h"
 #include "rt_thread_state.h"
 #include "vorn/animation.h"
+#include "vorn/atomic_file.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/material.h"
@@ -668,13 +670,32 @@ bool render_queue_add(const char* queue_folder, const char* path) {
     }
     std::string queue = queue_folder && *queue_folder ? std::string(queue_folder).substr(0, 2000) + "/" : "";
     queue += "q.ext";
-    FILE* f = std::fopen(queue.c_str(), "a");
-    if (!f) {
+    // The queue is written whole through the one writer, its old lines and the new one: a full
+    // disk keeps the old queue and leaves no half line in it, and a device, a pipe or a link of
+    // that name is written as every file of the core is (the writer has said why it failed).
+    vorn::out::atomicFile file;
+    if (!file.create(queue)) {
         vorn_critical("Cannot not open \"%s\"\n", queue.c_str());
         return false;
     }
-    const bool ok = std::fprintf(f, "name: %s\n", path) > 0;
-    return (std::fclose(f) == 0) && ok;
+    std::string lines;
+    if (!file.in_place()) {
+        if (FILE* old = std::fopen(queue.c_str(), "rb")) {
+            char chunk[4096];
+            size_t n = 0;
+            while ((n = std::fread(chunk, 1, sizeof chunk, old)) > 0) lines.append(chunk, n);
+            const bool read = !std::ferror(old);
+            std::fclose(old);
+            if (!read) {
+                file.fail("reading the queue", std::strerror(errno));
+                file.commit();
+                return false;
+            }
+        }
+        if (!lines.empty() && lines.back() != '\n') lines += '\n';
+    }
+    lines += std::string("name: ") + path + "\n";
+    return file.append(lines.data(), lines.size()) && file.commit();
 }
 
 }  // namespace rt_save

@@ -45,8 +45,9 @@ inline int32_t clamped_trace_level(int32_t level) {
     return level < 0 ? 1 : (level > 256 ? 256 : level);
 }
 
-// The queue file's entry for a temporary scene; false (with a message) for a path that would
-// break the entry's line.
+// Adds the queue file's entry for a temporary scene after its earlier lines, through the one
+// writer; false (with a message) for a path that would break the entry's line or a queue that
+// cannot be written (the older queue then stays).
 bool render_queue_add(const char* queue_folder, const char* path);
 
 }  // namespace rt_save

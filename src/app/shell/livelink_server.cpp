@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 
 namespace plugin::livelink::server {
 
@@ -18,6 +20,13 @@ Server::Server(QObject* parent) : QObject(parent) {
 
 Server::~Server() {
     m_server.close();
+    // The sockets go before the members their signals would reach.
+    const auto open = std::move(m_connections);
+    m_connections.clear();
+    for (QTcpSocket* socket : open) {
+        socket->disconnect(this);
+        delete socket;
+    }
 }
 
 bool Server::listen(quint16 port) {
@@ -38,21 +47,47 @@ void Server::add_receiver(std::shared_ptr<DataReceiver> receiver) {
     if (receiver) m_receivers.push_back(std::move(receiver));
 }
 
+void Server::drop(QTcpSocket* socket) {
+    forget(socket);
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void Server::forget(QTcpSocket* socket) {
+    const auto it = std::find(m_connections.begin(), m_connections.end(), socket);
+    if (it != m_connections.end()) m_connections.erase(it);
+}
+
 void Server::on_new_connection() {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        if (!socket->peerAddress().isLoopback() || m_open >= max_connections ||
-            m_queue.size() >= max_queued) {
+        if (!socket->peerAddress().isLoopback() || m_queue.size() >= max_queued) {
             // Answered and closed: the client learns at once that nothing will be done.
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++m_open;
-        connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+        // A full house makes room: the connection quiet the longest goes (it has had its chance
+        // to send), so that idle connections cannot keep a client out.
+        if (open_connections() >= max_connections) drop(m_connections.front());
+        m_connections.push_back(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        // A connection that stays silent is closed after the idle time-out; every piece of data
+        // starts it again.
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        idle->setInterval(m_idle_timeout);
+        connect(idle, &QTimer::timeout, this, [this, socket] { drop(socket); });
+        idle->start();
         // Unread data of a message cut short is never more than one header and one payload.
         socket->setReadBufferSize(header_size + max_payload);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { on_ready_read(socket); });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, idle] {
+            idle->start();
+            const auto it = std::find(m_connections.begin(), m_connections.end(), socket);
+            if (it != m_connections.end()) m_connections.splice(m_connections.end(), m_connections, it);
+            on_ready_read(socket);
+        });
         if (socket->bytesAvailable() > 0) on_ready_read(socket);
     }
 }
@@ -65,16 +100,14 @@ void Server::on_ready_read(QTcpSocket* socket) {
         const auto size = qFromLittleEndian<quint32>(header + 4);
         if (size > max_payload) {
             qWarning() << "Import server: message too long, connection dropped";
-            socket->abort();
-            socket->deleteLater();
+            drop(socket);
             return;
         }
         if (socket->bytesAvailable() < header_size + qint64(size)) return;  // the rest is on its way
         if (m_queue.size() >= max_queued) {
             if (!m_told_full) qWarning() << "Import server: too many requests waiting, connection closed";
             m_told_full = true;
-            socket->abort();
-            socket->deleteLater();
+            drop(socket);
             return;
         }
         socket->skip(header_size);

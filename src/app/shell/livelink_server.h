@@ -12,14 +12,19 @@
 //
 // Messages are handed to the receivers one at a time, from the event loop, out of a queue of at
 // most max_queued messages: a receiver that opens a dialog (a nested event loop) never gets the
-// next message before it has returned. While the queue is full, or max_connections are open, a
-// new connection is accepted and closed at once, so that a flooding client costs bounded memory.
+// next message before it has returned. While the queue is full a new connection is accepted and
+// closed at once, so that a flooding client costs bounded memory. A connection that sends nothing
+// for the idle time-out (10 s) is closed, and a new client that finds max_connections open takes
+// the place of the one quiet the longest: idle connections, however many, never keep a client
+// out.
 
 #include <QObject>
 #include <QString>
 #include <QTcpServer>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -41,6 +46,7 @@ public:
     static constexpr std::uint32_t max_payload = 64 * 1024;
     static constexpr std::size_t max_queued = 64;
     static constexpr int max_connections = 128;
+    static constexpr std::chrono::milliseconds default_idle_timeout{10000};
 
     explicit Server(QObject* parent = nullptr);
     ~Server() override;
@@ -50,14 +56,19 @@ public:
     bool listen(quint16 port);
     quint16 port() const;
     void add_receiver(std::shared_ptr<DataReceiver> receiver);
+    // How long a connection may stay silent, for the connections opened from now on.
+    void set_idle_timeout(std::chrono::milliseconds timeout) { m_idle_timeout = timeout; }
 
     // Messages waiting for their turn, and connections open now.
     std::size_t queued() const { return m_queue.size(); }
-    int open_connections() const { return m_open; }
+    int open_connections() const { return static_cast<int>(m_connections.size()); }
 
 private:
     void on_new_connection();
     void on_ready_read(QTcpSocket* socket);
+    // Closes the connection now; it no longer counts as open.
+    void drop(QTcpSocket* socket);
+    void forget(QTcpSocket* socket);
     void schedule_delivery();
     void deliver_next();
 
@@ -66,7 +77,9 @@ private:
     std::deque<std::pair<std::int32_t, QByteArray>> m_queue;
     bool m_delivering = false;
     bool m_delivery_scheduled = false;
-    int m_open = 0;
+    // The open connections, the one quiet the longest first.
+    std::list<QTcpSocket*> m_connections;
+    std::chrono::milliseconds m_idle_timeout = default_idle_timeout;
     bool m_told_full = false;
 };
 

@@ -511,6 +511,8 @@ bool main_frame::open_project(const QString& path) {
             failure = tr("Failed to open VUO model (unhandled exception)");
         }
     };
+    // Taken before the reads: a file that changes while it is read counts as changed.
+    const project_file::disk_stamp stamp = project_file::stamp_of(path);
     {
         scene scratch;
         read_into(&scratch);
@@ -546,6 +548,7 @@ bool main_frame::open_project(const QString& path) {
     }
 
     m_scene.project_path = path;
+    m_project_stamp = stamp;
     build_central_widget(false);
     if (const weather& w = m_scene.weather_record; !w.refusal().isEmpty()) {
         // The project opens without it; its name stays with the project for the next save.
@@ -726,11 +729,25 @@ void main_frame::on_save_model() {
         on_save_as_model();
         return;
     }
+    const QString& path = m_scene.project_path;
+    // Another program (or another window) saved the project since: its save is not lost unasked.
+    if (project_file::stamp_of(path) != m_project_stamp) {
+        user_prompts::message_box box(
+            QMessageBox::Warning, tr("Obrant"),
+            tr("The project \"%1\" was changed on disk since it was opened or last saved, perhaps by "
+               "another program.\n\nDo you want to save over it?")
+                .arg(QDir::toNativeSeparators(path)),
+            QMessageBox::Yes | QMessageBox::No);
+        box.default_button = QMessageBox::No;
+        if (prompts().ask(this, box) != QMessageBox::Yes) return;
+    }
     QString reason;
-    if (project_file::write(m_scene.project_path, &m_scene, &reason))
+    if (project_file::write(path, &m_scene, &reason)) {
         m_saved = true;
-    else
-        prompts().critical(this, QString(), save_failure(m_scene.project_path, reason));
+        m_project_stamp = project_file::stamp_of(path);
+    } else {
+        prompts().critical(this, QString(), save_failure(path, reason));
+    }
 }
 
 // The failed save names the file and why (a read-only file, a full disk, a folder without room
@@ -767,6 +784,7 @@ void main_frame::on_save_as_model() {
         return;
     }
     m_scene.project_path = path;
+    m_project_stamp = project_file::stamp_of(path);
     update_title();
     m_saved = true;
     add_recent_file(path);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "main_tool_bar.h"
+#include "model/project_file.h"
 #include "model/scene.h"
 #include "project_window.h"
 
@@ -163,6 +164,9 @@ private:
     QString m_title_base;
     scene m_scene;
     bool m_saved = false;
+    // The project file as it was opened or last saved: a save over a file another program has
+    // changed since asks first.
+    project_file::disk_stamp m_project_stamp;
     bool m_pristine = true;
     bool m_start_up_dialog_pending = false;
     QAction* m_eic_export_action = nullptr;

@@ -13,7 +13,18 @@ bool NDiskFileSystem::exists(const QString& path) const {
 }
 
 bool NDiskFileSystem::copyFile(const QString& source, const QString& target) {
-    return QFile::copy(source, target);
+    // Never over an existing name (a file, a link, a device), as Qt's copy; the copy is written
+    // through the one writer, with the source's permissions.
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    NSaveFile out(target);
+    if (!out.open() || !out.setPermissions(in.permissions())) return false;
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (!out.write(chunk)) return false;
+    return in.error() == QFileDevice::NoError && out.commit();
 }
 
 bool NDiskFileSystem::isDirectory(const QString& path) const {
@@ -97,9 +108,44 @@ bool NDiskFileSystem::rmdirRecursively(const QString& path) {
     return QDir(path).removeRecursively();
 }
 
+namespace {
+
+// Writes through the one writer: the file takes its name when the device is closed (or
+// destroyed), unless a write or the commit failed; the older file then stays as it was and
+// errorString() says why.
+class SavingDevice final : public QIODevice {
+public:
+    explicit SavingDevice(const QString& path) : save_(path) {}
+    ~SavingDevice() override { SavingDevice::close(); }
+
+    bool start() {
+        if (save_.open()) return QIODevice::open(QIODevice::WriteOnly);
+        setErrorString(save_.errorString());
+        return false;
+    }
+    void close() override {
+        if (!isOpen()) return;
+        if (!save_.commit()) setErrorString(save_.errorString());
+        QIODevice::close();
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (save_.write(data, size)) return size;
+        setErrorString(save_.errorString());
+        return -1;
+    }
+
+private:
+    NSaveFile save_;
+};
+
+}  // namespace
+
 std::unique_ptr<QIODevice> NDiskFileSystem::openFileForWriting(const QString& path) {
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly)) return nullptr;
+    auto file = std::make_unique<SavingDevice>(path);
+    if (!file->start()) return nullptr;
     return file;
 }
 

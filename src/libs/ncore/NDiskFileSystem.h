@@ -14,6 +14,7 @@ public:
     ~NDiskFileSystem() override;
 
     bool exists(const QString& path) const override;
+    // Refuses an existing target; the copy appears whole or not at all (NSaveFile).
     bool copyFile(const QString& source, const QString& target) override;
     bool isDirectory(const QString& path) const override;
     // Sorted by name ignoring case, hidden files included; paths are absolute and canonical.
@@ -31,6 +32,8 @@ public:
     bool mkdir(const QString& path) override;
     bool rmdir(const QString& path) override;
     bool rmdirRecursively(const QString& path) override;
+    // Through the one writer (NSaveFile): the file appears whole when the device is closed or
+    // destroyed; a failed write or commit keeps the older file, errorString() giving the reason.
     std::unique_ptr<QIODevice> openFileForWriting(const QString& path) override;
     bool fileExistsCaseSensitive(const QString& folder, const QString& name) const override;
 

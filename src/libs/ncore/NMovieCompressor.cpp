@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <cstdio>
 
 #include "IProgressObserver.h"
 #include "NMovieParameters.h"
@@ -57,17 +56,29 @@ bool NMovieCompressor::report(int percent) {
     return observer_->progress(percent) && !observer_->cancelled();
 }
 
-bool NMovieCompressor::moveOver(const QString& from, const QString& to) {
-    // rename() replaces the target in one step when both lie on one file system.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) return true;
+bool NMovieCompressor::moveOver(const QString& from, const QString& to, QString* error) {
+    // Copied through the one writer, never renamed over the target: that would replace a device,
+    // a pipe or a link, write over a read-only file and give the movie ffmpeg's permissions.
     QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = in.errorString();
+        return false;
+    }
     NSaveFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open()) return false;
+    if (!out.open()) {
+        *error = out.errorString();
+        return false;
+    }
     QByteArray chunk;
     while (!(chunk = in.read(1 << 20)).isEmpty())
-        if (!out.write(chunk)) return false;
+        if (!out.write(chunk)) {
+            *error = out.errorString();
+            return false;
+        }
     if (in.error() != QFileDevice::NoError) out.fail(in.errorString());
-    return out.commit();
+    if (out.commit()) return true;
+    *error = out.errorString();
+    return false;
 }
 
 bool NMovieCompressor::performCompression(const NMovieParameters& parameters) {
@@ -147,8 +158,12 @@ bool NMovieCompressor::performCompression(const NMovieParameters& parameters) {
     const QFileInfo made(result);
     if (!made.isFile() || made.size() == 0) return fail(tr("ffmpeg wrote no movie"));
     const QString target = QFileInfo(parameters.movieName()).absoluteFilePath();
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !moveOver(result, target))
-        return fail(tr("Could not write the movie %1").arg(QDir::toNativeSeparators(target)));
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+        return fail(tr("Could not write the movie %1: its folder cannot be made")
+                        .arg(QDir::toNativeSeparators(target)));
+    QString reason;
+    if (!moveOver(result, target, &reason))
+        return fail(tr("Could not write the movie %1: %2").arg(QDir::toNativeSeparators(target), reason));
     if (observer_) observer_->close();
     return true;
 }

@@ -33,7 +33,7 @@ public:
 private:
     bool fail(const QString& error);
     bool report(int percent);
-    bool moveOver(const QString& from, const QString& to);
+    bool moveOver(const QString& from, const QString& to, QString* error);
 
     IProgressObserver* observer_ = nullptr;
     QString ffmpegPath_;

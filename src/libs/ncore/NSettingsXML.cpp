@@ -397,11 +397,23 @@ bool NSettingsXML::save() {
         return fail(tr("Could not create the folder of the settings file %1").arg(file));
 
     if (loadFailed_ && info.exists()) {
-        // Keep the damaged file for the user before it is replaced.
+        // Keep the damaged file for the user before it is replaced, through the one writer: an
+        // older copy is replaced only by a whole one, and a device, a pipe or a link of that name
+        // is written as every save writes it.
         const QString keep = file + QStringLiteral(".damaged");
-        QFile::remove(keep);
-        if (!QFile::copy(file, keep))
-            return fail(tr("Could not keep a copy of the damaged settings file %1").arg(file));
+        QFile damaged(file);
+        QString error;
+        if (!damaged.open(QIODevice::ReadOnly)) {
+            error = damaged.errorString();
+        } else {
+            const QByteArray bytes = damaged.readAll();
+            if (damaged.error() != QFileDevice::NoError)
+                error = damaged.errorString();
+            else
+                NSaveFile::save(keep, bytes, &error);
+        }
+        if (!error.isEmpty())
+            return fail(tr("Could not keep a copy of the damaged settings file %1: %2").arg(file, error));
         qWarning().noquote() << tr("The damaged settings file was kept as %1").arg(keep);
     }
 

@@ -17,6 +17,8 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "NSaveFile.h"
+
 namespace {
 constexpr qint64 chunkSize = 65536;
 // A password is tested on a whole entry up to this size (else on its first this many bytes).
@@ -579,7 +581,7 @@ bool NZipCore::hasEntriesOutsideDestination(const QString& destination) {
     return false;
 }
 
-NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, qint64& processed,
+NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QIODevice& output, qint64& processed,
                                              qint64 total, int& last, bool stoppable) {
     const qint64 size = entry.size();
     qint64 copied = 0;
@@ -600,6 +602,39 @@ NZipCore::CopyResult NZipCore::copyEntryData(QuaZipFile& entry, QFile& output, q
     if (copied != size) return CopyResult::ShortRead;
     entry.close();
     return entry.getZipError() == UNZ_OK ? CopyResult::Copied : CopyResult::BadChecksum;
+}
+
+NZipCore::CopyResult NZipCore::writeEntry(QuaZipFile& entry, const QuaZipFileInfo64& info,
+                                          const QString& outputPath, const QString& destination,
+                                          QFlags<QFileDevice::Permission> permissions, qint64& processed,
+                                          qint64 total, int& last, bool stoppable) {
+    // A link of that name is written through only when the file it leads to is inside.
+    if (!allowOutside && QFileInfo(outputPath).isSymLink()) {
+        const QString dest = physical(destination), reached = physical(outputPath);
+        if (dest.isEmpty() || reached.isEmpty() || !isInsideDir(reached, dest)) {
+            setError(
+                ExtractWriteFailed,
+                tr("Could not unzip to: %1: it is a link that leads out of the destination").arg(outputPath));
+            return CopyResult::Refused;
+        }
+    }
+    NSaveFile output(outputPath);
+    if (!output.open()) {
+        setError(ExtractWriteFailed, tr("Could not unzip to: %1: %2").arg(outputPath, output.errorString()));
+        return CopyResult::Refused;
+    }
+    output.setPermissions(synthMinimumPerms(permissions | info.getPermissions()));
+    const CopyResult copy = copyEntryData(entry, *output.device(), processed, total, last, stoppable);
+    if (copy == CopyResult::Copied && output.commit()) return copy;
+    if (copy == CopyResult::Copied || copy == CopyResult::WriteFailed) {
+        // A write that failed is the disk's; bytes that could not be read (a wrong password, a
+        // damaged entry) are the entry's, told by the caller.
+        setError(ExtractWriteFailed,
+                 tr("Failed to extract all data of %1: %2").arg(outputPath, output.errorString()));
+        return CopyResult::WriteFailed;
+    }
+    output.cancel();
+    return copy;
 }
 
 QString NZipCore::unreadableEntry(const QString& name, CopyResult copy) {
@@ -649,36 +684,13 @@ bool NZipCore::extract(const QString& entryName, const QString& destination, boo
             entry.close();
             continue;
         }
-        const QFileInfo existing(outputPath);
-        if ((existing.exists() || existing.isSymLink()) && !QFile::remove(outputPath)) {
-            setError(RemoveFailed, tr("Could not remove existing output file: %1").arg(outputPath));
-            return false;
-        }
-        QFile output(outputPath);
-        if (!output.open(QIODevice::WriteOnly)) {
-            setError(ExtractWriteFailed, tr("Could not unzip to: %1").arg(outputPath));
-            return false;
-        }
-        output.setPermissions(synthMinimumPerms(permissions | info.getPermissions()));
         qint64 copied = 0;
         int last = 0;
-        const CopyResult copy =
-            copyEntryData(entry, output, copied, qint64(info.uncompressedSize), last, true);
-        if (copy == CopyResult::Stopped) return false;
-        if (copy != CopyResult::Copied) {
-            // A write that failed is the disk's; bytes that could not be read (a wrong password,
-            // a damaged entry) are the entry's.
-            if (copy == CopyResult::WriteFailed)
-                setError(
-                    ExtractWriteFailed,
-                    tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
-            else
-                setError(EntryReadFailed, unreadableEntry(info.name, copy));
-            output.close();
-            output.remove();
-            return false;
-        }
-        output.close();
+        const CopyResult copy = writeEntry(entry, info, outputPath, destination, permissions, copied,
+                                           qint64(info.uncompressedSize), last, true);
+        if (copy == CopyResult::ShortRead || copy == CopyResult::BadChecksum)
+            setError(EntryReadFailed, unreadableEntry(info.name, copy));
+        if (copy != CopyResult::Copied) return false;
     }
     if (!found) {
         setError(FileNotInArchive, tr("Did not find file in archive: %1").arg(entryName));
@@ -756,36 +768,16 @@ bool NZipCore::extract(const QString& destination, bool overwrite, const QString
             entry.close();
             continue;
         }
-        const QFileInfo existing(outputPath);
-        if ((existing.exists() || existing.isSymLink()) && !QFile::remove(outputPath)) {
-            setError(RemoveFailed, tr("Could not remove existing output file: %1").arg(outputPath));
-            entry.close();
-            continue;
-        }
-        QFile output(outputPath);
-        if (!output.open(QIODevice::WriteOnly)) {
-            setError(ExtractWriteFailed, tr("Could not unzip to: %1").arg(outputPath));
-            entry.close();
-            continue;
-        }
-        output.setPermissions(synthMinimumPerms(permissions | info.getPermissions()));
-        const CopyResult copy = copyEntryData(entry, output, processed, total, last, false);
-        if (copy == CopyResult::WriteFailed) {
-            setError(ExtractWriteFailed,
-                     tr("Failed to extract all data of %1: %2").arg(output.fileName(), output.errorString()));
-            output.close();
-            output.remove();
-            return false;
-        }
-        if (copy == CopyResult::ShortRead || copy == CopyResult::BadChecksum) {
-            // Unreadable bytes (a wrong password, a damaged entry) fail this entry only.
-            setError(EntryReadFailed, unreadableEntry(info.name, copy));
-            output.close();
-            output.remove();
+        const CopyResult copy =
+            writeEntry(entry, info, outputPath, destination, permissions, processed, total, last, false);
+        if (copy == CopyResult::WriteFailed) return false;
+        if (copy != CopyResult::Copied) {
+            // An output that cannot be opened, or unreadable bytes (a wrong password, a damaged
+            // entry), fail this entry only.
+            if (copy != CopyResult::Refused) setError(EntryReadFailed, unreadableEntry(info.name, copy));
             if (entry.isOpen()) entry.close();
             continue;
         }
-        output.close();
         written << outputPath;
     }
 

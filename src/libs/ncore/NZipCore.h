@@ -138,10 +138,17 @@ private:
     // progress against `total`. `stoppable` lets a stop request end the copy.
     // BadChecksum: every byte came but they are not the entry's (a wrong password, damaged data);
     // a copy that gets that far closes the entry, since closing is where the checksum is checked.
-    enum class CopyResult { Copied, WriteFailed, ShortRead, BadChecksum, Stopped };
+    // Refused: the output could not be opened (this entry only).
+    enum class CopyResult { Copied, WriteFailed, ShortRead, BadChecksum, Stopped, Refused };
     static QString unreadableEntry(const QString& name, CopyResult copy);
-    CopyResult copyEntryData(QuaZipFile& entry, QFile& output, qint64& processed, qint64 total, int& last,
+    CopyResult copyEntryData(QuaZipFile& entry, QIODevice& output, qint64& processed, qint64 total, int& last,
                              bool stoppable);
+    // Writes an open entry onto the output through the one writer: an existing file is replaced
+    // only by a whole one (a failure keeps it), a device or a pipe is written in place, a link to
+    // a file inside the destination writes that file. Sets the error on WriteFailed and Refused.
+    CopyResult writeEntry(QuaZipFile& entry, const QuaZipFileInfo64& info, const QString& outputPath,
+                          const QString& destination, QFlags<QFileDevice::Permission> permissions,
+                          qint64& processed, qint64 total, int& last, bool stoppable);
 
     QuaZip* archive = nullptr;
     bool processEvents = false;

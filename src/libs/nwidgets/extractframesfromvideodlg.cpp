@@ -1,6 +1,7 @@
 #include "extractframesfromvideodlg.h"
 
 #include <NMovieCompressor.h>
+#include <NSaveFile.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpacerItem>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QVBoxLayout>
 #include <cmath>
@@ -244,12 +246,6 @@ void ExtractFramesFromVideoDlg::accept() {
         setControlsEnabled(true);
         return;
     }
-    // ffmpeg reads "%" as the start of a directive; the real names keep theirs.
-    QString escapedFolder = folder, escapedBase = baseName;
-    escapedFolder.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    escapedBase.replace(QLatin1Char('%'), QStringLiteral("%%"));
-    const QString pattern = escapedFolder + escapedBase + QStringLiteral("%01d") + extension;
-    // ffmpeg runs in the folder; the program's own current directory stays as it is.
     const QFileInfo target(folder);
     if (!target.isDir() || !target.isWritable()) {
         NMessageBox::critical(this, tr("Error"), tr("Failed to write in the selected directory."),
@@ -257,9 +253,30 @@ void ExtractFramesFromVideoDlg::accept() {
         setControlsEnabled(true);
         return;
     }
+    // ffmpeg writes into a private folder (it would write over whatever has a frame's name); the
+    // frames reach the chosen folder through the one writer.
+    QTemporaryDir work;
+    if (!work.isValid()) {
+        NMessageBox::critical(this, tr("Error"),
+                              tr("Could not create a temporary folder: %1").arg(work.errorString()),
+                              QMessageBox::Ok);
+        setControlsEnabled(true);
+        return;
+    }
+    // ffmpeg reads "%" as the start of a directive; the real names keep theirs.
+    QString escapedFolder = work.path() + QLatin1Char('/'), escapedBase = baseName;
+    escapedFolder.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    escapedBase.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    const QString pattern = escapedFolder + escapedBase + QStringLiteral("%01d") + extension;
     QPointer<ExtractFramesFromVideoDlg> self(this);
-    if (extractFrames(pattern, folder)) {
+    if (extractFrames(pattern, work.path())) {
         if (!self) return;
+        QString error;
+        if (!placeFrames(work.path(), folder, &error)) {
+            NMessageBox::critical(this, tr("Video extract failed"), error, QMessageBox::Ok);
+            if (self) setControlsEnabled(true);
+            return;
+        }
         if (verifySaneExport(start, folder, baseName))
             QDialog::accept();
         else
@@ -267,6 +284,30 @@ void ExtractFramesFromVideoDlg::accept() {
     } else if (self && !d->cancelled) {
         setControlsEnabled(true);
     }
+}
+
+bool ExtractFramesFromVideoDlg::placeFrames(const QString& from, const QString& folder, QString* error) {
+    const QDir source(from), target(folder);
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        QFile frame(source.filePath(name));
+        QString reason;
+        if (!frame.open(QIODevice::ReadOnly)) {
+            reason = frame.errorString();
+        } else {
+            const QByteArray bytes = frame.readAll();
+            if (frame.error() != QFileDevice::NoError)
+                reason = frame.errorString();
+            else
+                NSaveFile::save(target.filePath(name), bytes, &reason);
+        }
+        if (!reason.isEmpty()) {
+            if (error)
+                *error = tr("Could not write the frame %1: %2")
+                             .arg(QDir::toNativeSeparators(target.filePath(name)), reason);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool ExtractFramesFromVideoDlg::isCaseSensitiveFolder(const QString& path, const QStringList& entries) {

@@ -1,7 +1,8 @@
 #pragma once
 // Turns a video file into a numbered sequence of still images with the outside program ffmpeg:
 // reads the video's duration, resolution and frame count, lets the user pick the image format and
-// the output folder, has ffmpeg write one image per frame and checks that the images arrived.
+// the output folder, has ffmpeg write one image per frame into a private folder, puts the images
+// into the chosen folder through the one writer and checks that they arrived.
 
 #include <QDateTime>
 #include <QDialog>
@@ -42,6 +43,11 @@ public:
     // Reading ffmpeg's error output.
     static void parseInformationLines(const QStringList& lines, PrivateVideoInformation& info);
     static int frameCountFromLine(const QString& line);
+    // Puts the frames ffmpeg wrote into the private folder `from` into `folder` through the one
+    // writer: an older image of a name is replaced only by a whole one, and a device, a pipe or a
+    // link of the name is written as every save writes it. False at the first frame that cannot
+    // be written, `error` naming it and the reason.
+    static bool placeFrames(const QString& from, const QString& folder, QString* error);
 
 protected:
     ExtractFramesFromVideoDlg(const QString& videoPath, QWidget* parent);

@@ -68,8 +68,14 @@ void vorn_output_exit(vornScene* scene, bool close) {
 bool vorn_output_save_images(vornScene* scene) {
     if (!valid(scene)) return false;
     scene->impl->save_failures = 0;
-    for (auto& out : scene->impl->outputs)
-        if (out->instance && out->started && !out->taken_over) out->instance->save_image();
+    for (auto& out : scene->impl->outputs) {
+        if (!out->instance) continue;
+        // An output whose driver could not start (it said why) has no picture to save.
+        if (!out->started)
+            ++scene->impl->save_failures;
+        else if (!out->taken_over)
+            out->instance->save_image();
+    }
     return scene->impl->save_failures == 0;
 }
 

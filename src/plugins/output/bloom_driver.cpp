@@ -88,6 +88,7 @@ void bloomDriver::release() {
 bool bloomDriver::init(vornScene* scene, int width, int height, float, const char*, int first_element, int) {
     finished_ = false;
     aberration_done_ = false;
+    scene_ = scene;
     if (!scene || width <= 0 || height <= 0) return false;
     const vornOptions& o = scene->options;
     first_ = first_element;
@@ -329,11 +330,20 @@ void bloomDriver::aberration() {
 void bloomDriver::save_image() {
     if (finished_) return;
     aberration();
-    if (const vornImage_block* r = result())
-        for (vornOutput_driver* d = chain_; d; d = d->next) {
+    const vornImage_block* r = result();
+    if (!r) return;
+    // The save of a finished rendering hands the picture on as the chain's blocks, before their
+    // saves: drivers that write as the blocks arrive finish their files in the save. Before that
+    // it is a preview, and the picture follows at exit.
+    const bool done = scene_ && vorn_rendering_done_get(scene_);
+    for (vornOutput_driver* d = chain_; d; d = d->next) {
+        if (done)
+            d->output_block(r);
+        else
             d->put_preview_block(r);
-            d->save_image();
-        }
+        d->save_image();
+    }
+    if (done) finished_ = true;
 }
 
 void bloomDriver::exit(vornScene* scene) {

@@ -47,6 +47,7 @@ private:
     void forward(int x0, int y0, int w, int h);
     void aberration();
 
+    vornScene* scene_ = nullptr;
     vornOutput_driver* chain_ = nullptr;
     int first_ = 0, stride_ = 0, width_ = 0, height_ = 0;
     float beta_ = 0.0f;
@@ -63,7 +64,7 @@ private:
     float* v_ = nullptr;
     bool progressive_ = false;
     bool aberration_done_ = false;
-    bool finished_ = false;
+    bool finished_ = false;  // the picture has been handed on
 };
 
 const vornParameter* bloomParameters();

@@ -35,6 +35,7 @@ bool floatDriver::init(vornScene* scene, int width, int height, float, const cha
     if (!elementsFit(file_name, first_element, element_count, stride)) return false;
     if (!fitsStream(width, height, "float")) return false;
     close();
+    scene_ = scene;
     file_name_ = file_name ? file_name : "";
     if (!openStream(file_, file_name)) return false;
     unsigned char header[15] = {'v', 'r', 'n', 'R', 1, 0, 0, 0, 0};
@@ -46,6 +47,10 @@ bool floatDriver::init(vornScene* scene, int width, int height, float, const cha
     first_ = first_element;
     stride_ = stride;
     return true;
+}
+
+void floatDriver::save_image() {
+    saveStream(file_, scene_);
 }
 
 void floatDriver::exit(vornScene*) {

@@ -74,6 +74,7 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
 
     const vornOptions& o = scene->options;
     file_name_ = file_name;
+    lost_ = finished_ = finished_ok_ = false;
     width_ = width;
     height_ = height;
     const int32_t* region = o.region;
@@ -200,6 +201,7 @@ void imageDriver::open_outputs(vornScene* scene) {
             if (!r.file->open(r.path, r.spec)) {
                 r.file.reset();
                 r.path.clear();
+                lost_ = true;
             }
         } else {
             // Untiled records are written at save; a probe open reports a name no writer takes.
@@ -209,6 +211,7 @@ void imageDriver::open_outputs(vornScene* scene) {
                 (void)OIIO::geterror();
                 vorn_critical("Failed to open '%s' for writing\n", r.path.c_str());
                 r.path.clear();
+                lost_ = true;
             } else if (eight_bit()) {
                 r.bytes.assign(pixels * static_cast<size_t>(n), 0);
             } else {
@@ -222,6 +225,7 @@ void imageDriver::open_outputs(vornScene* scene) {
         if (!mkdtemp(pattern.data())) {
             vorn_critical("Failed creating a temporary folder for the layers of '%s': %s\n",
                           file_name_.c_str(), std::strerror(errno));
+            lost_ = true;
             return;
         }
         folder_ = pattern;
@@ -325,13 +329,39 @@ bool imageDriver::write_untiled(record& r) {
 }
 
 void imageDriver::save_image() {
-    if (tiled_) return;
-    for (record& r : records_)
-        if (!r.path.empty() && (!r.bytes.empty() || !r.floats.empty()) && !write_untiled(r))
-            vorn_output_save_failed(scene_);
+    bool ok = !lost_;
+    if (!tiled_)
+        for (record& r : records_)
+            if (!r.path.empty() && (!r.bytes.empty() || !r.floats.empty()) && !write_untiled(r)) ok = false;
+    if (vorn_rendering_done_get(scene_)) {
+        // Nothing more will come: the files are finished now, and the save answers for them.
+        if (tiled_ || layered_) ok = finish_files() && ok;
+    } else {
+        for (const record& r : records_)
+            if (r.file && r.file->failed()) ok = false;
+    }
+    if (!ok) vorn_output_save_failed(scene_);
 }
 
-void imageDriver::join_layers() {
+bool imageDriver::finish_files() {
+    if (finished_) return finished_ok_;
+    finished_ = true;
+    bool ok = !lost_;
+    for (record& r : records_)
+        if (r.file) {
+            r.written = r.file->commit();
+            r.file.reset();
+            if (!r.written) ok = false;
+        }
+    if (layered_) ok = join_layers() && ok;
+    if (std::any_of(records_.begin(), records_.end(), [](const record& r) { return r.written; }))
+        reportRepairs(file_name_, repairs_);
+    repairs_ = valueRepairs{};
+    finished_ok_ = ok;
+    return ok;
+}
+
+bool imageDriver::join_layers() {
     std::vector<const record*> parts;
     const record* lost = nullptr;  // a layer whose file was opened but not written whole
     for (const record& r : records_) {
@@ -345,7 +375,7 @@ void imageDriver::join_layers() {
                       lost->layer.name);
     else if (parts.empty() && !records_.empty())
         vorn_critical("Failed writing '%s': none of its layers could be written\n", file_name_.c_str());
-    if (parts.empty()) return;
+    if (parts.empty()) return records_.empty();
     std::vector<OIIO::ImageSpec> specs;
     for (const record* r : parts) specs.push_back(r->spec);
 
@@ -380,24 +410,18 @@ void imageDriver::join_layers() {
         for (const record* r : parts) kept += (kept.empty() ? "" : ", ") + r->path;
         vorn_critical("Layers of '%s' were not joined; they are kept in %s\n", file_name_.c_str(),
                       kept.c_str());
-        return;
+        return false;
     }
     for (const record* r : parts)
         if (std::remove(r->path.c_str()) != 0)
             vorn_critical("Error removing temporary file \"%s\" : %s\n", r->path.c_str(),
                           std::strerror(errno));
+    return true;
 }
 
 void imageDriver::exit(vornScene*) {
-    for (record& r : records_)
-        if (r.file) {
-            r.written = r.file->commit();
-            r.file.reset();
-        }
-    if (layered_) join_layers();
-    if (std::any_of(records_.begin(), records_.end(), [](const record& r) { return r.written; }))
-        reportRepairs(file_name_, repairs_);
-    repairs_ = valueRepairs{};
+    finish_files();
+    finished_ = false;
     records_.clear();
     vorn_free_aligned(tile_buffer_);
     tile_buffer_ = nullptr;

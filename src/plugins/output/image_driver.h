@@ -2,7 +2,8 @@
 // "exr", "png", "jpeg", "jpg", "tif8", "tiff8", "tif", "tiff": the image-format writer. Half and
 // float formats are written tile by tile as the blocks arrive; 8-bit formats are gathered and
 // written at save. Layered output writes one file per output layer into a private folder and
-// joins them as the subimages of the final file at exit.
+// joins them as the subimages of the final file. Tiled files are committed, and layers joined,
+// when the host saves the finished rendering (so that the save answers for them), else at exit.
 
 #include <OpenImageIO/imageio.h>
 
@@ -55,7 +56,9 @@ public:
 private:
     void open_outputs(vornScene* scene);
     bool write_untiled(record& r);
-    void join_layers();
+    // Commits the tiled files and joins the layers, once; false when an output was lost.
+    bool finish_files();
+    bool join_layers();
     convertRecord convert_of(const record& r) const;
 
     OIIO::TypeDesc format_;
@@ -73,7 +76,10 @@ private:
     void* tile_buffer_ = nullptr;
     std::string folder_;  // private folder of the layer files
     std::vector<record> records_;
-    valueRepairs repairs_;  // reported once, at exit
+    bool lost_ = false;         // an output could not be opened (reported then)
+    bool finished_ = false;     // finish_files ran ...
+    bool finished_ok_ = false;  // ... and every output reached its file
+    valueRepairs repairs_;      // reported once, at exit
 };
 
 // The text after the last dot of the name, lower-cased (the whole name when it has none).

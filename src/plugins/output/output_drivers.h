@@ -33,6 +33,7 @@ public:
     ~picDriver() override;
     bool init(vornScene* scene, int width, int height, float display_gamma, const char* file_name,
               int first_element, int element_count) override;
+    void save_image() override;
     void exit(vornScene* scene) override;
     void output_block(const vornImage_block* block) override;
     void output_constant_block(const vornImage_constant_block*) override {}
@@ -42,6 +43,7 @@ public:
 
 private:
     void close();
+    vornScene* scene_ = nullptr;  // told of a stream that could not be saved
     atomicFile file_;
     std::string file_name_;
     int first_ = 0;
@@ -54,6 +56,7 @@ public:
     ~floatDriver() override;
     bool init(vornScene* scene, int width, int height, float display_gamma, const char* file_name,
               int first_element, int element_count) override;
+    void save_image() override;
     void exit(vornScene* scene) override;
     void output_block(const vornImage_block* block) override;
     void output_constant_block(const vornImage_constant_block*) override {}
@@ -61,6 +64,7 @@ public:
 
 private:
     void close();
+    vornScene* scene_ = nullptr;  // told of a stream that could not be saved
     atomicFile file_;
     std::string file_name_;
     int count_ = 0;

@@ -1,7 +1,8 @@
 // The RGBE picture stream ("vrn1"): header of magic, width and height, then the blocks as they
 // come, each a header of x, y, w, h and w x h RGBE pixels row by row. The stream is written
 // while the rendering runs, into a temporary beside the file (a partial rendering is a readable
-// file there), and takes the file's name whole when the output ends.
+// file there), and takes the file's name whole when the host saves the finished rendering (or
+// when the output ends).
 
 #include <cstring>
 #include <vector>
@@ -39,6 +40,13 @@ void closeStream(atomicFile& file) {
     if (file.is_open()) file.commit();
 }
 
+void saveStream(atomicFile& file, vornScene* scene) {
+    bool ok = !file.failed();
+    // A stream no longer open was committed by an earlier save (its failure stays recorded).
+    if (ok && file.is_open()) ok = vorn_rendering_done_get(scene) ? file.commit() : file.flush();
+    if (!ok) vorn_output_save_failed(scene);
+}
+
 picDriver::~picDriver() {
     close();
 }
@@ -57,6 +65,7 @@ bool picDriver::init(vornScene* scene, int width, int height, float, const char*
     if (!elementsFit(file_name, first_element, element_count, stride)) return false;
     if (!fitsStream(width, height, "pic")) return false;
     close();
+    scene_ = scene;
     file_name_ = file_name ? file_name : "";
     if (!openStream(file_, file_name)) return false;
     unsigned char header[8] = {'v', 'r', 'n', '1'};
@@ -66,6 +75,10 @@ bool picDriver::init(vornScene* scene, int width, int height, float, const char*
     first_ = first_element;
     stride_ = stride;
     return true;
+}
+
+void picDriver::save_image() {
+    saveStream(file_, scene_);
 }
 
 void picDriver::exit(vornScene*) {

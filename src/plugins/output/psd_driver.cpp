@@ -189,7 +189,7 @@ bool psdDriver::init(vornScene* scene, int width, int height, float, const char*
         // A gamma of no meaning writes the values as they are.
         exponent_ = o.gamma > 0.0f && std::isfinite(o.gamma) ? 1.0f / o.gamma : 1.0f;
     }
-    psb_ = streaming_ = false;
+    psb_ = streaming_ = stream_closed_ = false;
     vornRT_render_options options;
     if (vornRT_api* api = vorn_get_rt_api(scene)) api->render_options_get(options);
     const int type = options.render_layer_output_type;
@@ -260,7 +260,7 @@ void psdDriver::describe_document(float dpi) {
 }
 
 void psdDriver::output_block(const vornImage_block* block) {
-    if (!block || !document_ || block->width <= 0 || block->height <= 0) return;
+    if (!block || !document_ || stream_closed_ || block->width <= 0 || block->height <= 0) return;
     const float* pixels = block->pixels();
     std::vector<float> converted;
     std::vector<uint8_t> bytes;
@@ -343,7 +343,18 @@ void psdDriver::add_layers() {
 }
 
 void psdDriver::save_image() {
-    if (streaming_ || !document_) return;
+    if (!document_) return;
+    if (streaming_) {
+        // A streamed file is finished by the save of a finished rendering, which so answers for
+        // it; before that it is written on as the blocks arrive.
+        if (stream_closed_ || !vorn_rendering_done_get(scene_)) return;
+        stream_closed_ = true;
+        if (!document_->close()) {
+            vorn_critical("Cannot write psd file \"%s\"\n", file_name_.c_str());
+            vorn_output_save_failed(scene_);
+        }
+        return;
+    }
     add_layers();
     if (!document_->save(file_name_, Psd::Raw)) {
         vorn_critical("Cannot write psd file \"%s\"\n", file_name_.c_str());
@@ -356,7 +367,7 @@ void psdDriver::exit(vornScene* scene) {
     if (!streaming_ && document_ && scene && !vorn_saved_images(scene, -1) &&
         (vorn_save_requested(scene) || scene->save_on_request == 0))
         save_image();
-    if (document_ && streaming_ && !document_->close())
+    if (document_ && streaming_ && !stream_closed_ && !document_->close())
         vorn_critical("Cannot write psd file \"%s\"\n", file_name_.c_str());
     if (document_) reportRepairs(file_name_, repairs_);
     repairs_ = valueRepairs{};

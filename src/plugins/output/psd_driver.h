@@ -63,6 +63,7 @@ private:
     vornScene* scene_ = nullptr;  // told of a document that could not be saved
     int width_ = 0, height_ = 0, stride_ = 0, first_ = 0;
     bool psb_ = false, streaming_ = false;
+    bool stream_closed_ = false;  // the streamed file was finished by the save
     std::unique_ptr<Psd::Document> document_;
     std::string file_name_;
     bool layered_ = false, passes_ = false, render_layers_ = false;

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "vorn/atomic_file.h"
+#include "vorn/output_driver.h"
 
 namespace vorn::out {
 
@@ -36,5 +37,10 @@ bool fitsStream(int width, int height, const char* format);
 bool openStream(atomicFile& file, const char* file_name);
 // Commits an open stream onto its file name (a failure has been reported when it happened).
 void closeStream(atomicFile& file);
+// The host's save of a stream written as the blocks came: once the rendering is over nothing more
+// will come, and the file is committed now, so that the save learns whether it reached the disk
+// whole; before that (a frame of a sequence that goes on into the same file) its bytes so far
+// are written out. Tells the save of a stream that failed, now or before.
+void saveStream(atomicFile& file, vornScene* scene);
 
 }  // namespace vorn::out

@@ -1085,4 +1085,38 @@ TEST_F(ProjectFile, DamageInsideWholeBlocksIsRefusedWithTheBlockAndTheByte) {
     EXPECT_EQ(back.colour_scale.maximum(fc::illuminance), 900.0);
     ASSERT_TRUE(project_file::write(path("again.vuo"), &back));
     EXPECT_EQ(file_bytes(path("again.vuo")), good);
+
+// Two programs saving one project: a save that names the file as it was opened or last saved is
+// refused once another program has saved it since, with the reason, and the other's file stays.
+TEST_F(ProjectFile, ASaveOverAFileChangedSinceItWasOpenedIsRefused) {
+    const QString file = path("shared.vuo");
+    scene mine;
+    ASSERT_TRUE(project_file::write(file, &mine));
+    const project_file::disk_stamp opened = project_file::stamp_of(file);
+    EXPECT_TRUE(opened.exists);
+    EXPECT_EQ(project_file::stamp_of(file), opened) << "the stamp is the file's, not the moment's";
+    QString error;
+    ASSERT_TRUE(project_file::write(file, &mine, &error, &opened)) << error.toStdString();
+    const project_file::disk_stamp saved = project_file::stamp_of(file);
+    EXPECT_NE(saved, opened) << "every save makes a new file";
+
+    scene theirs;
+    theirs.set_step_flags(0x3f);
+    ASSERT_TRUE(project_file::write(file, &theirs));  // the other program
+    const QByteArray their_bytes = file_bytes(file);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(project_file::write(file, &mine, &error, &saved));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, project_file::changed_on_disk());
+    EXPECT_NE(log.find("changed on disk"), std::string::npos) << log;
+    EXPECT_EQ(file_bytes(file), their_bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{"shared.vuo"});
+
+    // A file removed since counts as changed too.
+    ASSERT_TRUE(QFile::remove(file));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(project_file::write(file, &mine, &error, &saved));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(QFileInfo::exists(file));
 }

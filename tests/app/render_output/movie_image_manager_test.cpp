@@ -158,6 +158,25 @@ TEST_F(Movie, AFailedCompressionLeavesNoFramesAndSaysWhy) {
         << prompts->boxes[0].text.toStdString();
 }
 
+TEST_F(Movie, AFrameThatCannotBeWrittenFailsTheMovieNamingTheFrame) {
+    OpenedUrls opened;
+    const QString path = out.filePath("gap.mp4");
+    make(path, 3, 1);
+    // The second frame's file is taken by a folder.
+    ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("1.png")));
+    QSignalSpy all(manager.get(), &CameraImageManager::doneRenderingAllImages);
+    sendFrames(1, 3);
+    emit emitter->renderJobFinished();
+    EXPECT_EQ(all.count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a movie with a gap was made";
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(opened.urls.isEmpty());
+    ASSERT_EQ(prompts->boxes.size(), 1);
+    const std::string text = prompts->boxes[0].text.toStdString();
+    EXPECT_NE(text.find("gap.mp4"), std::string::npos) << text;
+    EXPECT_NE(text.find("frame 2 could not be written"), std::string::npos) << text;
+}
+
 TEST_F(Movie, AJobWithoutFramesMakesNoMovie) {
     OpenedUrls opened;
     make(out.filePath("none.mp4"), 4, 1);

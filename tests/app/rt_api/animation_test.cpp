@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "rt_sessions.h"
 #include "scene_file_support.h"
+#include "small_disk.h"
 #include "vorn/hierarchy.h"
 #include "vorn/installer.h"
 #include "vorn/output_driver.h"
@@ -296,6 +298,38 @@ TEST(RtOfflineRender, APictureThatCannotBeWrittenFailsTheRendering) {
     ASSERT_EQ(::unlink(picture.c_str()), 0);
     EXPECT_TRUE(s.o.session->render_image(r));
     EXPECT_GT(png_centroid_row(picture), 0.0);
+}
+
+// So does one whose file is written as the blocks arrive (float TIFF, EXR, RGBE, the float
+// stream) and fails on a full disk: the save finishes those files and answers for them (it once
+// answered true, and the rendering reported success).
+TEST(RtOfflineRender, AStreamedPictureOnAFullDiskFailsTheRendering) {
+    AnimatedScene s(false);
+    ASSERT_TRUE(s.ready);
+    TempDir dir;
+    for (const char* driver : {"tif", "exr", "pic", "float"}) {
+        SCOPED_TRACE(driver);
+        const std::string name = std::string("still.") + driver;
+        vornRT_render_options r;
+        r.output_driver = driver;
+        r.render_width = r.render_height = 32;
+        r.render_samples = 1;
+        r.render_folder = dir.path.string();
+        r.render_filename = name.c_str();
+        vorn_test::MessageCapture messages;
+        {
+            small_disk::file_size_limit full(0);
+            ASSERT_TRUE(full.active());
+            EXPECT_FALSE(s.o.session->render_image(r));
+        }
+        EXPECT_EQ(messages.count_containing("'" + dir.file(name) + "'"), 1);
+        EXPECT_EQ(messages.count_containing("File too large"), 1);
+        EXPECT_EQ(messages.count("Failed saving the rendering \"still\"\n"), 1);
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name)));
+        // With room, the same rendering is written and succeeds.
+        EXPECT_TRUE(s.o.session->render_image(r));
+        EXPECT_TRUE(std::filesystem::exists(dir.file(name)));
+    }
 }
 
 }  // namespace

@@ -352,6 +352,28 @@ TEST(RtSceneSave, RenderQueueRefusesPathsThatBreakItsLine) {
     EXPECT_EQ(messages.count("Invalid rendering file name \"a.mzb\nname: /etc/evil\"\n"), 1);
     EXPECT_TRUE(rt_save::render_queue_add(dir.path.c_str(), "/tmp/job one.mzb"));
     EXPECT_EQ(read_all(dir.file("q.ext")), "name: /tmp/job one.mzb\n");
+    EXPECT_TRUE(rt_save::render_queue_add(dir.path.c_str(), "/tmp/job two.mzb"));
+    EXPECT_EQ(read_all(dir.file("q.ext")), "name: /tmp/job one.mzb\nname: /tmp/job two.mzb\n");
+}
+
+// The queue is written as every file is: a pipe or a device in place, a link's file through it
+// (after that file's own lines), a link to anything else refused, a full disk keeping the old queue.
+TEST(RtSceneSave, TheRenderQueueOnDevicesPipesLinksAndAFullDisk) {
+    TempDir dir;
+    vorn_test::MessageCapture messages;
+    const auto last_line = [](std::string text) {
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text.substr(text.rfind('\n') + 1);  // the whole text when it has one line
+    };
+    special_targets::expect_kept(
+        dir.path.string(), "q.ext",
+        [&](const std::string& path) {
+            const std::string folder = path.substr(0, path.rfind('/'));
+            return rt_save::render_queue_add(folder.c_str(), "/tmp/job.mzb");
+        },
+        last_line);
+    EXPECT_EQ(read_all(dir.file("elsewhere/q.ext")), "old\nname: /tmp/job.mzb\n");
+    EXPECT_EQ(messages.count_containing("File too large"), 1);
 }
 
 // ---- saved by one session, opened by another ----

@@ -502,6 +502,48 @@ TEST_F(MainWindow, AFileOpenEventOpensTheFileOnce) {
     EXPECT_EQ(window.recent_files().size(), 1);
 }
 
+// Two programs saving one project: a save over a file another program has saved since it was
+// opened or last saved asks first; No keeps the other's file, Yes saves over it.
+TEST_F(MainWindow, ASaveOverAProjectChangedOnDiskAsksFirst) {
+    const QString path = write_project("shared.vuo");
+    main_frame window(title, QString());
+    ASSERT_TRUE(window.open_project(path));
+    prompts->asked.clear();
+    window.on_modified();
+    window.on_save_model();
+    EXPECT_TRUE(window.is_saved());
+    EXPECT_TRUE(prompts->asked.isEmpty()) << "the file was as it was opened";
+
+    scene theirs;
+    theirs.set_step_flags(0x3f);
+    ASSERT_TRUE(project_file::write(path, &theirs));
+    const auto bytes = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray their_bytes = bytes();
+    window.on_modified();
+    prompts->answers = {QMessageBox::No};
+    window.on_save_model();
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_TRUE(prompts->asked[0].text.contains("was changed on disk since it was opened or last saved"))
+        << prompts->asked[0].text.toStdString();
+    EXPECT_TRUE(prompts->asked[0].text.contains(QDir::toNativeSeparators(path)));
+    EXPECT_EQ(prompts->asked[0].default_button, QMessageBox::No);
+    EXPECT_FALSE(window.is_saved());
+    EXPECT_EQ(bytes(), their_bytes);
+
+    prompts->answers = {QMessageBox::Yes};
+    window.on_save_model();
+    EXPECT_EQ(prompts->asked.size(), 2);
+    EXPECT_TRUE(window.is_saved());
+    EXPECT_NE(bytes(), their_bytes);
+    window.on_modified();
+    window.on_save_model();  // nothing changed since this save
+    EXPECT_EQ(prompts->asked.size(), 2);
+    EXPECT_TRUE(window.is_saved());
+}
+
 TEST_F(MainWindow, SaveOfAnUntitledProjectAlwaysAsksForAName) {
     main_frame window(title, QString());
     const QString upper = home.filePath("HOUSE.VUO");

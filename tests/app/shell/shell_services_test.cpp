@@ -20,7 +20,10 @@
 #include <QTimer>
 #include <QTranslator>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "about_dialog.h"
 #include "config.h"
@@ -105,6 +108,71 @@ TEST(ImportServer, ATakenPortIsReportedAndRefused) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("Failed to start server on port " + std::to_string(first.port())), std::string::npos)
         << log;
+}
+
+// Idle connections, more than the server holds, never keep a client out: the one quiet the
+// longest makes room, and the import is served.
+TEST(ImportServer, IdleConnectionsNeverKeepAnImportOut) {
+    Server server;
+    ASSERT_TRUE(server.listen(0));
+    auto receiver = std::make_shared<recording_receiver>();
+    server.add_receiver(receiver);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 200; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(QHostAddress::LocalHost, server.port());
+    }
+    const auto count = [&](QAbstractSocket::SocketState state) {
+        return std::count_if(idle.begin(), idle.end(),
+                             [state](const auto& c) { return c->state() == state; });
+    };
+    // Every one was accepted (the system's queue holds them all); the server keeps at most its
+    // limit open and has closed the others.
+    QTRY_COMPARE_WITH_TIMEOUT(
+        count(QAbstractSocket::UnconnectedState) + count(QAbstractSocket::ConnectedState),
+        std::ptrdiff_t(idle.size()), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.open_connections(), Server::max_connections, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(count(QAbstractSocket::UnconnectedState),
+                              std::ptrdiff_t(idle.size()) - Server::max_connections, 20000);
+
+    QTcpSocket client;
+    ASSERT_TRUE(connect_to(client, server.port()));
+    client.write(message(1, "/tmp/a.obj"));
+    client.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->messages.size(), 1, 11000);
+    EXPECT_EQ(receiver->messages[0].second, "/tmp/a.obj");
+    EXPECT_LE(server.open_connections(), Server::max_connections);
+}
+
+// A connection silent for the idle time-out is closed, one that has sent a message too; data
+// keeps a connection open.
+TEST(ImportServer, ASilentConnectionIsClosedAfterTheIdleTimeOut) {
+    Server server;
+    server.set_idle_timeout(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(server.listen(0));
+    auto receiver = std::make_shared<recording_receiver>();
+    server.add_receiver(receiver);
+    QTcpSocket silent, served;
+    ASSERT_TRUE(connect_to(silent, server.port()));
+    ASSERT_TRUE(connect_to(served, server.port()));
+    served.write(message(1, "/tmp/a.obj"));
+    served.flush();
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->messages.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(served.state(), QAbstractSocket::UnconnectedState, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(server.open_connections(), 0, 5000);
+
+    // A message sent a byte at a time, each within the time-out, arrives whole.
+    QTcpSocket slow;
+    ASSERT_TRUE(connect_to(slow, server.port()));
+    const QByteArray bytes = message(2, "/tmp/b.obj");
+    for (const char byte : bytes) {
+        slow.write(&byte, 1);
+        slow.flush();
+        QTest::qWait(100);  // together longer than the time-out
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->messages.size(), 2, 5000);
+    EXPECT_EQ(receiver->messages[1].second, "/tmp/b.obj");
 }
 
 TEST(ImportServer, OnlyImportsAndUpdatesOfExistingObjFilesBecomeRequests) {

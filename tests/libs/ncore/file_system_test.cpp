@@ -1,5 +1,6 @@
 // The file-system interface on the disk and in memory, and the whole-file handler.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include "NDiskFileSystem.h"
 #include "NFileHandler.h"
 #include "NInMemoryFileSystem.h"
+#include "special_targets.h"
 #include "test_support.h"
 
 namespace {
@@ -176,3 +178,37 @@ TEST(InMemoryFileSystem, WrittenBytesAreSharedWithCopies) {
 }
 
 }  // namespace
+
+// Files opened for writing on the disk are written as every file is: onto a pipe or a device in
+// place, through a link to a file, not through a link to anything else, and a full disk keeps the
+// older file.
+TEST(DiskFileSystem, FilesOpenedForWritingOnDevicesPipesLinksAndAFullDisk) {
+    QTemporaryDir root;
+    NDiskFileSystem fs;
+    special_targets::expect_kept(root.path().toStdString(), "f.bin", [&](const std::string& target) {
+        auto out = fs.openFileForWriting(QString::fromStdString(target));
+        if (!out) return false;
+        const bool written = out->write("new bytes") == 9;
+        // A failed commit at the close leaves its reason.
+        const QString before = out->errorString();
+        out->close();
+        return written && out->errorString() == before;
+    });
+
+    // A copy never goes over an existing name, and a full disk leaves nothing behind.
+    put(root.filePath("source.bin"), QByteArray(5000, 's'));
+    const QString copy = root.filePath("copy.bin");
+    {
+        small_disk::file_size_limit full(0);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(fs.copyFile(root.filePath("source.bin"), copy));
+    }
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    ASSERT_TRUE(fs.copyFile(root.filePath("source.bin"), copy));
+    QFile made(copy);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_EQ(made.readAll(), QByteArray(5000, 's'));
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(root.filePath("link.bin")).constData()), 0);
+    EXPECT_FALSE(fs.copyFile(root.filePath("source.bin"), root.filePath("link.bin")));
+    EXPECT_TRUE(QFileInfo(root.filePath("link.bin")).isSymLink());
+}

@@ -2,6 +2,7 @@
 #include <NMovieCompressor.h>
 #include <NMovieParameters.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "special_targets.h"
 #include "test_support.h"
 
 namespace {
@@ -279,6 +281,50 @@ TEST(NMovieCompressor, FailuresAreReportedAndLeaveTheOldMovie) {
     EXPECT_FALSE(empty.errorString().isEmpty());
 
     QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old movie");
+}
+
+// The movie is written as every file is: a pipe or a device in place, a link's file through it,
+// a link to anything else refused, a full disk failing with the old movie kept; a replaced movie
+// keeps its permissions, and a read-only one is refused.
+TEST(NMovieCompressor, TheMovieOnDevicesPipesLinksAndAFullDisk) {
+    ensureApp();
+    QTemporaryDir frames, out, tools;
+    writeFrames(frames.path(), {1, 2});
+    const QString fake = tools.filePath("ffmpeg");
+    touch(fake, "#!/bin/sh\nfor last; do :; done\nprintf 'the movie' > \"$last\"\n");
+    QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MessageLog quiet;
+    QString error;
+    const auto make = [&](const QString& target) {
+        P p;
+        p.setInputFrames(frames.path(), "frame%04d.png");
+        p.setMovieName(target, P::Mp4H264);
+        NMovieCompressor compressor;
+        compressor.setFfmpegPath(fake);
+        const bool made = compressor.performCompression(p);
+        error = compressor.errorString();
+        return made;
+    };
+    special_targets::expect_kept(out.path().toStdString(), "movie.mp4",
+                                 [&](const std::string& path) { return make(QString::fromStdString(path)); });
+
+    const QString kept = out.filePath("private.mp4");
+    touch(kept, "old movie");
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+    ASSERT_TRUE(make(kept)) << error.toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(kept).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const QString locked = out.filePath("locked.mp4");
+    touch(locked, "old movie");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0444), 0);
+    EXPECT_FALSE(make(locked));
+    EXPECT_TRUE(error.contains("locked.mp4")) << error.toStdString();
+    EXPECT_TRUE(error.contains("read-only")) << error.toStdString();
+    QFile old(locked);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old movie");
 }

@@ -1,6 +1,7 @@
 #include <NSettings.h>
 #include <NSettingsXML.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QColor>
 #include <QDateTime>
@@ -10,7 +11,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cstring>
 
+#include "special_targets.h"
 #include "test_support.h"
 
 namespace {
@@ -187,6 +190,41 @@ TEST_F(SettingsTest, SavingAfterADamagedLoadKeepsTheDamagedFile) {
     auto reread = std::make_shared<NSettingsXML>(path);
     ASSERT_TRUE(reread->load());
     EXPECT_EQ(reread->value("b").toInt(), 2);
+}
+
+// The copy of a damaged file is written as every file is: onto a pipe or a device in place, through
+// a link to a file, not through a link to anything else, and a full disk keeps the older copy.
+TEST_F(SettingsTest, TheDamagedCopyOnDevicesPipesLinksAndAFullDisk) {
+    const QByteArray broken = "<settings version=\"1.0.0\"><value key=\"a\" type=\"int\">";
+    QTemporaryDir root;
+    const QString source = root.filePath("damaged.xml");
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(broken);
+    }
+    MessageLog quiet;
+    QString error;
+    special_targets::expect_kept(
+        root.filePath("cases").toStdString(), "settings.xml.damaged", [&](const std::string& target) {
+            QString file = QString::fromStdString(target);
+            file.chop(int(std::strlen(".damaged")));
+            // The damaged file arrives as a second name of one file: no byte is written for it
+            // (a full disk would refuse them).
+            if (::link(QFile::encodeName(source).constData(), QFile::encodeName(file).constData()) != 0)
+                return false;
+            NSettingsXML io(file);
+            bool saved = false;
+            if (!io.load()) {
+                io.setValue("b", 2);
+                saved = io.save();
+                error = io.errorString();
+            }
+            QFile::remove(file);
+            return saved;
+        });
+    EXPECT_TRUE(error.contains("damaged")) << error.toStdString();
+    EXPECT_TRUE(error.contains("File too large")) << error.toStdString();
 }
 
 TEST_F(SettingsTest, FailedSaveKeepsTheOldFileAndReportsFailure) {

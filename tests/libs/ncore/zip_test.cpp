@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "NZipCore.h"
+#include "special_targets.h"
 #include "test_support.h"
 
 namespace {
@@ -309,6 +311,58 @@ TEST_F(Zip, WritingRules) {
     EXPECT_FALSE(stopped.add(path("in/a.txt"), QString(), -1));
     EXPECT_TRUE(stopped.add(path("in/empty.txt"), QString(), -1));
     stopped.close();
+}
+
+// Entries are written as every file is: onto a pipe or a device in place, through a link to a
+// file inside the destination, not through a link to anything else, and a full disk keeps the
+// older file with nothing beside it.
+TEST_F(Zip, EntriesOnDevicesPipesLinksAndAFullDisk) {
+    const QString root = path("targets");
+    QList<raw_entry> entries;
+    for (const char* folder :
+         {"plain", "pipe", "device", "elsewhere", "link", "to-pipe", "to-nothing", "full"})
+        entries.append({QString(folder) + "/entry.txt", "the entry's bytes", {}});
+    write_raw_archive(path("targets.zip"), entries);
+    MessageLog quiet;
+    for (const bool single : {true, false}) {
+        SCOPED_TRACE(single ? "one entry" : "the whole archive");
+        QDir(root).removeRecursively();
+        QString error;
+        special_targets::expect_kept(root.toStdString(), "entry.txt", [&](const std::string& target) {
+            const QString name = QDir(root).relativeFilePath(QString::fromStdString(target));
+            NZipCore zip(path("targets.zip"), false, false);
+            const auto rights = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+            bool ok = false;
+            if (single) {
+                ok = zip.extract(name, root, true, false, rights);
+            } else {
+                // Only this case's entry: the others are excluded.
+                QString others;
+                for (const raw_entry& e : entries)
+                    if (e.name != name)
+                        others += (others.isEmpty() ? "^(" : "|") + QRegularExpression::escape(e.name);
+                ok = zip.extract(root, true, others + ")$", rights);
+            }
+            error = zip.errorString();
+            return ok;
+        });
+        EXPECT_TRUE(error.contains("File too large")) << error.toStdString();
+    }
+
+    // A link of an entry's name that leads out of the destination is not written through.
+    const QString out = path("inside"), away = path("away.txt");
+    put(away, "not to be touched");
+    ASSERT_TRUE(QDir().mkpath(out + "/plain"));
+    ASSERT_TRUE(QFile::link(away, out + "/plain/entry.txt"));
+    NZipCore zip(path("targets.zip"), false, false);
+    EXPECT_FALSE(
+        zip.extract("plain/entry.txt", out, true, false, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_TRUE(zip.errorString().contains("leads out of the destination"))
+        << zip.errorString().toStdString();
+    QFile untouched(away);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), "not to be touched");
+    EXPECT_TRUE(QFileInfo(out + "/plain/entry.txt").isSymLink());
 }
 
 TEST_F(Zip, AnArchiveOnADeviceIsNeverProtected) {

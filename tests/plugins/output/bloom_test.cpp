@@ -190,6 +190,29 @@ TEST(Bloom, SaveHandsThePictureToTheChainAsAPreviewThenSaves) {
     d.exit(s.scene());
 }
 
+// The save of a finished rendering hands the picture on as a block, before the chain's save, so
+// that a driver writing as the blocks arrive has it in the file it finishes; exit then hands
+// nothing more.
+TEST(Bloom, TheSaveOfAFinishedRenderingHandsThePictureOnBeforeTheChainSaves) {
+    CoreSession s;
+    struct Ordered final : vornOutput_driver {
+        std::vector<std::string> calls;
+        void output_block(const vornImage_block*) override { calls.push_back("block"); }
+        void output_constant_block(const vornImage_constant_block*) override {}
+        void save_image() override { calls.push_back("save"); }
+    } r;
+    bloomDriver d;
+    d.intensity = 1.0f;
+    d.next = &r;
+    ASSERT_TRUE(d.init(s.scene(), kW, kH, 1.0f, "x", 0, 3));
+    feed(d, blank());
+    vorn_rendering_done(s.scene(), 1);
+    d.save_image();
+    d.save_image();  // once handed on, a second save hands nothing
+    d.exit(s.scene());
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"block", "save"}));
+}
+
 TEST(Bloom, SaveOnRequestWithoutRequestHandsNothingOnAndFreesItsMemory) {
     vorn_memory_debug(true);
     {

@@ -22,22 +22,24 @@ namespace {
 
 using namespace output_test;
 
+constexpr int32_t kSide = 192;
+
 struct OutputCase {
     const char* file;
     const char* driver;
     const char* elements;
-    bool written_at_save;  // by the host's save (else as the blocks arrive, and at the outputs' end)
+    int32_t width = kSide, height = kSide;
 };
 
+// Pictures written at the host's save, and files written as the blocks arrive (float TIFF, EXR,
+// RGBE, the float stream, a PSD document too wide to be kept whole) and finished at the save of
+// the finished rendering.
 const OutputCase kOutputs[] = {
-    {"picture.png", "png", "rgb", true},       {"picture.jpg", "jpg", "rgb", true},
-    {"float.tif", "tif", "rgb", false},        {"bytes.tif", "tif8", "rgb", true},
-    {"picture.exr", "exr", "rgba", false},     {"picture.pic", "pic", "rgb", false},
-    {"picture.float", "float", "rgba", false}, {"bytes.psd", "psd8", "rgba", true},
-    {"float.psd", "psd", "rgba", true},
+    {"picture.png", "png", "rgb"},         {"picture.jpg", "jpg", "rgb"},  {"float.tif", "tif", "rgb"},
+    {"bytes.tif", "tif8", "rgb"},          {"picture.exr", "exr", "rgba"}, {"picture.pic", "pic", "rgb"},
+    {"picture.float", "float", "rgba"},    {"bytes.psd", "psd8", "rgba"},  {"float.psd", "psd", "rgba"},
+    {"wide.psd", "psd8", "rgba", 4001, 8},  // wider than 4000 pixels: streamed as the blocks arrive
 };
-
-constexpr int32_t kSide = 192;
 
 // Writes the scene file of a noisy rendering (one sample per pixel under a sky) of the output.
 void write_scene(const std::string& scene_file, const std::string& output, const OutputCase& c) {
@@ -47,9 +49,9 @@ void write_scene(const std::string& scene_file, const std::string& output, const
     vorn_test::grey_plane(api);
     vorn_test::sky_and_camera_above(api);
     api.image_begin();
-    const int32_t side = kSide, samples = 1, block = 16;
-    api.parameter("width", VORN_TYPE_INT, &side);
-    api.parameter("height", VORN_TYPE_INT, &side);
+    const int32_t samples = 1, block = 16;
+    api.parameter("width", VORN_TYPE_INT, &c.width);
+    api.parameter("height", VORN_TYPE_INT, &c.height);
     api.parameter("samples", VORN_TYPE_INT, &samples);
     api.parameter("block size", VORN_TYPE_INT, &block);
     api.output_begin(output.c_str(), c.driver, c.elements);
@@ -62,9 +64,14 @@ void write_scene(const std::string& scene_file, const std::string& output, const
 bool render(const std::string& scene_file) {
     CoreSession s({"vornbsdf.so"});
     EXPECT_TRUE(s.render->parse(scene_file.c_str(), 0, false, nullptr));
-    EXPECT_TRUE(s.render->setup(VORN_SETUP_ALL));
-    EXPECT_TRUE(s.render->render());
-    // The host saves the images and says so, as the real-time interface does after a rendering.
+    // A driver that cannot open its file at the start (a streamed PSD document on a full disk)
+    // fails the set-up; the save answers for it all the same.
+    if (s.render->setup(VORN_SETUP_ALL)) {
+        EXPECT_TRUE(s.render->render());
+    }
+    // The host saves the images and says so, as the real-time interface does after a rendering
+    // (which it has marked done first).
+    vorn_rendering_done(s.scene(), 1);
     const bool saved = vorn_output_save_images(s.scene());
     vorn_saved_images(s.scene(), 1);
     s.render->exit(VORN_EXIT_ALL);
@@ -86,10 +93,9 @@ void expect_failed_output(const OutputCase& c, const std::string& scenes, const 
     fill();
     const bool saved = render(scene);
     unfill();
-    // The save reports the failure of an image it writes (once it answered true all the same).
-    if (c.written_at_save) {
-        EXPECT_FALSE(saved) << "the save reported success";
-    }
+    // The save reports the failure of every output (once it answered true for those written as
+    // the blocks arrived).
+    EXPECT_FALSE(saved) << "the save reported success";
     EXPECT_TRUE(small_disk::bytes_of(file) == kOld) << "the older file was harmed";
     EXPECT_EQ(small_disk::entries(folder), before) << "something was left beside the file";
     // One report, naming the file and the reason (the writer's open fails when not even the

@@ -31,8 +31,9 @@ void image_section(vornScene_api& api, int32_t w, int32_t h, int32_t samples) {
 }
 
 // Renders the plane scene from a scene file into x.png and x.exr, through the bloom filter
-// when asked.
-void renderScene(const TempFolder& dir, const std::string& tag, bool bloom) {
+// when asked; `done`: the host marks the rendering done before it saves (the EXR file is then
+// finished in the save, else when the outputs end).
+void renderScene(const TempFolder& dir, const std::string& tag, bool bloom, bool done) {
     const std::string scene_file = dir.file((tag + ".mzl").c_str());
     const std::string png = dir.file((tag + ".png").c_str()), exr = dir.file((tag + ".exr").c_str());
     {
@@ -60,15 +61,18 @@ void renderScene(const TempFolder& dir, const std::string& tag, bool bloom) {
     ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
     ASSERT_TRUE(s.render->render());
     // The host asks for the images to be saved, as the real-time interface does after a rendering.
+    vorn_rendering_done(s.scene(), done ? 1 : 0);
     EXPECT_TRUE(vorn_output_save_images(s.scene()));
     s.render->exit(VORN_EXIT_ALL);
 }
 
-TEST(ImageEndToEnd, BloomInFrontOfAPngAndAnExr) {
+class ImageEndToEndSaved : public testing::TestWithParam<bool> {};
+
+TEST_P(ImageEndToEndSaved, BloomInFrontOfAPngAndAnExr) {
     TempFolder dir;
     MessageCapture log;
-    renderScene(dir, "bloom", true);
-    renderScene(dir, "plain", false);
+    renderScene(dir, "bloom", true, GetParam());
+    renderScene(dir, "plain", false, GetParam());
     EXPECT_EQ(log.count_containing("Failed"), 0);
     const Exr bloom = readExr(dir.file("bloom.exr")), plain = readExr(dir.file("plain.exr"));
     ASSERT_TRUE(bloom.ok) << bloom.error;
@@ -96,6 +100,8 @@ TEST(ImageEndToEnd, BloomInFrontOfAPngAndAnExr) {
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(png.pixels[i * 3 + c], want[c], 1) << i << " " << c;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RenderingDoneOrNot, ImageEndToEndSaved, testing::Bool());
 
 // ---- an offline rendering of the real-time interface ----
 

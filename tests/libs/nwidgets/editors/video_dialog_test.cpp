@@ -8,12 +8,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include "solmere_test_paths.h"
+#include "special_targets.h"
 
 namespace {
 
@@ -188,7 +190,9 @@ TEST(VideoDialog, VerificationCountsOnlyImagesOfThisRun) {
     EXPECT_EQ(asked.first(), QStringLiteral("7 of 10 frames were exported.\nContinue?"));
 }
 
-TEST(VideoDialog, ExtractionRunsInTheFolderWithEscapedPattern) {
+// ffmpeg writes into a private folder of its own (never over whatever bears a frame's name); the
+// frames reach the chosen folder through the one writer.
+TEST(VideoDialog, ExtractionRunsInAPrivateFolderWithEscapedPattern) {
     NScopedMessageBoxMode quiet(NMessageBox::NoGui);
     FakeFfmpeg ffmpeg;
     ffmpeg.makeImages(3);
@@ -213,10 +217,39 @@ TEST(VideoDialog, ExtractionRunsInTheFolderWithEscapedPattern) {
                   folder + QLatin1Char('/') + c.base + QStringLiteral("1.png"));
         const QStringList log = ffmpeg.logLines();
         ASSERT_EQ(log.size(), 3);
-        EXPECT_EQ(log[0], QStringLiteral("cwd=") + folder);
+        ASSERT_TRUE(log[0].startsWith(QStringLiteral("cwd=")));
+        const QString work = log[0].mid(4);
+        EXPECT_FALSE(work.startsWith(folder)) << work.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work)) << "the private folder is left behind";
         EXPECT_EQ(log[1], QStringLiteral("stdin=empty"));
-        const QString pattern =
-            escape(folder) + QLatin1Char('/') + escape(c.base) + QStringLiteral("%01d.png");
-        EXPECT_EQ(log[2], QString("[-y][-i][%1][%2]").arg(c.video, pattern));
+        const QString args = QString("[-y][-i][%1][").arg(c.video);
+        ASSERT_TRUE(log[2].startsWith(args)) << log[2].toStdString();
+        EXPECT_TRUE(log[2].endsWith(QLatin1Char('/') + escape(c.base) + QStringLiteral("%01d.png]")))
+            << log[2].toStdString();
+        EXPECT_FALSE(log[2].contains(escape(folder))) << log[2].toStdString();
+        for (const QString& file : dialog.extractedFiles()) {
+            QFile image(file);
+            ASSERT_TRUE(image.open(QIODevice::ReadOnly)) << file.toStdString();
+            EXPECT_EQ(image.readAll(), "image");
+        }
     }
+}
+
+// The frames are put in place as every file is saved: a pipe or a device in place, a link's file
+// through it, a link to anything else refused, a full disk failing with the older image kept.
+TEST(VideoDialog, FramesReachDevicesPipesLinksAndAFullDiskAsEverySave) {
+    QTemporaryDir work, root;
+    {
+        QFile frame(work.filePath(QStringLiteral("walk1.png")));
+        ASSERT_TRUE(frame.open(QIODevice::WriteOnly));
+        frame.write("a frame of the video");
+    }
+    QString error;
+    special_targets::expect_kept(root.path().toStdString(), "walk1.png", [&](const std::string& path) {
+        const QString folder = QFileInfo(QString::fromStdString(path)).absolutePath();
+        return ExtractFramesFromVideoDlg::placeFrames(work.path(), folder, &error);
+    });
+    // The last failure (the full disk) names the frame and the reason.
+    EXPECT_TRUE(error.contains(QStringLiteral("walk1.png"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("File too large"))) << error.toStdString();
 }

@@ -117,8 +117,8 @@ VORN_API bool vorn_output_init(vornScene* scene, bool flag);
 // With close: stops every driver and removes the transient outputs; without it the drivers stay
 // open (the next frame of a sequence goes on writing them).
 VORN_API void vorn_output_exit(vornScene* scene, bool close);
-// Asks every running driver down the chain to write its image; false without a scene or when a
-// driver could not write its image (it said why in a critical message).
+// Asks every running driver down the chain to write its image; false without a scene, when a
+// driver could not write its image or when an output's driver could not start (each said why).
 VORN_API bool vorn_output_save_images(vornScene* scene);
 // A driver whose save_image could not write its file tells the save so (after its message).
 VORN_API void vorn_output_save_failed(vornScene* scene);
