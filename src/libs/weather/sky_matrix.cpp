@@ -11,6 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "NSaveFile.h"
 
@@ -86,25 +89,15 @@ size_t weaRecordCount(const weather_data& weather) {
                      weather.diffuse_horizontal_radiation.size()});
 }
 
-bool writeWeaFile(const QString& path, const weather_data& weather) {
-    NSaveFile file(path);
-    if (!file.open(QIODevice::Text)) return false;
-    QTextStream out(file.device());
-    out << "place " << weather.city << "_" << weather.country << "\n";
-    out << "latitude " << weather.latitude << "\n";
-    out << "longitude " << weather.longitude * -1.0f << "\n";
-    out << "time_zone " << weather.time_zone * -15.0f << "\n";
-    out << "site_elevation " << weather.elevation << "\n";
-    out << "weather_data_file_units 1\n";
+namespace {
 
-    // Each record sits in the middle of its interval; without a usable data period the data is hourly.
-    uint32_t per_hour = weather.data_periods.empty() ? 1 : weather.data_periods.front().records_per_hour;
-    if (per_hour == 0) per_hour = 1;
+// Records [first, last) as WEA lines, formatted the way a text stream on the file formats them.
+QByteArray weaRecords(const weather_data& weather, size_t first, size_t last, uint32_t per_hour) {
     const double first_offset = 30.0 / per_hour;
     const double step = 60.0 / per_hour;
-
-    const size_t count = weaRecordCount(weather);
-    for (size_t i = 0; i < count; ++i) {
+    QString text;
+    QTextStream out(&text);
+    for (size_t i = first; i < last; ++i) {
         const QDateTime& stamp = weather.time_stamps[i];
         const double offset_minutes = first_offset + step * static_cast<double>(i % per_hour);
         out << stamp.date().month() << " " << stamp.date().day() << " "
@@ -112,7 +105,53 @@ bool writeWeaFile(const QString& path, const weather_data& weather) {
             << weather.diffuse_horizontal_radiation[i] << "\n";
     }
     out.flush();
-    if (out.status() != QTextStream::Ok) file.fail(QStringLiteral("The weather data could not be written"));
+    return text.toUtf8();
+}
+
+}  // namespace
+
+bool writeWeaFile(const QString& path, const weather_data& weather) {
+    NSaveFile file(path);
+    if (!file.open(QIODevice::Text)) return false;
+    QString header;
+    QTextStream out(&header);
+    out << "place " << weather.city << "_" << weather.country << "\n";
+    out << "latitude " << weather.latitude << "\n";
+    out << "longitude " << weather.longitude * -1.0f << "\n";
+    out << "time_zone " << weather.time_zone * -15.0f << "\n";
+    out << "site_elevation " << weather.elevation << "\n";
+    out << "weather_data_file_units 1\n";
+    out.flush();
+
+    // Each record sits in the middle of its interval; without a usable data period the data is hourly.
+    uint32_t per_hour = weather.data_periods.empty() ? 1 : weather.data_periods.front().records_per_hour;
+    if (per_hour == 0) per_hour = 1;
+
+    // Formatting a year of numbers takes tens of milliseconds on one core while the annual
+    // coefficients wait for gendaymtx to start: the records are formatted in parts side by side.
+    const size_t count = weaRecordCount(weather);
+    constexpr size_t least_per_part = 1024;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::clamp<size_t>(count / least_per_part, 1, std::min<size_t>(cores, 8));
+    std::vector<QByteArray> text(parts);
+    std::vector<std::thread> helpers;
+    const auto part = [&](size_t k) {
+        text[k] = weaRecords(weather, count * k / parts, count * (k + 1) / parts, per_hour);
+    };
+    for (size_t k = 1; k < parts; ++k) {
+        try {
+            helpers.emplace_back(part, k);
+        } catch (const std::system_error&) {
+            part(k);  // no thread to be had: this one formats the part
+        }
+    }
+    part(0);
+    for (std::thread& helper : helpers) helper.join();
+
+    const QByteArray head = header.toUtf8();
+    bool written = file.device()->write(head) == head.size();
+    for (const QByteArray& lines : text) written = written && file.device()->write(lines) == lines.size();
+    if (!written) file.fail(QStringLiteral("The weather data could not be written"));
     return file.commit();
 }
 

@@ -81,6 +81,61 @@ TEST(WeaFile, WithoutDataPeriodTheRecordsAreHourly) {
     EXPECT_TRUE(read_text(path).endsWith(QStringLiteral("6 21 1.5 10 2.5\n")));
 }
 
+// The file as one text stream writes it, record after record: what the parts written side by
+// side must add up to, byte for byte.
+QByteArray one_stream_wea(const weather_data& weather) {
+    QByteArray bytes;
+    QTextStream out(&bytes);
+    out << "place " << weather.city << "_" << weather.country << "\n";
+    out << "latitude " << weather.latitude << "\n";
+    out << "longitude " << weather.longitude * -1.0f << "\n";
+    out << "time_zone " << weather.time_zone * -15.0f << "\n";
+    out << "site_elevation " << weather.elevation << "\n";
+    out << "weather_data_file_units 1\n";
+    const uint32_t per_hour =
+        weather.data_periods.empty() ? 1 : weather.data_periods.front().records_per_hour;
+    for (size_t i = 0; i < sky_matrix::weaRecordCount(weather); ++i) {
+        const QDateTime& stamp = weather.time_stamps[i];
+        const double offset_minutes = 30.0 / per_hour + 60.0 / per_hour * static_cast<double>(i % per_hour);
+        out << stamp.date().month() << " " << stamp.date().day() << " "
+            << stamp.time().hour() + offset_minutes / 60.0 << " " << weather.direct_normal_radiation[i] << " "
+            << weather.diffuse_horizontal_radiation[i] << "\n";
+    }
+    out.flush();
+    return bytes;
+}
+
+TEST(WeaFile, AYearReadsAsOneStreamWouldWriteIt) {
+    // A year of hours and one of quarter hours, with values of every size and a few digits more
+    // than the text keeps, in parts that do not divide the records evenly.
+    const QString place[] = {QStringLiteral("Mannheim"), QStringLiteral("Zürich")};
+    for (const uint32_t per_hour : {1u, 4u}) {
+        weather_data w = small_weather(0, per_hour);
+        w.city = place[per_hour == 1 ? 0 : 1];
+        uint32_t state = 12345u;
+        const auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+        };
+        const int records = 8760 * static_cast<int>(per_hour) + 7;
+        const QDateTime start(QDate(2005, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, 3600);
+        for (int i = 0; i < records; ++i) {
+            w.time_stamps.push_back(start.addSecs(3600 / static_cast<int>(per_hour) * i));
+            const float scale = i % 3 == 0 ? 1000.0f : (i % 3 == 1 ? 1.0f : 0.001f);
+            w.direct_normal_radiation.push_back(i % 5 == 0 ? 0.0f : next() * scale);
+            w.diffuse_horizontal_radiation.push_back(next() * 0.37f * scale);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("year.wea"));
+        ASSERT_TRUE(sky_matrix::writeWeaFile(path, w));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_EQ(written.count('\n'), records + 6);
+        EXPECT_TRUE(written == one_stream_wea(w)) << per_hour;
+    }
+}
+
 TEST(WeaFile, UnwritablePathFails) {
     QTemporaryDir dir;
     EXPECT_FALSE(
