@@ -27,11 +27,14 @@
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
 #include "epw_reader.h"
+#include "export_model.h"
 #include "geometry_providers.h"
 #include "job_stop.h"
 #include "model/scene.h"
 #include "render_session.h"
+#include "render_task.h"
 #include "renderer_bench_main.h"
+#include "sensor_point_dcm.h"
 #include "serialize.h"
 #include "sky_matrix.h"
 #include "solmere_test_paths.h"
@@ -508,8 +511,9 @@ BENCHMARK(BM_WindowRoomAnnualStop)
 // The stages of the annual path and of genzonedcm that run on one thread, at as many points as
 // the argument (wall seconds of each, the fastest of five): the Mannheim year written as the
 // weather file for gendaymtx (its lines formatted in parts side by side), the points' squares
-// added to a scene as objects one after the other, and a zone file of as many samples with the
-// annual path's sun directions written and read back.
+// added to a scene as objects one after the other, a zone file of as many samples with the
+// annual path's sun directions written and read back, and (once) the opening of the
+// coefficients' session on the window room with the points in its scene.
 void BM_SerialStages(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
@@ -598,7 +602,28 @@ void BM_SerialStages(benchmark::State& state) {
             readBack = std::min(readBack, since(start));
         }
     }
+    // The coefficients' session on the window room with the points' squares in its scene: the
+    // scene made, its structure built and its plug-ins set up (one thread, a helper beside it).
+    double session = 0.0;
+    {
+        scene document;
+        if (!front_end_test::load_window_room(dir.filePath(QStringLiteral("window_room.vuo")), document)) {
+            state.SkipWithError("the window room could not be loaded");
+            return;
+        }
+        const auto geometry = render::make_geometry_source(document);
+        render::ExportModel model(document, *geometry);
+        const render::EvaluationPointLists points{positions, normalIndex, normals};
+        const Clock::time_point start = Clock::now();
+        render::DcmSession opened(model, sky_division::patches_145_dc, points);
+        session = since(start);
+        if (!opened.usable()) {
+            state.SkipWithError("no daylight-coefficient session");
+            return;
+        }
+    }
     state.counters["points"] = static_cast<double>(n);
+    state.counters["session_open_s"] = session;
     state.counters["weather_text_s"] = weather;
     state.counters["scene_objects_s"] = objects;
     state.counters["zone_file_write_s"] = write;
