@@ -91,21 +91,78 @@ size_t weaRecordCount(const weather_data& weather) {
 
 namespace {
 
-// Records [first, last) as WEA lines, formatted the way a text stream on the file formats them.
+// A number as a text stream prints it by default: six significant digits in the shorter of the
+// fixed and the exponent form, without trailing zeros (printf's %g, which to_chars gives). A
+// text stream per number took a year's weather tens of milliseconds; others go through one.
+// Whether the value lies exactly halfway between two numbers of six significant digits (its
+// exact decimal digits end in a 5 right after the sixth).
+bool halfway(double value) {
+    const double magnitude = std::fabs(value);
+    char digits[840];
+    const std::to_chars_result six =
+        std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::scientific, 6);
+    if (six.ec != std::errc() || digits[7] != '5') return false;
+    // Every digit of a double: 767 significant ones at most.
+    const std::to_chars_result all =
+        std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::scientific, 800);
+    if (all.ec != std::errc() || digits[7] != '5') return false;
+    for (const char* c = digits + 8; c < all.ptr && *c != 'e'; ++c)
+        if (*c != '0') return false;
+    return true;
+}
+
+void appendNumber(QByteArray& text, double value) {
+    if (value == 0.0) {
+        text.append('0');  // negative zero too, as the stream prints it
+        return;
+    }
+    if (std::isfinite(value)) {
+        // The stream rounds such a value away from zero, to_chars to the even digit: just off
+        // the middle, both round alike.
+        if (halfway(value)) value = std::nextafter(value, value > 0.0 ? HUGE_VAL : -HUGE_VAL);
+        char buffer[32];
+        const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+        if (error == std::errc()) {
+            text.append(buffer, end - buffer);
+            return;
+        }
+    }
+    QString number;
+    QTextStream out(&number);
+    out << value;
+    out.flush();
+    text.append(number.toUtf8());
+}
+
+void appendNumber(QByteArray& text, int value) {
+    char buffer[16];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error == std::errc()) text.append(buffer, end - buffer);
+}
+
+// Records [first, last) as WEA lines.
 QByteArray weaRecords(const weather_data& weather, size_t first, size_t last, uint32_t per_hour) {
     const double first_offset = 30.0 / per_hour;
     const double step = 60.0 / per_hour;
-    QString text;
-    QTextStream out(&text);
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>((last - first) * 32));
     for (size_t i = first; i < last; ++i) {
         const QDateTime& stamp = weather.time_stamps[i];
+        const QDate date = stamp.date();
         const double offset_minutes = first_offset + step * static_cast<double>(i % per_hour);
-        out << stamp.date().month() << " " << stamp.date().day() << " "
-            << stamp.time().hour() + offset_minutes / 60.0 << " " << weather.direct_normal_radiation[i] << " "
-            << weather.diffuse_horizontal_radiation[i] << "\n";
+        appendNumber(text, date.month());
+        text.append(' ');
+        appendNumber(text, date.day());
+        text.append(' ');
+        appendNumber(text, stamp.time().hour() + offset_minutes / 60.0);
+        text.append(' ');
+        appendNumber(text, static_cast<double>(weather.direct_normal_radiation[i]));
+        text.append(' ');
+        appendNumber(text, static_cast<double>(weather.diffuse_horizontal_radiation[i]));
+        text.append('\n');
     }
-    out.flush();
-    return text.toUtf8();
+    return text;
 }
 
 }  // namespace
@@ -127,8 +184,8 @@ bool writeWeaFile(const QString& path, const weather_data& weather) {
     uint32_t per_hour = weather.data_periods.empty() ? 1 : weather.data_periods.front().records_per_hour;
     if (per_hour == 0) per_hour = 1;
 
-    // Formatting a year of numbers takes tens of milliseconds on one core while the annual
-    // coefficients wait for gendaymtx to start: the records are formatted in parts side by side.
+    // The annual coefficients wait for gendaymtx to start: the records are formatted in parts
+    // side by side.
     const size_t count = weaRecordCount(weather);
     constexpr size_t least_per_part = 1024;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cmath>
+#include <iterator>
 #include <numeric>
 
 #include "epw_reader.h"
@@ -125,6 +127,16 @@ TEST(WeaFile, AYearReadsAsOneStreamWouldWriteIt) {
             w.direct_normal_radiation.push_back(i % 5 == 0 ? 0.0f : next() * scale);
             w.diffuse_horizontal_radiation.push_back(next() * 0.37f * scale);
         }
+        // Values at the edges of the fixed and the exponent form, rounding up to the next digit,
+        // negative zero, the smallest and the largest floats, and values no reader lets through.
+        const float edges[] = {1e6f,      999999.5f,     100000.0f,   123456.7f,     1e-4f,
+                               1.5e-5f,   9.9999996e-5f, -0.0f,       -12.5f,        1.17549435e-38f,
+                               1e-45f,    3.4028235e38f, 0.1f + 0.2f, std::nanf(""), INFINITY,
+                               -INFINITY, 2.5f,          0.015625f,   65536.0f,      7.0e-40f};
+        for (std::size_t k = 0; k < std::size(edges); ++k) {
+            w.direct_normal_radiation[k * 7] = edges[k];
+            w.diffuse_horizontal_radiation[k * 11 + 3] = edges[std::size(edges) - 1 - k];
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("year.wea"));
         ASSERT_TRUE(sky_matrix::writeWeaFile(path, w));
@@ -132,7 +144,10 @@ TEST(WeaFile, AYearReadsAsOneStreamWouldWriteIt) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();
         EXPECT_EQ(written.count('\n'), records + 6);
-        EXPECT_TRUE(written == one_stream_wea(w)) << per_hour;
+        const QByteArray expected = one_stream_wea(w);
+        const QList<QByteArray> got = written.split('\n'), want = expected.split('\n');
+        ASSERT_EQ(got.size(), want.size());
+        for (qsizetype l = 0; l < got.size(); ++l) ASSERT_EQ(got[l].toStdString(), want[l].toStdString()) << l;
     }
 }
 
