@@ -147,7 +147,8 @@ TEST(WeaFile, AYearReadsAsOneStreamWouldWriteIt) {
         const QByteArray expected = one_stream_wea(w);
         const QList<QByteArray> got = written.split('\n'), want = expected.split('\n');
         ASSERT_EQ(got.size(), want.size());
-        for (qsizetype l = 0; l < got.size(); ++l) ASSERT_EQ(got[l].toStdString(), want[l].toStdString()) << l;
+        for (qsizetype l = 0; l < got.size(); ++l)
+            ASSERT_EQ(got[l].toStdString(), want[l].toStdString()) << l;
     }
 }
 
