@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -555,7 +556,7 @@ void BM_SerialStages(benchmark::State& state) {
     const auto since = [](Clock::time_point from) {
         return std::chrono::duration<double>(Clock::now() - from).count();
     };
-    double weather = 1e9, objects = 1e9, write = 1e9, readBack = 1e9;
+    double weather = 1e9, objects = 1e9, write = 1e9, readBack = 1e9, fileBytes = 0.0;
     for (auto _ : state) {
         for (int repeat = 0; repeat < 5; ++repeat) {
             Clock::time_point start = Clock::now();
@@ -600,6 +601,7 @@ void BM_SerialStages(benchmark::State& state) {
                 return;
             }
             readBack = std::min(readBack, since(start));
+            fileBytes = static_cast<double>(QFileInfo(file).size());
         }
     }
     // The coefficients' session on the window room with the points' squares in its scene: the
@@ -628,6 +630,7 @@ void BM_SerialStages(benchmark::State& state) {
     state.counters["scene_objects_s"] = objects;
     state.counters["zone_file_write_s"] = write;
     state.counters["zone_file_read_s"] = readBack;
+    state.counters["zone_file_bytes"] = fileBytes;
 }
 BENCHMARK(BM_SerialStages)
     ->Arg(3621)
