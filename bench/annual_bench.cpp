@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -27,13 +28,23 @@
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
 #include "epw_reader.h"
+#include "export_model.h"
+#include "geometry_providers.h"
 #include "job_stop.h"
 #include "model/scene.h"
 #include "render_session.h"
+#include "render_task.h"
 #include "renderer_bench_main.h"
+#include "sensor_point_dcm.h"
+#include "serialize.h"
+#include "sky_matrix.h"
 #include "solmere_test_paths.h"
 #include "vorn/messages.h"
+#include "vorn/render.h"
+#include "vorn/scene_api.h"
+#include "weather/sky_division.h"
 #include "window_room.h"
+#include "zone_dcm_file.h"
 
 namespace {
 
@@ -498,10 +509,141 @@ BENCHMARK(BM_WindowRoomAnnualStop)
     ->UseRealTime()
     ->Iterations(1);
 
-// A 10 x 10 grid, and 15 x 11 (165 points).
+// The stages of the annual path and of genzonedcm that run on one thread, at as many points as
+// the argument (wall seconds of each, the fastest of five): the Mannheim year written as the
+// weather file for gendaymtx (its lines formatted in parts side by side), the points' squares
+// added to a scene as objects one after the other, a zone file of as many samples with the
+// annual path's sun directions written and read back, and (once) the opening of the
+// coefficients' session on the window room with the points in its scene.
+void BM_SerialStages(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    QTemporaryDir dir;
+    if (read.status >= 2 || !dir.isValid()) {
+        state.SkipWithError("the weather file could not be read");
+        return;
+    }
+    serialize::registerSerializers();
+    std::vector<vornVector> positions;
+    const std::size_t side = static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(n))));
+    for (std::size_t i = 0; i < n; ++i)
+        positions.emplace_back(0.3 + 5.4 * static_cast<double>(i % side) / static_cast<double>(side),
+                               0.3 + 3.4 * static_cast<double>(i / side) / static_cast<double>(side), 0.85);
+    const std::vector<std::size_t> normalIndex(n, 0);
+    const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
+    const auto squares = render::make_sensor_point_geometry(positions, normalIndex, normals, true, 0.04f);
+
+    auto sunSet = std::make_shared<SphericalPointSet>();
+    sunSet->points = hemisphere_ring_directions(28);
+    auto patchSet = std::make_shared<SphericalPointSet>();
+    patchSet->points = sky_division::patch_centres(3);
+    DcmZoneList zones(1);
+    zones[0].name = QStringLiteral("Zone 1");
+    for (std::size_t i = 0; i < n; ++i) {
+        ZoneMeasurementSample<sensor_point_evaluation::DCMData> sample;
+        sample.position = positions[i];
+        sample.column = static_cast<std::int32_t>(i % side);
+        sample.row = static_cast<std::int32_t>(i / side);
+        sample.inside = true;
+        for (std::size_t p = 0; p < sample.value.directSky.size(); ++p)
+            sample.value.directSky[p] = sample.value.indirectSky[p] = 0.001f * static_cast<float>(p + i);
+        sample.value.directSun = {sunSet, std::vector<float>(sunSet->points.size(), 0.5f)};
+        sample.value.indirectSun = {patchSet, std::vector<float>(patchSet->points.size(), 0.25f)};
+        zones[0].samples.push_back(std::move(sample));
+    }
+
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    double weather = 1e9, objects = 1e9, write = 1e9, readBack = 1e9, fileBytes = 0.0;
+    for (auto _ : state) {
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            Clock::time_point start = Clock::now();
+            if (!sky_matrix::writeWeaFile(dir.filePath(QStringLiteral("weather.wea")), read.weather)) {
+                state.SkipWithError("the weather file could not be written");
+                return;
+            }
+            weather = std::min(weather, since(start));
+
+            vornCore* core = vorn_init();
+            vornRender* renderer = vorn_get_render(core);
+            if (!renderer) {
+                vorn_exit(core);
+                state.SkipWithError("no renderer");
+                return;
+            }
+            renderer->init(VORN_INIT_FLAGS, nullptr);
+            vornScene_api& api = *renderer->scene_api();
+            start = Clock::now();
+            api.group_begin("points", true);
+            for (std::size_t i = 0; i < squares.size(); ++i) {
+                const std::string name = "spnt" + std::to_string(i);
+                render::write_sensor_square(squares[i], api, name.c_str());
+            }
+            api.group_end();
+            objects = std::min(objects, since(start));
+            renderer->exit(VORN_EXIT_ALL);
+            vorn_free_render(renderer);
+            vorn_exit(core);
+
+            const QString file = dir.filePath(QStringLiteral("zone.zdcm"));
+            start = Clock::now();
+            if (!writeZoneDcmFile(file, zones)) {
+                state.SkipWithError("the zone file could not be written");
+                return;
+            }
+            write = std::min(write, since(start));
+            start = Clock::now();
+            DcmZoneList back;
+            if (!readZoneDcmFile(file, back) || back.size() != 1 || back[0].samples.size() != n) {
+                state.SkipWithError("the zone file does not read back");
+                return;
+            }
+            readBack = std::min(readBack, since(start));
+            fileBytes = static_cast<double>(QFileInfo(file).size());
+        }
+    }
+    // The coefficients' session on the window room with the points' squares in its scene: the
+    // scene made, its structure built and its plug-ins set up (one thread, a helper beside it).
+    double session = 0.0;
+    {
+        scene document;
+        if (!front_end_test::load_window_room(dir.filePath(QStringLiteral("window_room.vuo")), document)) {
+            state.SkipWithError("the window room could not be loaded");
+            return;
+        }
+        const auto geometry = render::make_geometry_source(document);
+        render::ExportModel model(document, *geometry);
+        const render::EvaluationPointLists points{positions, normalIndex, normals};
+        const Clock::time_point start = Clock::now();
+        render::DcmSession opened(model, sky_division::patches_145_dc, points);
+        session = since(start);
+        if (!opened.usable()) {
+            state.SkipWithError("no daylight-coefficient session");
+            return;
+        }
+    }
+    state.counters["points"] = static_cast<double>(n);
+    state.counters["session_open_s"] = session;
+    state.counters["weather_text_s"] = weather;
+    state.counters["scene_objects_s"] = objects;
+    state.counters["zone_file_write_s"] = write;
+    state.counters["zone_file_read_s"] = readBack;
+    state.counters["zone_file_bytes"] = fileBytes;
+}
+BENCHMARK(BM_SerialStages)
+    ->Arg(3621)
+    ->ArgName("points")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// A 10 x 10 grid, 15 x 11 (165 points) and 71 x 51 (3,621 points).
 BENCHMARK(BM_WindowRoomAnnualEvaluation)
     ->Args({10, 10})
     ->Args({15, 11})
+    ->Args({71, 51})
     ->ArgNames({"columns", "rows"})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()

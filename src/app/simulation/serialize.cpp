@@ -120,6 +120,11 @@ bool checkStream(std::istream& s, const char* failed_message) {
     return true;
 }
 
+bool detail::readBlock(std::istream& s, void* data, std::size_t size) {
+    Context unused;
+    return registry().fallback.read(s, data, size, unused);
+}
+
 void detail::reportMissingSerializer(std::ios& s) {
     qCritical("serialize: no serializer registered for a compound type");
     s.setstate(std::ios::failbit);

@@ -129,7 +129,9 @@ bool checkStream(std::istream& s, const char* failed_message);
 
 namespace detail {
 void reportMissingSerializer(std::ios& s);
-}
+// Reads size bytes as the default serializer reads them, with its message when the stream fails.
+bool readBlock(std::istream& s, void* data, std::size_t size);
+}  // namespace detail
 
 template <typename T>
 void writeValue(std::ostream& s, const T& value, Context& context) {
@@ -182,6 +184,15 @@ void writeSequence(std::ostream& s, const std::vector<T>& values, Context& conte
     if constexpr (!std::is_trivially_copyable_v<T>) {
         if (!registeredSerializer(type)) return detail::reportMissingSerializer(s);
     }
+    if constexpr (std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool>) {
+        // Values without a serializer of their own go byte for byte: the whole block at once is
+        // the same bytes as one value after the other.
+        if (!registeredSerializer(type)) {
+            s.write(reinterpret_cast<const char*>(values.data()),
+                    static_cast<std::streamsize>(values.size() * sizeof(T)));
+            return;
+        }
+    }
     const Serializer& serializer = serializerFor(type);
     for (const T& value : values) serializer.write(s, &value, sizeof(T), context);
 }
@@ -198,8 +209,14 @@ void readSequence(std::istream& s, std::vector<T>& values, Context& context, std
     if constexpr (!std::is_trivially_copyable_v<T>) {
         if (!registeredSerializer(type)) return detail::reportMissingSerializer(s);
     }
-    const Serializer& serializer = serializerFor(type);
     values.resize(static_cast<std::size_t>(count));
+    if constexpr (std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool>) {
+        if (!registeredSerializer(type)) {
+            detail::readBlock(s, values.data(), values.size() * sizeof(T));
+            return;
+        }
+    }
+    const Serializer& serializer = serializerFor(type);
     for (T& value : values) {
         serializer.read(s, &value, sizeof(T), context);
         if (s.fail()) break;

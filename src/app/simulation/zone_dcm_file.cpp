@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QtGlobal>
 #include <cstdint>
+#include <ostream>
+#include <streambuf>
+#include <vector>
 
 #include "NFileCheck.h"
 #include "NSaveFile.h"
@@ -38,6 +41,69 @@ bool sharesSunDirections(const DcmZoneList& zones) {
     return true;
 }
 
+// Counts the bytes put and keeps none.
+class CountingBuffer final : public std::streambuf {
+public:
+    std::uint64_t count = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        count += static_cast<std::uint64_t>(n);
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) ++count;
+        return traits_type::not_eof(c);
+    }
+};
+
+// Hands the bytes put to the file a block at a time.
+class FileBlockBuffer final : public std::streambuf {
+public:
+    explicit FileBlockBuffer(NSaveFile& file) : file_(file), block_(std::size_t{1} << 20) { reset(); }
+    // Writes what the block holds; false when a write failed.
+    bool finish() { return flush(); }
+    std::uint64_t written() const { return written_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!flush()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override { return flush() ? 0 : -1; }
+
+private:
+    void reset() { setp(block_.data(), block_.data() + block_.size()); }
+    bool flush() {
+        const std::ptrdiff_t n = pptr() - pbase();
+        if (n > 0 && !failed_) {
+            failed_ = !file_.write(pbase(), static_cast<qint64>(n));
+            written_ += static_cast<std::uint64_t>(n);
+        }
+        reset();
+        return !failed_;
+    }
+
+    NSaveFile& file_;
+    std::vector<char> block_;
+    std::uint64_t written_ = 0;
+    bool failed_ = false;
+};
+
+// The payload: the zone list as a sequence of zone records.
+bool writePayload(std::ostream& s, const DcmZoneList& zones) {
+    serialize::Context context;
+    serialize::writeTag(s, serialize::sequence_tag);
+    serialize::writeCount(s, zones.size());
+    const serialize::Serializer& serializer = serialize::serializerFor(serialize::typeId<Zone<DCMData>>());
+    for (const auto& zone : zones) serializer.write(s, &zone, sizeof(zone), context);
+    return stream_ok(s);
+}
+
 }  // namespace
 
 bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones, QString* error) {
@@ -45,24 +111,28 @@ bool writeZoneDcmFile(const QString& path, const DcmZoneList& zones, QString* er
         qCritical("writeZoneDcmFile: the samples do not share one set of sun directions");
         return false;
     }
-    obinarystream payload;
-    serialize::Context context;
-    serialize::writeTag(payload, serialize::sequence_tag);
-    serialize::writeCount(payload, zones.size());
-    const serialize::Serializer& serializer = serialize::serializerFor(serialize::typeId<Zone<DCMData>>());
     if (!serialize::registeredSerializer(serialize::typeId<Zone<DCMData>>())) {
         qCritical("writeZoneDcmFile: the zone serializers are not registered");
         return false;
     }
-    for (const auto& zone : zones) serializer.write(payload, &zone, sizeof(zone), context);
-    if (!stream_ok(payload)) return false;
+    // The file starts with the payload's length: the zones are written twice, once to count
+    // their bytes and once to the file in blocks. A zone of thousands of samples held whole in
+    // memory first cost more in copies and fresh pages than its serialisation.
+    CountingBuffer counter;
+    std::ostream counting(&counter);
+    if (!writePayload(counting, zones)) return false;
 
-    const std::string bytes = payload.str();
     NSaveFile file(path);
-    const std::uint64_t length = bytes.size();
-    if (file.open() && file.write(reinterpret_cast<const char*>(&length), sizeof(length)) &&
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) && file.commit())
-        return true;
+    const std::uint64_t length = counter.count;
+    bool ok = file.open() && file.write(reinterpret_cast<const char*>(&length), sizeof(length));
+    if (ok) {
+        FileBlockBuffer blocks(file);
+        std::ostream out(&blocks);
+        ok = writePayload(out, zones) && blocks.finish();
+        if (ok && blocks.written() != length)
+            file.fail(QStringLiteral("The zones changed while they were written"));
+    }
+    if (ok && file.commit()) return true;
     if (error) *error = file.errorString();
     return false;
 }

@@ -11,6 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "NSaveFile.h"
 #include "epw_reader.h"
@@ -87,33 +90,126 @@ size_t weaRecordCount(const weather_data& weather) {
                      weather.diffuse_horizontal_radiation.size()});
 }
 
+namespace {
+
+// A number as a text stream prints it by default: six significant digits in the shorter of the
+// fixed and the exponent form, without trailing zeros (printf's %g, which to_chars gives). A
+// text stream per number took a year's weather tens of milliseconds; others go through one.
+// Whether the value lies exactly halfway between two numbers of six significant digits (its
+// exact decimal digits end in a 5 right after the sixth).
+bool halfway(double value) {
+    const double magnitude = std::fabs(value);
+    char digits[840];
+    const std::to_chars_result six =
+        std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::scientific, 6);
+    if (six.ec != std::errc() || digits[7] != '5') return false;
+    // Every digit of a double: 767 significant ones at most.
+    const std::to_chars_result all =
+        std::to_chars(digits, digits + sizeof digits, magnitude, std::chars_format::scientific, 800);
+    if (all.ec != std::errc() || digits[7] != '5') return false;
+    for (const char* c = digits + 8; c < all.ptr && *c != 'e'; ++c)
+        if (*c != '0') return false;
+    return true;
+}
+
+void appendNumber(QByteArray& text, double value) {
+    if (value == 0.0) {
+        text.append('0');  // negative zero too, as the stream prints it
+        return;
+    }
+    if (std::isfinite(value)) {
+        // The stream rounds such a value away from zero, to_chars to the even digit: just off
+        // the middle, both round alike.
+        if (halfway(value)) value = std::nextafter(value, value > 0.0 ? HUGE_VAL : -HUGE_VAL);
+        char buffer[32];
+        const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+        if (error == std::errc()) {
+            text.append(buffer, end - buffer);
+            return;
+        }
+    }
+    QString number;
+    QTextStream out(&number);
+    out << value;
+    out.flush();
+    text.append(number.toUtf8());
+}
+
+void appendNumber(QByteArray& text, int value) {
+    char buffer[16];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error == std::errc()) text.append(buffer, end - buffer);
+}
+
+// Records [first, last) as WEA lines.
+QByteArray weaRecords(const weather_data& weather, size_t first, size_t last, uint32_t per_hour) {
+    const double first_offset = 30.0 / per_hour;
+    const double step = 60.0 / per_hour;
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>((last - first) * 32));
+    for (size_t i = first; i < last; ++i) {
+        const QDateTime& stamp = weather.time_stamps[i];
+        const QDate date = stamp.date();
+        const double offset_minutes = first_offset + step * static_cast<double>(i % per_hour);
+        appendNumber(text, date.month());
+        text.append(' ');
+        appendNumber(text, date.day());
+        text.append(' ');
+        appendNumber(text, stamp.time().hour() + offset_minutes / 60.0);
+        text.append(' ');
+        appendNumber(text, static_cast<double>(weather.direct_normal_radiation[i]));
+        text.append(' ');
+        appendNumber(text, static_cast<double>(weather.diffuse_horizontal_radiation[i]));
+        text.append('\n');
+    }
+    return text;
+}
+
+}  // namespace
+
 bool writeWeaFile(const QString& path, const weather_data& weather) {
     NSaveFile file(path);
     if (!file.open(QIODevice::Text)) return false;
-    QTextStream out(file.device());
+    QString header;
+    QTextStream out(&header);
     out << "place " << weather.city << "_" << weather.country << "\n";
     out << "latitude " << weather.latitude << "\n";
     out << "longitude " << weather.longitude * -1.0f << "\n";
     out << "time_zone " << weather.time_zone * -15.0f << "\n";
     out << "site_elevation " << weather.elevation << "\n";
     out << "weather_data_file_units 1\n";
+    out.flush();
 
     // Each record sits in the middle of its interval; without a usable data period the time
     // stamps say how many records an hour there are.
     const uint32_t per_hour = weather_records_per_hour(weather);
-    const double first_offset = 30.0 / per_hour;
-    const double step = 60.0 / per_hour;
 
+    // The annual coefficients wait for gendaymtx to start: the records are formatted in parts
+    // side by side.
     const size_t count = weaRecordCount(weather);
-    for (size_t i = 0; i < count; ++i) {
-        const QDateTime& stamp = weather.time_stamps[i];
-        const double offset_minutes = first_offset + step * static_cast<double>(i % per_hour);
-        out << stamp.date().month() << " " << stamp.date().day() << " "
-            << stamp.time().hour() + offset_minutes / 60.0 << " " << weather.direct_normal_radiation[i] << " "
-            << weather.diffuse_horizontal_radiation[i] << "\n";
+    constexpr size_t least_per_part = 1024;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::clamp<size_t>(count / least_per_part, 1, std::min<size_t>(cores, 8));
+    std::vector<QByteArray> text(parts);
+    std::vector<std::thread> helpers;
+    const auto part = [&](size_t k) {
+        text[k] = weaRecords(weather, count * k / parts, count * (k + 1) / parts, per_hour);
+    };
+    for (size_t k = 1; k < parts; ++k) {
+        try {
+            helpers.emplace_back(part, k);
+        } catch (const std::system_error&) {
+            part(k);  // no thread to be had: this one formats the part
+        }
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok) file.fail(QStringLiteral("The weather data could not be written"));
+    part(0);
+    for (std::thread& helper : helpers) helper.join();
+
+    const QByteArray head = header.toUtf8();
+    bool written = file.device()->write(head) == head.size();
+    for (const QByteArray& lines : text) written = written && file.device()->write(lines) == lines.size();
+    if (!written) file.fail(QStringLiteral("The weather data could not be written"));
     return file.commit();
 }
 

@@ -269,14 +269,22 @@ ObjectRecord* SceneBuilder::current_object() {
     return f ? f->object : nullptr;
 }
 
-namespace {
-void append_child(vornGroup_item* parent, vornGroup_item* child) {
+void SceneBuilder::append_child(vornGroup_item* parent, vornGroup_item* child) {
     child->parent = parent;
+    // Scenes of thousands of sensor points hang them all below one group: the walk starts at the
+    // child this builder appended last, when that one still hangs there (looked up by id, so one
+    // removed meanwhile is never touched), and only otherwise at the first child.
     vornGroup_item** link = &parent->first_child;
+    const auto last = last_child_.find(parent->id);
+    if (last != last_child_.end()) {
+        const auto it = impl_->item_ids.find(last->second);
+        if (it != impl_->item_ids.end() && it->second != child && it->second->parent == parent)
+            link = &it->second->next;
+    }
     while (*link) link = &(*link)->next;
     *link = child;
+    last_child_[parent->id] = child->id;
 }
-}  // namespace
 
 void SceneBuilder::end_scene() {
     if (copy_) copy_->end_scene();

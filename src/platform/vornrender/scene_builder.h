@@ -3,6 +3,7 @@
 // and forwards every statement to an optional copy (the scene-text writer).
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "scene_impl.h"
@@ -119,6 +120,8 @@ private:
     bool close(Kind kind, const char* what);  // pops the innermost block of that kind
     ItemRecord* current_group();
     ObjectRecord* current_object();
+    // Appends child as the last child of parent, in constant time while this builder fills a group.
+    void append_child(vornGroup_item* parent, vornGroup_item* child);
     bool open_shader(const char* type, int id);
     void apply(Frame& frame, const char* name, int type, const void* value);
     void apply_options(const char* name, int type, const void* value);
@@ -131,6 +134,8 @@ private:
     vornScene* scene_;
     vornScene_impl* impl_;
     vornScene_api* copy_ = nullptr;
+    // The id of the child appended last, by the id of its parent.
+    std::unordered_map<int, int> last_child_;
     // The mirror while a plug-in geometry block is read: the block is written from the built
     // object at its end (vorn_geometry_save), not statement by statement. Its statements are
     // kept meanwhile and written as they came when the object cannot write itself (or was

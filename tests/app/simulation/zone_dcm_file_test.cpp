@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -106,6 +107,32 @@ TEST_F(ZoneDcmFile, RoundTripSharesTheSunDirectionsAcrossTheFile) {
     // Written again, the file is the same byte for byte.
     ASSERT_TRUE(writeZoneDcmFile(path("b.zdc"), back));
     EXPECT_EQ(bytes(path("b.zdc")), bytes(path("a.zdc")));
+}
+
+TEST_F(ZoneDcmFile, TheExampleFileKeepsItsKnownBytesAndReadsBack) {
+    // Files written by earlier builds must stay readable and new ones the same: the example's file,
+    // with its long sun-coefficient sequences, has a fixed size and digest.
+    DcmZoneList zones = example();
+    const auto sun = testsupport::sunDirections(145);
+    float seed = 1.0f;
+    for (auto& zone : zones)
+        for (auto& sample : zone.samples) sample.value = testsupport::dcmValue(sun.first, sun.second, seed++);
+    ASSERT_TRUE(writeZoneDcmFile(path("known.zdc"), zones));
+    const QByteArray written = bytes(path("known.zdc"));
+    EXPECT_EQ(written.size(), qsizetype{19687});
+    EXPECT_EQ(QCryptographicHash::hash(written, QCryptographicHash::Sha256).toHex().toStdString(),
+              "c69e9a9e6b95e39cf826daf357064a61c76358f1e946be3a3ac00ae361e9884c");
+    DcmZoneList back;
+    ASSERT_TRUE(readZoneDcmFile(path("known.zdc"), back));
+    ASSERT_EQ(back.size(), zones.size());
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        expectSameZone(back[z], zones[z]);
+        for (std::size_t i = 0; i < zones[z].samples.size(); ++i) {
+            EXPECT_EQ(back[z].samples[i].value.directSun.coefficients,
+                      zones[z].samples[i].value.directSun.coefficients);
+            EXPECT_EQ(back[z].samples[i].value.indirectSky, zones[z].samples[i].value.indirectSky);
+        }
+    }
 }
 
 TEST_F(ZoneDcmFile, SamplesWithDifferentSunDirectionsAreRefusedAndTheOldFileKept) {

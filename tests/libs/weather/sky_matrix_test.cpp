@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <cmath>
+#include <iterator>
 #include <numeric>
 
 #include "epw_reader.h"
@@ -79,6 +81,75 @@ TEST(WeaFile, WithoutDataPeriodTheRecordsAreHourly) {
     w.data_periods.clear();
     ASSERT_TRUE(sky_matrix::writeWeaFile(path, w));
     EXPECT_TRUE(read_text(path).endsWith(QStringLiteral("6 21 1.5 10 2.5\n")));
+}
+
+// The file as one text stream writes it, record after record: what the parts written side by
+// side must add up to, byte for byte.
+QByteArray one_stream_wea(const weather_data& weather) {
+    QByteArray bytes;
+    QTextStream out(&bytes);
+    out << "place " << weather.city << "_" << weather.country << "\n";
+    out << "latitude " << weather.latitude << "\n";
+    out << "longitude " << weather.longitude * -1.0f << "\n";
+    out << "time_zone " << weather.time_zone * -15.0f << "\n";
+    out << "site_elevation " << weather.elevation << "\n";
+    out << "weather_data_file_units 1\n";
+    const uint32_t per_hour =
+        weather.data_periods.empty() ? 1 : weather.data_periods.front().records_per_hour;
+    for (size_t i = 0; i < sky_matrix::weaRecordCount(weather); ++i) {
+        const QDateTime& stamp = weather.time_stamps[i];
+        const double offset_minutes = 30.0 / per_hour + 60.0 / per_hour * static_cast<double>(i % per_hour);
+        out << stamp.date().month() << " " << stamp.date().day() << " "
+            << stamp.time().hour() + offset_minutes / 60.0 << " " << weather.direct_normal_radiation[i] << " "
+            << weather.diffuse_horizontal_radiation[i] << "\n";
+    }
+    out.flush();
+    return bytes;
+}
+
+TEST(WeaFile, AYearReadsAsOneStreamWouldWriteIt) {
+    // A year of hours and one of quarter hours, with values of every size and a few digits more
+    // than the text keeps, in parts that do not divide the records evenly.
+    const QString place[] = {QStringLiteral("Mannheim"), QStringLiteral("Zürich")};
+    for (const uint32_t per_hour : {1u, 4u}) {
+        weather_data w = small_weather(0, per_hour);
+        w.city = place[per_hour == 1 ? 0 : 1];
+        uint32_t state = 12345u;
+        const auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+        };
+        const int records = 8760 * static_cast<int>(per_hour) + 7;
+        const QDateTime start(QDate(2005, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, 3600);
+        for (int i = 0; i < records; ++i) {
+            w.time_stamps.push_back(start.addSecs(3600 / static_cast<int>(per_hour) * i));
+            const float scale = i % 3 == 0 ? 1000.0f : (i % 3 == 1 ? 1.0f : 0.001f);
+            w.direct_normal_radiation.push_back(i % 5 == 0 ? 0.0f : next() * scale);
+            w.diffuse_horizontal_radiation.push_back(next() * 0.37f * scale);
+        }
+        // Values at the edges of the fixed and the exponent form, rounding up to the next digit,
+        // negative zero, the smallest and the largest floats, and values no reader lets through.
+        const float edges[] = {1e6f,      999999.5f,     100000.0f,   123456.7f,     1e-4f,
+                               1.5e-5f,   9.9999996e-5f, -0.0f,       -12.5f,        1.17549435e-38f,
+                               1e-45f,    3.4028235e38f, 0.1f + 0.2f, std::nanf(""), INFINITY,
+                               -INFINITY, 2.5f,          0.015625f,   65536.0f,      7.0e-40f};
+        for (std::size_t k = 0; k < std::size(edges); ++k) {
+            w.direct_normal_radiation[k * 7] = edges[k];
+            w.diffuse_horizontal_radiation[k * 11 + 3] = edges[std::size(edges) - 1 - k];
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("year.wea"));
+        ASSERT_TRUE(sky_matrix::writeWeaFile(path, w));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_EQ(written.count('\n'), records + 6);
+        const QByteArray expected = one_stream_wea(w);
+        const QList<QByteArray> got = written.split('\n'), want = expected.split('\n');
+        ASSERT_EQ(got.size(), want.size());
+        for (qsizetype l = 0; l < got.size(); ++l)
+            ASSERT_EQ(got[l].toStdString(), want[l].toStdString()) << l;
+    }
 }
 
 TEST(WeaFile, UnwritablePathFails) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "vorn/bsdf.h"
@@ -254,6 +255,62 @@ TEST(SceneItems, MovesKeepTheTreeWholeAndRefuseLoops) {
         return m;
     }());
     EXPECT_EQ(inner->transform[13], 5.0);
+}
+
+TEST(SceneItems, ObjectsKeepTheOrderTheyCameInWhenTheListChangesBetweenThem) {
+    // The builder appends from the child it added last: removals, moves and additions of others
+    // between two statements must still leave every new object at the end of its group's list.
+    Session s;
+    vornScene_api& api = s.api();
+    vornScene* scene = s.scene();
+    vornGroup_item* root = vorn_scene_hierarchy_get(scene)->root;
+    const auto object = [&api](const std::string& name) {
+        api.object_begin(name.c_str(), true);
+        api.object_end();
+    };
+    const auto last_child = [](vornGroup_item* group) {
+        vornGroup_item* c = group->first_child;
+        while (c && c->next) c = c->next;
+        return c;
+    };
+    std::vector<std::string> expected;
+    api.group_begin("points", true);
+    for (int i = 0; i < 2000; ++i) {
+        object("p" + std::to_string(i));
+        expected.push_back("p" + std::to_string(i));
+    }
+    vornGroup_item* points = root->first_child;
+    ASSERT_STREQ(points->name, "points");
+    // The last one added goes, then one in the middle moves to the end of the root.
+    vornGroup_item* last = last_child(points);
+    ASSERT_TRUE(vorn_group_item_remove(scene, last));
+    expected.pop_back();
+    object("after removal");
+    expected.push_back("after removal");
+    vornGroup_item* moved = last_child(points);
+    ASSERT_TRUE(vorn_group_item_move(scene, moved, root, nullptr));
+    expected.pop_back();
+    // One appended by another hand behind the builder's last.
+    auto* other = new vornGroup_item();
+    other->name = "other";
+    ASSERT_GT(vorn_group_item_id_add(scene, other), 0);
+    points->add_group_item(other);
+    expected.push_back("other");
+    object("after others");
+    expected.push_back("after others");
+    api.group_end();
+    object("top");
+    api.end_scene();
+
+    std::vector<std::string> names;
+    for (const vornGroup_item* c = points->first_child; c; c = c->next) {
+        names.push_back(c->name);
+        EXPECT_EQ(c->parent, points);
+    }
+    EXPECT_EQ(names, expected);
+    std::vector<std::string> top;
+    for (const vornGroup_item* c = root->first_child; c; c = c->next) top.push_back(c->name);
+    EXPECT_EQ(top, (std::vector<std::string>{"after removal", "points", "top"}));
 }
 
 // ---- cameras -----------------------------------------------------------------------------------
