@@ -1085,6 +1085,7 @@ TEST_F(ProjectFile, DamageInsideWholeBlocksIsRefusedWithTheBlockAndTheByte) {
     EXPECT_EQ(back.colour_scale.maximum(fc::illuminance), 900.0);
     ASSERT_TRUE(project_file::write(path("again.vuo"), &back));
     EXPECT_EQ(file_bytes(path("again.vuo")), good);
+}
 
 // Two programs saving one project: a save that names the file as it was opened or last saved is
 // refused once another program has saved it since, with the reason, and the other's file stays.
