@@ -41,17 +41,27 @@ std::vector<std::string> converter_arguments(const std::string& input, const std
     return out;
 }
 
-// Every line a run prints is one of the progress meter's; on the error output only the remark on
-// design reflectances (the small fixtures state none).
-void expect_only_meter_lines(const ProcessResult& r) {
-    static const std::regex design(
-        R"(Warning: \d+ of \d+ surfaces state no reflectance and take design values .*)");
-    std::istringstream err(r.err);
-    for (std::string line; std::getline(err, line);) EXPECT_TRUE(std::regex_match(line, design)) << line;
+// The error output without the progress meter's lines.
+std::string without_meter(const std::string& err) {
     static const std::regex meter(
         R"(------- Started .*|------- Stopped|Meter Limit: -?\d+|Progress: *\d+\.\d\d%)");
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) EXPECT_TRUE(std::regex_match(line, meter)) << line;
+    std::string out;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (!std::regex_match(line, meter)) out += line + "\n";
+    return out;
+}
+
+// Every line a run prints is one of the progress meter's or the remark on design reflectances
+// (the small fixtures state none).
+void expect_only_meter_lines(const ProcessResult& r) {
+    // The progress meter's lines go to the error output with the remarks; nothing to the standard output.
+    static const std::regex expected(
+        R"(Warning: \d+ of \d+ surfaces state no reflectance and take design values .*|)"
+        R"(------- Started .*|------- Stopped|Meter Limit: -?\d+|Progress: *\d+\.\d\d%)");
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) EXPECT_TRUE(std::regex_match(line, expected)) << line;
+    EXPECT_EQ(r.out, "");
 }
 
 struct Obj {
@@ -182,7 +192,7 @@ TEST(IfcConvertProgram, ConvertsAWallToMetres) {
         converter, converter_arguments(data("wall_ifc4_metre.ifc"), work.file("wall.obj")), work.path());
     EXPECT_EQ(r.exit_code, 0);
     expect_only_meter_lines(r);
-    EXPECT_NE(r.out.find("Meter Limit: "), std::string::npos);
+    EXPECT_NE(r.err.find("Meter Limit: "), std::string::npos);
     const Obj o = parse_obj(read_file(work.file("wall.obj")));
     EXPECT_EQ(o.groups, std::vector<std::string>{"Wall A:2O2Fr$t4X7Zf8NOew3FLOH"});
     expect_wall_at_ten_metres(o);
@@ -352,7 +362,7 @@ TEST(IfcConvertProgram, RefusesFilesItCannotReadWithItsReason) {
         const ProcessResult r =
             run_process(converter, converter_arguments(input, out.file("o.obj")), out.path());
         EXPECT_EQ(r.exit_code, 1) << input;
-        EXPECT_EQ(r.err, reason) << input;
+        EXPECT_EQ(without_meter(r.err), reason) << input;
         EXPECT_TRUE(out.entries().empty()) << input;
     }
 }
