@@ -4,8 +4,8 @@
 // peak memory of each: the converter's own, and what the import adds to the program); and the collector's
 // addTriangle for entities drawn in order (time per triangle, which must not grow with the entity count);
 // and the main program's -import of the Duplex (time and peak memory of the whole run); large
-// tessellations through the ifcconvert program: a triangulated face set of 2 million triangles and
-// a faceted B-rep prism whose two faces have 100,000 corners each.
+// tessellations through the ifcconvert program: a triangulated face set of 2 million triangles, and
+// a prism whose two faces have 100,000 corners each (as a polygonal face set and as a faceted B-rep).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -245,18 +245,42 @@ std::string terrain_file(int k) {
     return one_item_file(items.str(), "Tessellation");
 }
 
-// A prism of 1 m height over a wavy ring of n corners (half of them reflex) as an IfcFacetedBrep:
-// its two large faces and the n sides.
-std::string wavy_prism_file(int n) {
+// A prism of 1 m height over a wavy ring of n corners (half of them reflex), its two large faces
+// and the n sides: as an IfcPolygonalFaceSet, or as an IfcFacetedBrep of points, loops and faces
+// (as IFC2X3 files hold it).
+std::string wavy_prism_file(int n, bool brep) {
     std::ostringstream items;
     items.precision(12);
+    const auto corner = [n](int i, int z) {
+        const double t = 2 * M_PI * i / n, r = 20 + ((i % 2) ? 0.3 : 0.0);
+        std::ostringstream p;
+        p.precision(12);
+        p << r * std::cos(t) << "," << r * std::sin(t) << "," << z << ".";
+        return p.str();
+    };
+    if (!brep) {
+        items << "#98=IFCCARTESIANPOINTLIST3D((";
+        for (int z = 0; z < 2; ++z)
+            for (int i = 0; i < n; ++i) items << (z || i ? ",(" : "(") << corner(i, z) << ")";
+        items << "));\n#99=IFCINDEXEDPOLYGONALFACE((";
+        for (int i = n; i >= 1; --i) items << i << (i > 1 ? "," : "));\n");
+        items << "#97=IFCINDEXEDPOLYGONALFACE((";
+        for (int i = 1; i <= n; ++i) items << n + i << (i < n ? "," : "));\n");
+        std::string faces = "#99,#97";
+        for (int i = 0; i < n; ++i) {
+            const int a = i + 1, b = (i + 1) % n + 1;
+            items << "#" << 1000 + i << "=IFCINDEXEDPOLYGONALFACE((" << a << "," << b << "," << n + b << ","
+                  << n + a << "));\n";
+            faces += ",#" + std::to_string(1000 + i);
+        }
+        items << "#100=IFCPOLYGONALFACESET(#98,.T.,(" << faces << "),$);\n";
+        return one_item_file(items.str(), "Tessellation");
+    }
     int id = 1000;
     std::vector<int> bottom, top;
     for (int z = 0; z < 2; ++z)
         for (int i = 0; i < n; ++i) {
-            const double t = 2 * M_PI * i / n, r = 20 + ((i % 2) ? 0.3 : 0.0);
-            items << "#" << id << "=IFCCARTESIANPOINT((" << r * std::cos(t) << "," << r * std::sin(t) << ","
-                  << z << ".));\n";
+            items << "#" << id << "=IFCCARTESIANPOINT((" << corner(i, z) << "));\n";
             (z ? top : bottom).push_back(id++);
         }
     std::vector<int> faces;
@@ -282,8 +306,9 @@ void BM_ConvertLarge(benchmark::State& state, const char* what) {
     if (!mkdtemp(pattern.data())) std::abort();
     const std::filesystem::path folder = pattern;
     const std::string input = (folder / "large.ifc").string(), output = (folder / "large.obj").string();
+    const std::string kind = what;
     std::ofstream(input, std::ios::binary)
-        << (std::string(what) == "terrain" ? terrain_file(1000) : wavy_prism_file(100000));
+        << (kind == "terrain" ? terrain_file(1000) : wavy_prism_file(100000, kind == "brep"));
     Run run;
     for (auto _ : state) {
         run = convert(input, output);
@@ -303,6 +328,10 @@ BENCHMARK_CAPTURE(BM_ConvertLarge, triangles_2m, "terrain")
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_ConvertLarge, polygon_100k, "prism")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ConvertLarge, brep_polygon_100k, "brep")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

@@ -39,7 +39,10 @@ using mesh::Vec3;
 // asked in.
 struct Shape {
     std::vector<MeshPtr> closed, open;
-    bool empty() const { return closed.empty() && open.empty(); }
+    // Triangles drawn as they are, in the order given, already facing out where they close: a
+    // face set too large for Carve's meshes to be worth building (openings do not cut it).
+    std::vector<mesh::Triangle> soup;
+    bool empty() const { return closed.empty() && open.empty() && soup.empty(); }
     void add(const MeshPtr& m) {
         if (!m || m->meshes.empty()) return;
         (mesh::closed(*m) ? closed : open).push_back(m);

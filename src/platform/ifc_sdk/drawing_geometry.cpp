@@ -242,6 +242,15 @@ void Drawing::item(const shared_ptr<IfcRepresentationItem>& it, const Matrix& m,
     const bool identity = GeomUtils::isMatrixIdentity(m);
     for (const auto& s : shape.closed) d.shape.closed.push_back(identity ? s : mesh::transformed(*s, m));
     for (const auto& s : shape.open) d.shape.open.push_back(identity ? s : mesh::transformed(*s, m));
+    d.shape.soup = std::move(shape.soup);
+    if (!identity) {
+        // A mirroring placement turns the triangles, so that they keep facing the way they did.
+        const bool mirrored = mesh::determinant(m) < 0;
+        for (mesh::Triangle& t : d.shape.soup) {
+            for (Vec3& p : t) p = m * p;
+            if (mirrored) std::swap(t[1], t[2]);
+        }
+    }
     out.push_back(std::move(d));
 }
 
@@ -668,6 +677,44 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
 
 // ---- Tessellated face sets
 
+namespace {
+
+// Face sets of more triangles than this are drawn as their triangles stand: Carve takes some
+// microseconds a triangle to make a mesh of them, and ordering a mesh's faces for the same output
+// every run costs as much again.
+constexpr std::size_t largest_face_set_mesh = 20000;
+
+// The triangles as given; where they close (every edge met once each way) turned to face out.
+std::vector<mesh::Triangle> soup_of(const std::vector<Vec3>& points,
+                                    const std::vector<std::array<int, 3>>& tris) {
+    std::vector<std::uint64_t> edges;
+    edges.reserve(tris.size() * 3);
+    const auto key = [](int a, int b) { return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b); };
+    for (const auto& t : tris)
+        for (int k = 0; k < 3; ++k) edges.push_back(key(t[k], t[(k + 1) % 3]));
+    std::sort(edges.begin(), edges.end());
+    bool closed = std::adjacent_find(edges.begin(), edges.end()) == edges.end();
+    for (std::size_t i = 0; closed && i < edges.size(); ++i) {
+        const std::uint64_t back = (edges[i] << 32) | (edges[i] >> 32);
+        closed = std::binary_search(edges.begin(), edges.end(), back);
+    }
+    double volume = 0;
+    const Vec3 origin = points[tris.front()[0]];
+    std::vector<mesh::Triangle> out;
+    out.reserve(tris.size());
+    for (const auto& t : tris) {
+        out.push_back({points[t[0]], points[t[1]], points[t[2]]});
+        if (closed)
+            volume += carve::geom::dot(points[t[0]] - origin,
+                                       carve::geom::cross(points[t[1]] - origin, points[t[2]] - origin));
+    }
+    if (closed && volume < 0)
+        for (mesh::Triangle& t : out) std::swap(t[1], t[2]);
+    return out;
+}
+
+}  // namespace
+
 // Built here in one pass, not face by face through IFC++: its mesh builder grows its index list
 // by one face at a time (quadratic in the faces), and its ear clipping is quadratic in a face's
 // corners.
@@ -768,6 +815,10 @@ Shape Drawing::face_set(const shared_ptr<IfcTessellatedFaceSet>& set) {
              std::to_string(unmade) + " face(s) whose boundaries cross are left out");
     Shape out;
     if (triangles.empty()) return out;
+    if (triangles.size() > largest_face_set_mesh) {
+        out.soup = soup_of(points, triangles);
+        return out;
+    }
     const MeshPtr m = mesh::from_triangles(points, triangles);
     if (!m) throw Skip{"its faces do not make a mesh"};
     out.add(m);

@@ -242,6 +242,7 @@ void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {
         std::vector<MeshPtr> all = d.shape.closed;
         all.insert(all.end(), d.shape.open.begin(), d.shape.open.end());
         mesh::surface_triangles(all, tris);
+        tris.insert(tris.end(), d.shape.soup.begin(), d.shape.soup.end());
         for (const mesh::Triangle& t : tris) {
             Point3d p[3];
             for (int k = 0; k < 3; ++k) {

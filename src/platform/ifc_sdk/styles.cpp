@@ -33,6 +33,14 @@ bool plate_like(const Shape& shape) {
                 }
                 any = true;
             }
+    for (const mesh::Triangle& t : shape.soup)
+        for (const Vec3& v : t) {
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = any ? std::min(lo[k], v[k]) : v[k];
+                hi[k] = any ? std::max(hi[k], v[k]) : v[k];
+            }
+            any = true;
+        }
     if (!any) return false;
     double e[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
     std::sort(std::begin(e), std::end(e));
@@ -186,6 +194,7 @@ void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<
                     ItemDrawing& into = plate_like(one) ? panes : other;
                     (list == &d.shape.closed ? into.shape.closed : into.shape.open).push_back(m);
                 }
+            other.shape.soup = std::move(d.shape.soup);
             if (!other.shape.empty()) split.push_back(std::move(other));
             if (!panes.shape.empty()) split.push_back(std::move(panes));
         }

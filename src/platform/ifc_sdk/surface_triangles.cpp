@@ -78,7 +78,8 @@ constexpr std::size_t small_ring = 256;
 // Ear clipping of a large ring: the corners in a linked list, and the reflex corners (the only
 // ones that can lie in an ear of a ring that does not cross itself) in a grid, so that testing an
 // ear looks only at the corners near it. The walk goes on past each ear it clips, which keeps the
-// ears small. False when a whole round finds no ear.
+// ears small (a walk that stayed at the ear's far corner would fan out from one corner into long
+// triangles across the whole ring). False when a whole round finds no ear.
 bool clip_large_ring(const std::vector<P2>& pts, const std::vector<int>& ring,
                      std::vector<std::array<int, 3>>& out) {
     const std::size_t n = ring.size();
@@ -140,7 +141,7 @@ bool clip_large_ring(const std::vector<P2>& pts, const std::vector<int>& ring,
             --left;
             update(a);
             update(c);
-            b = c;
+            b = left > 3 ? next[c] : c;
             tried = 0;
             continue;
         }
@@ -372,14 +373,11 @@ bool region_triangles(const Region& r, std::vector<Triangle>& out) {
     return true;
 }
 
-bool region_less(const Region& a, const Region& b) {
-    const auto corners = [](const Region& r) {
-        std::vector<Vec3> all;
-        for (const auto& l : r.loops) all.insert(all.end(), l.begin(), l.end());
-        return all;
-    };
-    const std::vector<Vec3> ca = corners(a), cb = corners(b);
-    return std::lexicographical_compare(ca.begin(), ca.end(), cb.begin(), cb.end(), less_point);
+// The corners of a region's loops in a row: what regions are ordered by.
+std::vector<Vec3> region_key(const Region& r) {
+    std::vector<Vec3> all;
+    for (const auto& l : r.loops) all.insert(all.end(), l.begin(), l.end());
+    return all;
 }
 
 }  // namespace
@@ -487,8 +485,16 @@ void surface_triangles(const std::vector<MeshPtr>& sets, std::vector<Triangle>& 
             if (!loop.empty()) loose.push_back(std::move(loop));
         }
     }
-    std::sort(regions.begin(), regions.end(), region_less);
-    for (const Region& r : regions) out.insert(out.end(), r.triangles.begin(), r.triangles.end());
+    // Each region's key once, not at every comparison.
+    std::vector<std::pair<std::vector<Vec3>, std::size_t>> keyed;
+    keyed.reserve(regions.size());
+    for (std::size_t i = 0; i < regions.size(); ++i) keyed.emplace_back(region_key(regions[i]), i);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                                            less_point);
+    });
+    for (const auto& [key, i] : keyed)
+        out.insert(out.end(), regions[i].triangles.begin(), regions[i].triangles.end());
     std::sort(loose.begin(), loose.end(), [](const auto& a, const auto& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less_point);
     });
