@@ -455,6 +455,44 @@ bool Drawing::loop(const shared_ptr<IfcLoop>& l, std::vector<Vec3>& points) {
 
 namespace {
 
+// Face sets of more triangles than this are drawn as their triangles stand: Carve takes some
+// microseconds a triangle to make a mesh of them, and ordering a mesh's faces for the same output
+// every run costs as much again.
+constexpr std::size_t largest_face_set_mesh = 20000;
+
+// The triangles as given; where they close (every edge met once each way) turned to face out.
+std::vector<mesh::Triangle> soup_of(const std::vector<Vec3>& points,
+                                    const std::vector<std::array<int, 3>>& tris) {
+    std::vector<std::uint64_t> edges;
+    edges.reserve(tris.size() * 3);
+    const auto key = [](int a, int b) { return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b); };
+    for (const auto& t : tris)
+        for (int k = 0; k < 3; ++k) edges.push_back(key(t[k], t[(k + 1) % 3]));
+    std::sort(edges.begin(), edges.end());
+    bool closed = std::adjacent_find(edges.begin(), edges.end()) == edges.end();
+    for (std::size_t i = 0; closed && i < edges.size(); ++i) {
+        const std::uint64_t back = (edges[i] << 32) | (edges[i] >> 32);
+        closed = std::binary_search(edges.begin(), edges.end(), back);
+    }
+    double volume = 0;
+    const Vec3 origin = points[tris.front()[0]];
+    std::vector<mesh::Triangle> out;
+    out.reserve(tris.size());
+    for (const auto& t : tris) {
+        out.push_back({points[t[0]], points[t[1]], points[t[2]]});
+        if (closed)
+            volume += carve::geom::dot(points[t[0]] - origin,
+                                       carve::geom::cross(points[t[1]] - origin, points[t[2]] - origin));
+    }
+    if (closed && volume < 0)
+        for (mesh::Triangle& t : out) std::swap(t[1], t[2]);
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
 // Triangles of a planar polygon (outer loop first, then holes; indices into the points),
 // triangulated in the plane its normal is most nearly along and turned the way the outer loop
 // winds; false when it has no area or its loops cross.
@@ -667,6 +705,25 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
     if (!cache.m_poly_data || cache.m_poly_data->getVertexCount() < 3 ||
         cache.m_poly_data->getFaceCount() == 0)
         return out;
+    if (static_cast<std::size_t>(cache.m_poly_data->getFaceCount()) > largest_face_set_mesh) {
+        // As many faces as a large face set: drawn as they stand, like one.
+        const auto& data = *cache.m_poly_data;
+        std::vector<std::array<int, 3>> tris;
+        tris.reserve(data.getFaceCount());
+        for (std::size_t at = 0; at < data.faceIndices.size();) {
+            const int n = data.faceIndices[at];
+            if (n < 3 || at + 1 + static_cast<std::size_t>(n) > data.faceIndices.size()) break;
+            for (int k = 1; k + 1 < n; ++k)
+                tris.push_back(
+                    {data.faceIndices[at + 1], data.faceIndices[at + 1 + k], data.faceIndices[at + 2 + k]});
+            at += 1 + static_cast<std::size_t>(n);
+        }
+        std::vector<Vec3> points;
+        points.reserve(data.points.size());
+        for (const auto& p : data.points) points.push_back(p);
+        if (!tris.empty()) out.soup = soup_of(points, tris);
+        return out;
+    }
     try {
         out.add(MeshPtr(cache.m_poly_data->createMesh(carve::input::opts())));
     } catch (...) {
@@ -676,44 +733,6 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
 }
 
 // ---- Tessellated face sets
-
-namespace {
-
-// Face sets of more triangles than this are drawn as their triangles stand: Carve takes some
-// microseconds a triangle to make a mesh of them, and ordering a mesh's faces for the same output
-// every run costs as much again.
-constexpr std::size_t largest_face_set_mesh = 20000;
-
-// The triangles as given; where they close (every edge met once each way) turned to face out.
-std::vector<mesh::Triangle> soup_of(const std::vector<Vec3>& points,
-                                    const std::vector<std::array<int, 3>>& tris) {
-    std::vector<std::uint64_t> edges;
-    edges.reserve(tris.size() * 3);
-    const auto key = [](int a, int b) { return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b); };
-    for (const auto& t : tris)
-        for (int k = 0; k < 3; ++k) edges.push_back(key(t[k], t[(k + 1) % 3]));
-    std::sort(edges.begin(), edges.end());
-    bool closed = std::adjacent_find(edges.begin(), edges.end()) == edges.end();
-    for (std::size_t i = 0; closed && i < edges.size(); ++i) {
-        const std::uint64_t back = (edges[i] << 32) | (edges[i] >> 32);
-        closed = std::binary_search(edges.begin(), edges.end(), back);
-    }
-    double volume = 0;
-    const Vec3 origin = points[tris.front()[0]];
-    std::vector<mesh::Triangle> out;
-    out.reserve(tris.size());
-    for (const auto& t : tris) {
-        out.push_back({points[t[0]], points[t[1]], points[t[2]]});
-        if (closed)
-            volume += carve::geom::dot(points[t[0]] - origin,
-                                       carve::geom::cross(points[t[1]] - origin, points[t[2]] - origin));
-    }
-    if (closed && volume < 0)
-        for (mesh::Triangle& t : out) std::swap(t[1], t[2]);
-    return out;
-}
-
-}  // namespace
 
 // Built here in one pass, not face by face through IFC++: its mesh builder grows its index list
 // by one face at a time (quadratic in the faces), and its ear clipping is quadratic in a face's
