@@ -681,6 +681,27 @@ TEST_F(ConverterSays, ItsWarningsAfterASuccess) {
     EXPECT_EQ(kinds, std::vector<message_kind>{message_kind::warning});
 }
 
+// The progress meter's lines never count as remarks; once a conversion has run a few seconds they
+// go to the progress hook (which -import prints), a line every tenth of the way.
+TEST_F(ConverterSays, ItsProgressApartFromItsRemarks) {
+    converter(
+        "printf '\\n## Units: metres\\nv 0 0 0\\n' > \"$out\"\n"
+        "echo '------- Started Loading IFC file' >&2; echo 'Meter Limit: 100' >&2; echo 'Progress: 5.00%' "
+        ">&2\n"
+        "sleep 4\n"
+        "echo '------- Started Vectorizing' >&2; echo 'Progress: 12.00%' >&2; echo 'Progress: 15.00%' >&2\n"
+        "echo 'Progress: 31.50%' >&2; echo '------- Stopped' >&2\n"
+        "echo 'Warning: a remark' >&2");
+    std::vector<std::pair<QString, int>> told;
+    set_converter_progress([&](const QString& step, int percent) { told.emplace_back(step, percent); });
+    model_import job(QString::fromStdString(input), true);
+    set_converter_progress(nullptr);
+    EXPECT_TRUE(job.succeeded());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("The model was imported with these remarks:\na remark")});
+    EXPECT_EQ(told, (std::vector<std::pair<QString, int>>{{QStringLiteral("Vectorizing"), 12},
+                                                          {QStringLiteral("Vectorizing"), 31}}));
+}
+
 // What an older converter wrote has no unit line: millimetres, as the main window has always
 // scaled them.
 TEST_F(ConverterSays, NoUnitLineMeansMillimetres) {
