@@ -815,13 +815,14 @@ Shape Drawing::face_set(const shared_ptr<IfcTessellatedFaceSet>& set) {
                 return true;
             };
             ok = ring(face->m_CoordIndex);
+            if (ok && loops.empty()) continue;  // an outer boundary of no area: nothing to draw
             if (const auto voids = dynamic_pointer_cast<IfcIndexedPolygonalFaceWithVoids>(face))
                 for (const auto& inner : voids->m_InnerCoordIndices) ok = ok && ring(inner);
             if (!ok) {
                 ++outside;
                 continue;
             }
-            if (!loops.empty()) add_polygon(loops);
+            add_polygon(loops);
         }
     }
     if (outside > 0)
