@@ -306,8 +306,8 @@ public:
     stop_signals& operator=(const stop_signals&) = delete;
 
 private:
-    struct sigaction term_ {
-    }, interrupt_{};
+    struct sigaction term_ = {};
+    struct sigaction interrupt_ = {};
 };
 
 int import_into(const QString& input, const QString& output) {

@@ -242,7 +242,7 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
             step = QString::fromUtf8(l.mid(16));
             told = -100;
         }
-        if (!l.startsWith("Progress: ") || !progress_hook() ||
+        if (!l.startsWith("Progress: ") || !l.endsWith('%') || !progress_hook() ||
             std::chrono::steady_clock::now() - started < progress_after)
             return;
         const int percent = static_cast<int>(l.mid(10).chopped(1).toDouble());
