@@ -3,7 +3,9 @@
 // IFC4 house and an IFC2X3 duplex) converted and imported as the main program does (the time and
 // peak memory of each: the converter's own, and what the import adds to the program); and the collector's
 // addTriangle for entities drawn in order (time per triangle, which must not grow with the entity count);
-// and the main program's -import of the Duplex (time and peak memory of the whole run).
+// and the main program's -import of the Duplex (time and peak memory of the whole run); large
+// tessellations through the ifcconvert program: a triangulated face set of 2 million triangles, and
+// a prism whose two faces have 100,000 corners each (as a polygonal face set and as a faceted B-rep).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,10 +20,12 @@
 #include <QString>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +204,137 @@ BENCHMARK_CAPTURE(BM_ReferenceModel, duplex_ifc2x3, "duplex_ifc2x3.ifc")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// An IFC4 file of one proxy whose body is the given representation item (its number 100, the
+// lines before it in `items`).
+std::string one_item_file(const std::string& items, const char* type) {
+    std::string out =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+        "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+        "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9B',$,'P',$,$,$,$,(#20),#10);\n#10=IFCUNITASSIGNMENT((#11));\n"
+        "#11=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+        "#20=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);\n#21=IFCAXIS2PLACEMENT3D(#22,$,$);"
+        "\n"
+        "#22=IFCCARTESIANPOINT((0.,0.,0.));\n";
+    out += items;
+    out += "#101=IFCSHAPEREPRESENTATION(#20,'Body','";
+    out += type;
+    out +=
+        "',(#100));\n#102=IFCPRODUCTDEFINITIONSHAPE($,$,(#101));\n"
+        "#103=IFCBUILDINGELEMENTPROXY('3BenchItem000000000001',$,'Item',$,$,#104,#102,$,$);\n"
+        "#104=IFCLOCALPLACEMENT($,#21);\nENDSEC;\nEND-ISO-10303-21;\n";
+    return out;
+}
+
+// A terrain of k x k squares, two triangles each, as one IfcTriangulatedFaceSet.
+std::string terrain_file(int k) {
+    std::ostringstream items;
+    items << "#99=IFCCARTESIANPOINTLIST3D((";
+    for (int j = 0; j <= k; ++j)
+        for (int i = 0; i <= k; ++i)
+            items << (i || j ? "," : "") << "(" << i * 0.5 << "," << j * 0.5 << ","
+                  << 0.1 * std::sin(i * 0.1) * std::cos(j * 0.07) << ")";
+    items << "));\n#100=IFCTRIANGULATEDFACESET(#99,$,$,(";
+    for (int j = 0; j < k; ++j)
+        for (int i = 0; i < k; ++i) {
+            const int a = j * (k + 1) + i + 1, b = a + 1, c = a + k + 1, d = c + 1;
+            items << (i || j ? "," : "") << "(" << a << "," << b << "," << d << "),(" << a << "," << d << ","
+                  << c << ")";
+        }
+    items << "),$);\n";
+    return one_item_file(items.str(), "Tessellation");
+}
+
+// A prism of 1 m height over a wavy ring of n corners (half of them reflex), its two large faces
+// and the n sides: as an IfcPolygonalFaceSet, or as an IfcFacetedBrep of points, loops and faces
+// (as IFC2X3 files hold it).
+std::string wavy_prism_file(int n, bool brep) {
+    std::ostringstream items;
+    items.precision(12);
+    const auto corner = [n](int i, int z) {
+        const double t = 2 * M_PI * i / n, r = 20 + ((i % 2) ? 0.3 : 0.0);
+        std::ostringstream p;
+        p.precision(12);
+        p << r * std::cos(t) << "," << r * std::sin(t) << "," << z << ".";
+        return p.str();
+    };
+    if (!brep) {
+        items << "#98=IFCCARTESIANPOINTLIST3D((";
+        for (int z = 0; z < 2; ++z)
+            for (int i = 0; i < n; ++i) items << (z || i ? ",(" : "(") << corner(i, z) << ")";
+        items << "));\n#99=IFCINDEXEDPOLYGONALFACE((";
+        for (int i = n; i >= 1; --i) items << i << (i > 1 ? "," : "));\n");
+        items << "#97=IFCINDEXEDPOLYGONALFACE((";
+        for (int i = 1; i <= n; ++i) items << n + i << (i < n ? "," : "));\n");
+        std::string faces = "#99,#97";
+        for (int i = 0; i < n; ++i) {
+            const int a = i + 1, b = (i + 1) % n + 1;
+            items << "#" << 1000 + i << "=IFCINDEXEDPOLYGONALFACE((" << a << "," << b << "," << n + b << ","
+                  << n + a << "));\n";
+            faces += ",#" + std::to_string(1000 + i);
+        }
+        items << "#100=IFCPOLYGONALFACESET(#98,.T.,(" << faces << "),$);\n";
+        return one_item_file(items.str(), "Tessellation");
+    }
+    int id = 1000;
+    std::vector<int> bottom, top;
+    for (int z = 0; z < 2; ++z)
+        for (int i = 0; i < n; ++i) {
+            items << "#" << id << "=IFCCARTESIANPOINT((" << corner(i, z) << "));\n";
+            (z ? top : bottom).push_back(id++);
+        }
+    std::vector<int> faces;
+    const auto face = [&](const std::vector<int>& corners) {
+        items << "#" << id << "=IFCPOLYLOOP((";
+        for (std::size_t k = 0; k < corners.size(); ++k) items << (k ? ",#" : "#") << corners[k];
+        items << "));\n#" << id + 1 << "=IFCFACEOUTERBOUND(#" << id << ",.T.);\n#" << id + 2 << "=IFCFACE((#"
+              << id + 1 << "));\n";
+        faces.push_back(id + 2);
+        id += 3;
+    };
+    face(std::vector<int>(bottom.rbegin(), bottom.rend()));
+    face(top);
+    for (int i = 0; i < n; ++i) face({bottom[i], bottom[(i + 1) % n], top[(i + 1) % n], top[i]});
+    items << "#" << id << "=IFCCLOSEDSHELL((";
+    for (std::size_t k = 0; k < faces.size(); ++k) items << (k ? ",#" : "#") << faces[k];
+    items << "));\n#100=IFCFACETEDBREP(#" << id << ");\n";
+    return one_item_file(items.str(), "Brep");
+}
+
+void BM_ConvertLarge(benchmark::State& state, const char* what) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ifc_bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    const std::filesystem::path folder = pattern;
+    const std::string input = (folder / "large.ifc").string(), output = (folder / "large.obj").string();
+    const std::string kind = what;
+    std::ofstream(input, std::ios::binary)
+        << (kind == "terrain" ? terrain_file(1000) : wavy_prism_file(100000, kind == "brep"));
+    Run run;
+    for (auto _ : state) {
+        run = convert(input, output);
+        if (!run.ok) {
+            state.SkipWithError("ifcconvert failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(run.peak_kib) / 1024.0;
+    std::error_code ec;
+    state.counters["ifc_MiB"] = static_cast<double>(std::filesystem::file_size(input, ec)) / (1 << 20);
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK_CAPTURE(BM_ConvertLarge, triangles_2m, "terrain")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ConvertLarge, polygon_100k, "prism")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_ConvertLarge, brep_polygon_100k, "brep")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // The main program's -import of the reference model with the largest OBJ (the Duplex, 5.4 MB):
 // the converter, the check of its OBJ and the copy of the OBJ to the output, as one program run

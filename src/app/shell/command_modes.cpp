@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "NFileCheck.h"
 #include "NSaveFile.h"
 #include "model/camera.h"
+#include "model/diagnostics.h"
 #include "model/io/imported_model.h"
 #include "model/io/model_import.h"
 #include "model/io/model_statistics.h"
@@ -113,10 +115,14 @@ QString place_converted(const QString& converted, const QString& output) {
         return QStringLiteral("Could not read the converted file '%1'")
             .arg(QDir::toNativeSeparators(converted));
     const QDir from = QFileInfo(converted).absoluteDir();
-    const QFileInfo target(output);
+    // A link to a regular file writes the file it names: the materials go beside that file.
+    const QFileInfo named_output(output);
+    const QFileInfo target(
+        named_output.isSymLink() && named_output.isFile() ? named_output.canonicalFilePath() : output);
+    // The name goes into the OBJ's mtllib line, which ends at a line break and is split at blanks.
     QString mtl_name = target.completeBaseName() + QStringLiteral(".mtl");
     for (QChar& c : mtl_name)
-        if (c.isSpace()) c = QLatin1Char('_');
+        if (c.isSpace() || c.category() == QChar::Other_Control) c = QLatin1Char('_');
     const QString mtl_path = target.absoluteDir().filePath(mtl_name);
     NSaveFile out(output);
     if (!out.open()) return write_failure(out);
@@ -265,17 +271,55 @@ bool usable_obj(const QString& shown_name, const QString& obj_path, bool convert
 
 }  // namespace
 
-int import_mode(const QString& input, const QString& output) {
-    const QFileInfo source(input);
-    if (!source.exists()) {
-        qCritical().noquote() << "Input file does not exist:" << input;
-        return 1;
+namespace {
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int signal) {
+    stop_signal = signal;
+}
+
+// While an import runs, SIGTERM and SIGINT end its converter and remove its temporary folder
+// before the program ends by the same signal; the handlers before are restored after.
+class stop_signals {
+public:
+    stop_signals() {
+        stop_signal = 0;
+        struct sigaction action {};
+        action.sa_handler = &on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, &term_);
+        sigaction(SIGINT, &action, &interrupt_);
+        set_converter_stop_flag(&stop_signal);
     }
-    if (!source.isFile() || !source.isReadable()) {
-        qCritical().noquote() << "Could not read input file:" << input;
-        return 1;
+    ~stop_signals() {
+        set_converter_stop_flag(nullptr);
+        sigaction(SIGTERM, &term_, nullptr);
+        sigaction(SIGINT, &interrupt_, nullptr);
+        // Ended as the signal asked, now that nothing of the import is left behind.
+        if (const int signal = stop_signal; signal != 0) {
+            std::signal(signal, SIG_DFL);
+            std::raise(signal);
+        }
     }
-    model_import job(input, true);
+    stop_signals(const stop_signals&) = delete;
+    stop_signals& operator=(const stop_signals&) = delete;
+
+private:
+    struct sigaction term_ = {};
+    struct sigaction interrupt_ = {};
+};
+
+int import_into(const QString& input, const QString& output) {
+    // A long conversion tells how far it is.
+    set_converter_progress([&input](const QString& step, int percent) {
+        std::fprintf(stderr, "%s: %s %d%%\n", QDir::toNativeSeparators(input).toLocal8Bit().constData(),
+                     step.toLocal8Bit().constData(), percent);
+    });
+    QString remarks;
+    model_import job(input, true, &remarks);
+    set_converter_progress(nullptr);
+    if (stop_signal != 0) return 1;
     if (!job.succeeded()) {
         qCritical().noquote() << "Could not import model:" << input;
         return 1;
@@ -292,13 +336,35 @@ int import_mode(const QString& input, const QString& output) {
     const QString failure =
         from_converter ? place_converted(converted, output) : replace_file(converted, output);
     if (!failure.isEmpty()) {
+        // The failure alone: remarks on a model that was not written would only mislead.
         qCritical().noquote() << failure;
         return 1;
     }
+    if (!remarks.isEmpty())
+        show_user_message(
+            message_kind::warning, QCoreApplication::translate("model_import", "Import"),
+            QCoreApplication::translate("model_import", "The model was imported with these remarks:") +
+                QLatin1Char('\n') + remarks);
     // The result goes to the standard output, where a script looks for it.
     std::printf("Out OBJ: %s\n", qPrintable(output));
     std::fflush(stdout);
     return 0;
+}
+
+}  // namespace
+
+int import_mode(const QString& input, const QString& output) {
+    const QFileInfo source(input);
+    if (!source.exists()) {
+        qCritical().noquote() << "Input file does not exist:" << input;
+        return 1;
+    }
+    if (!source.isFile() || !source.isReadable()) {
+        qCritical().noquote() << "Could not read input file:" << input;
+        return 1;
+    }
+    const stop_signals stop;
+    return import_into(input, output);
 }
 
 int dumpjson_mode(const QString& obj_path, const QString& output) {

@@ -3,7 +3,9 @@
 // contexts, their items turned into meshes (drawing_geometry.cpp), styled (styles.cpp), cut by the
 // openings and handed to the sink (drawing_products.cpp).
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -37,7 +39,10 @@ using mesh::Vec3;
 // asked in.
 struct Shape {
     std::vector<MeshPtr> closed, open;
-    bool empty() const { return closed.empty() && open.empty(); }
+    // Triangles drawn as they are, in the order given, already facing out where they close: a
+    // face set too large for Carve's meshes to be worth building (openings do not cut it).
+    std::vector<mesh::Triangle> soup;
+    bool empty() const { return closed.empty() && open.empty() && soup.empty(); }
     void add(const MeshPtr& m) {
         if (!m || m->meshes.empty()) return;
         (mesh::closed(*m) ? closed : open).push_back(m);
@@ -88,6 +93,8 @@ private:
                three_dimensional(r->m_ContextOfItems);
     }
 
+    // The items a representation draws with its mapped items expanded, at most `limit` + 1.
+    std::uint64_t expanded_items(const IfcRepresentation& r, std::uint64_t limit, int depth);
     void representation(const shared_ptr<IfcRepresentation>& r, const Matrix& m, const SurfaceStyle* over,
                         int depth, std::vector<ItemDrawing>& out);
     void item(const shared_ptr<IfcRepresentationItem>& item, const Matrix& m, const SurfaceStyle* over,
@@ -97,6 +104,7 @@ private:
     Shape boolean(const shared_ptr<IfcBooleanResult>& b, int depth);
     Shape half_space_difference(const Shape& first, const shared_ptr<IfcHalfSpaceSolid>& h);
     Shape faces(const std::vector<shared_ptr<IfcFace>>& faces, const BuildingEntity* owner);
+    Shape face_set(const shared_ptr<IfcTessellatedFaceSet>& set);
     bool spline_patch(const IfcBSplineSurfaceWithKnots& s, mesh::SplinePatch& patch) const;
     Shape surface_sweep(const shared_ptr<IfcSurfaceCurveSweptAreaSolid>& s);
     bool loop(const shared_ptr<IfcLoop>& loop, std::vector<Vec3>& points);
@@ -123,6 +131,12 @@ private:
     double length_ = 1.0;
     shared_ptr<RepresentationConverter> converter_;
     const IfcProduct* product_ = nullptr;
+    // Expanded item counts of representations met (looked up, never walked in order).
+    std::unordered_map<const IfcRepresentation*, std::uint64_t> expanded_;
 };
+
+// Items a product may draw with its mapped items expanded: mapped items within mapped items
+// multiply, and a small file could ask for more than any memory holds.
+inline constexpr std::uint64_t max_expanded_items = 200000;
 
 }  // namespace ifc_sdk::detail

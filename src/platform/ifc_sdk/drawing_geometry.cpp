@@ -1,6 +1,12 @@
 // The geometry of one drawing pass: placements, representation items (mapped items, Booleans,
 // half-spaces), faces of B-reps and surface models, sweeps along a curve on a surface.
 
+#include <ifcpp/IFC4/include/IfcCartesianPointList3D.h>
+#include <ifcpp/IFC4/include/IfcIndexedPolygonalFaceWithVoids.h>
+#include <ifcpp/IFC4/include/IfcLengthMeasure.h>
+#include <ifcpp/IFC4/include/IfcPolygonalFaceSet.h>
+#include <ifcpp/IFC4/include/IfcPositiveInteger.h>
+#include <ifcpp/IFC4/include/IfcTriangulatedFaceSet.h>
 #include <ifcpp/geometry/Carve/GeometryInputData.h>
 #include <ifcpp/geometry/Carve/RepresentationConverter.h>
 
@@ -13,6 +19,7 @@
 #include "drawing.h"
 #include "reader_messages.h"
 #include "step_prescan.h"
+#include "surface_triangles.h"
 
 namespace ifc_sdk::detail {
 
@@ -132,6 +139,25 @@ bool Drawing::point(const shared_ptr<IfcPoint>& p, Vec3& out) const {
 
 // ---- Items
 
+std::uint64_t Drawing::expanded_items(const IfcRepresentation& r, std::uint64_t limit, int depth) {
+    if (const auto known = expanded_.find(&r); known != expanded_.end()) return known->second;
+    std::uint64_t count = 0;
+    for (const auto& i : r.m_Items) {
+        const auto mapped = dynamic_pointer_cast<IfcMappedItem>(i);
+        const auto& source = mapped ? mapped->m_MappingSource : nullptr;
+        if (source && source->m_MappedRepresentation && depth < max_depth)
+            count += expanded_items(*source->m_MappedRepresentation, limit, depth + 1);
+        else
+            ++count;
+        if (count > limit) {
+            count = limit + 1;
+            break;
+        }
+    }
+    expanded_.emplace(&r, count);
+    return count;
+}
+
 void Drawing::representation(const shared_ptr<IfcRepresentation>& r, const Matrix& m,
                              const SurfaceStyle* over, int depth, std::vector<ItemDrawing>& out) {
     for (const auto& i : r->m_Items) item(i, m, over, depth, id(r.get()), out);
@@ -146,8 +172,7 @@ void Drawing::item(const shared_ptr<IfcRepresentationItem>& it, const Matrix& m,
     }
     if (!soundness_.sound(it)) {
         note(DrawNote::item_skipped, it.get(),
-             "it is damaged (a reference to an instance of the wrong type, "
-             "a cycle of references or a number out of range)");
+             soundness_.too_deep() ? soundness_.reason() : "it is damaged: " + soundness_.reason());
         return;
     }
     SurfaceStyle own = style_of(*it);
@@ -217,6 +242,15 @@ void Drawing::item(const shared_ptr<IfcRepresentationItem>& it, const Matrix& m,
     const bool identity = GeomUtils::isMatrixIdentity(m);
     for (const auto& s : shape.closed) d.shape.closed.push_back(identity ? s : mesh::transformed(*s, m));
     for (const auto& s : shape.open) d.shape.open.push_back(identity ? s : mesh::transformed(*s, m));
+    d.shape.soup = std::move(shape.soup);
+    if (!identity) {
+        // A mirroring placement turns the triangles, so that they keep facing the way they did.
+        const bool mirrored = mesh::determinant(m) < 0;
+        for (mesh::Triangle& t : d.shape.soup) {
+            for (Vec3& p : t) p = m * p;
+            if (mirrored) std::swap(t[1], t[2]);
+        }
+    }
     out.push_back(std::move(d));
 }
 
@@ -224,6 +258,7 @@ Shape Drawing::geometry(const shared_ptr<IfcGeometricRepresentationItem>& g, int
     if (depth > max_depth) throw Skip{"its geometry nests too deeply"};
     if (const auto b = dynamic_pointer_cast<IfcBooleanResult>(g)) return boolean(b, depth + 1);
     if (const auto s = dynamic_pointer_cast<IfcSurfaceCurveSweptAreaSolid>(g)) return surface_sweep(s);
+    if (const auto set = dynamic_pointer_cast<IfcTessellatedFaceSet>(g)) return face_set(set);
     if (const auto brep = dynamic_pointer_cast<IfcManifoldSolidBrep>(g)) {
         if (!brep->m_Outer) return {};
         return faces(brep->m_Outer->m_CfsFaces, brep.get());
@@ -419,12 +454,94 @@ bool Drawing::loop(const shared_ptr<IfcLoop>& l, std::vector<Vec3>& points) {
     return points.size() >= 3;
 }
 
+namespace {
+
+// Face sets of more triangles than this are drawn as their triangles stand: Carve takes some
+// microseconds a triangle to make a mesh of them, and ordering a mesh's faces for the same output
+// every run costs as much again.
+constexpr std::size_t largest_face_set_mesh = 20000;
+
+// The triangles as given; where they close (every edge met once each way) turned to face out.
+std::vector<mesh::Triangle> soup_of(const std::vector<Vec3>& points,
+                                    const std::vector<std::array<int, 3>>& tris) {
+    std::vector<std::uint64_t> edges;
+    edges.reserve(tris.size() * 3);
+    const auto key = [](int a, int b) { return (std::uint64_t(std::uint32_t(a)) << 32) | std::uint32_t(b); };
+    for (const auto& t : tris)
+        for (int k = 0; k < 3; ++k) edges.push_back(key(t[k], t[(k + 1) % 3]));
+    std::sort(edges.begin(), edges.end());
+    bool closed = std::adjacent_find(edges.begin(), edges.end()) == edges.end();
+    for (std::size_t i = 0; closed && i < edges.size(); ++i) {
+        const std::uint64_t back = (edges[i] << 32) | (edges[i] >> 32);
+        closed = std::binary_search(edges.begin(), edges.end(), back);
+    }
+    double volume = 0;
+    const Vec3 origin = points[tris.front()[0]];
+    std::vector<mesh::Triangle> out;
+    out.reserve(tris.size());
+    for (const auto& t : tris) {
+        out.push_back({points[t[0]], points[t[1]], points[t[2]]});
+        if (closed)
+            volume += carve::geom::dot(points[t[0]] - origin,
+                                       carve::geom::cross(points[t[1]] - origin, points[t[2]] - origin));
+    }
+    if (closed && volume < 0)
+        for (mesh::Triangle& t : out) std::swap(t[1], t[2]);
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+// Triangles of a planar polygon (outer loop first, then holes; indices into the points),
+// triangulated in the plane its normal is most nearly along and turned the way the outer loop
+// winds; false when it has no area or its loops cross.
+bool polygon_triangles(const std::vector<Vec3>& points, const std::vector<std::vector<int>>& loops,
+                       std::vector<std::array<int, 3>>& out) {
+    Vec3 n = carve::geom::VECTOR(0, 0, 0);
+    const auto& outer = loops.front();
+    for (std::size_t i = 0; i < outer.size(); ++i)
+        n += carve::geom::cross(points[outer[i]] - points[outer[0]],
+                                points[outer[(i + 1) % outer.size()]] - points[outer[0]]);
+    if (!(n.length2() > 0)) return false;
+    int drop = 2;
+    if (std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z))
+        drop = 0;
+    else if (std::fabs(n.y) >= std::fabs(n.z))
+        drop = 1;
+    const int u = (drop + 1) % 3, v = (drop + 2) % 3;
+    // Mirrored when the normal points down its axis, so that the winding is counter-clockwise.
+    const double flip = n[drop] < 0 ? -1.0 : 1.0;
+    std::vector<carve::geom2d::P2> flat;
+    std::vector<int> corner;
+    std::vector<std::vector<int>> rings;
+    for (const auto& l : loops) {
+        std::vector<int> ring;
+        for (int k : l) {
+            ring.push_back(static_cast<int>(flat.size()));
+            flat.push_back(carve::geom::VECTOR(flip * points[k][u], points[k][v]));
+            corner.push_back(k);
+        }
+        rings.push_back(std::move(ring));
+    }
+    std::vector<std::array<int, 3>> made;
+    if (!mesh::triangulate_polygon(flat, rings, made)) return false;
+    for (const auto& t : made) out.push_back({corner[t[0]], corner[t[1]], corner[t[2]]});
+    return true;
+}
+
+}  // namespace
+
 double loop_area(const std::vector<Vec3>& loop) {
     Vec3 n = carve::geom::VECTOR(0, 0, 0);
     for (std::size_t i = 0; i < loop.size(); ++i)
         n += carve::geom::cross(loop[i], loop[(i + 1) % loop.size()]);
     return n.length() / 2;
 }
+
+// Faces of more corners than this are triangulated by the kit, not by IFC++.
+constexpr std::size_t large_face = 256;
 
 bool planar(const std::vector<std::vector<Vec3>>& loops) {
     const Vec3 n = GeomUtils::computePolygonNormal(loops.front());
@@ -507,12 +624,32 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
                 if (loop_area(loops[i]) > loop_area(loops[outer])) outer = static_cast<int>(i);
         }
         std::swap(loops[0], loops[static_cast<std::size_t>(outer)]);
-        if (const auto surface_face = dynamic_pointer_cast<IfcFaceSurface>(face);
-            surface_face && !dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface)) {
-            mesh::SplinePatch patch;
-            if (const auto spline =
-                    dynamic_pointer_cast<IfcBSplineSurfaceWithKnots>(surface_face->m_FaceSurface);
-                spline && spline_patch(*spline, patch)) {
+        const auto surface_face = dynamic_pointer_cast<IfcFaceSurface>(face);
+        mesh::SplinePatch patch;
+        const auto spline =
+            surface_face ? dynamic_pointer_cast<IfcBSplineSurfaceWithKnots>(surface_face->m_FaceSurface)
+                         : nullptr;
+        const bool has_patch = spline && spline_patch(*spline, patch);
+        if (surface_face && surface_face->m_SameSense && !surface_face->m_SameSense->m_value) {
+            // SameSense false: the face looks against its surface. Some exporters wind the
+            // boundaries of such faces as the surface's parameters run, which alone would point
+            // the face inwards; the surface and the flag say which way it looks.
+            Vec3 facing = carve::geom::VECTOR(0, 0, 0);
+            if (const auto plane = dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface))
+                facing = column(placement(plane->m_Position), 2);
+            else if (has_patch)
+                facing = mesh::net_normal(patch);
+            facing = -facing;
+            Vec3 winding = carve::geom::VECTOR(0, 0, 0);
+            const std::vector<Vec3>& boundary = loops.front();
+            for (std::size_t k = 0; k < boundary.size(); ++k)
+                winding += carve::geom::cross(boundary[k] - boundary[0],
+                                              boundary[(k + 1) % boundary.size()] - boundary[0]);
+            if (carve::geom::dot(facing, winding) < 0)
+                for (auto& l : loops) std::reverse(l.begin(), l.end());
+        }
+        if (surface_face && !dynamic_pointer_cast<IfcPlane>(surface_face->m_FaceSurface)) {
+            if (has_patch) {
                 // A B-spline face bounded by its whole patch is drawn from the surface; one whose
                 // control points lie in a plane is flat and drawn from its boundary like a plane.
                 if (!mesh::flat(patch)) {
@@ -531,6 +668,29 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
                 continue;
             }
         }
+        std::size_t corners = 0;
+        for (const auto& l : loops) corners += l.size();
+        if (corners > large_face) {
+            // IFC++'s ear clipping takes time quadratic in the corners: a large face is
+            // triangulated here and handed over triangle by triangle.
+            std::vector<Vec3> points;
+            std::vector<std::vector<int>> rings;
+            for (const auto& l : loops) {
+                std::vector<int> ring;
+                for (const Vec3& p : l) {
+                    ring.push_back(static_cast<int>(points.size()));
+                    points.push_back(p);
+                }
+                rings.push_back(std::move(ring));
+            }
+            std::vector<std::array<int, 3>> tris;
+            if (polygon_triangles(points, rings, tris)) {
+                for (const auto& t : tris)
+                    converter_->getSweeper()->createTriangulated3DFace(
+                        {{points[t[0]], points[t[1]], points[t[2]]}}, face.get(), cache);
+                continue;
+            }
+        }
         converter_->getSweeper()->createTriangulated3DFace(loops, face.get(), cache);
     }
     if (curved > 0)
@@ -546,11 +706,143 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
     if (!cache.m_poly_data || cache.m_poly_data->getVertexCount() < 3 ||
         cache.m_poly_data->getFaceCount() == 0)
         return out;
+    if (static_cast<std::size_t>(cache.m_poly_data->getFaceCount()) > largest_face_set_mesh) {
+        // As many faces as a large face set: drawn as they stand, like one.
+        const auto& data = *cache.m_poly_data;
+        std::vector<std::array<int, 3>> tris;
+        tris.reserve(data.getFaceCount());
+        for (std::size_t at = 0; at < data.faceIndices.size();) {
+            const int n = data.faceIndices[at];
+            if (n < 3 || at + 1 + static_cast<std::size_t>(n) > data.faceIndices.size()) break;
+            for (int k = 1; k + 1 < n; ++k)
+                tris.push_back(
+                    {data.faceIndices[at + 1], data.faceIndices[at + 1 + k], data.faceIndices[at + 2 + k]});
+            at += 1 + static_cast<std::size_t>(n);
+        }
+        std::vector<Vec3> points;
+        points.reserve(data.points.size());
+        for (const auto& p : data.points) points.push_back(p);
+        if (!tris.empty()) out.soup = soup_of(points, tris);
+        return out;
+    }
     try {
         out.add(MeshPtr(cache.m_poly_data->createMesh(carve::input::opts())));
     } catch (...) {
         throw Skip{"its faces do not make a mesh"};
     }
+    return out;
+}
+
+// ---- Tessellated face sets
+
+// Built here in one pass, not face by face through IFC++: its mesh builder grows its index list
+// by one face at a time (quadratic in the faces), and its ear clipping is quadratic in a face's
+// corners.
+Shape Drawing::face_set(const shared_ptr<IfcTessellatedFaceSet>& set) {
+    if (!set->m_Coordinates) throw Skip{"a face set has no coordinates"};
+    const auto& list = set->m_Coordinates->m_CoordList;
+    std::vector<Vec3> points;
+    points.reserve(list.size());
+    for (const auto& c : list) {
+        if (c.size() != 3 || !c[0] || !c[1] || !c[2])
+            throw Skip{"a point of the face set has other than three coordinates"};
+        points.push_back(
+            carve::geom::VECTOR(c[0]->m_value * length_, c[1]->m_value * length_, c[2]->m_value * length_));
+        if (!std::isfinite(points.back().x) || !std::isfinite(points.back().y) ||
+            !std::isfinite(points.back().z))
+            throw Skip{"a point of the face set is no finite number"};
+    }
+    if (points.empty()) throw Skip{"a face set holds no points"};
+    const std::vector<shared_ptr<IfcPositiveInteger>>* pn = nullptr;
+    if (const auto t = dynamic_pointer_cast<IfcTriangulatedFaceSet>(set); t && !t->m_PnIndex.empty())
+        pn = &t->m_PnIndex;
+    if (const auto p = dynamic_pointer_cast<IfcPolygonalFaceSet>(set); p && !p->m_PnIndex.empty())
+        pn = &p->m_PnIndex;
+    // An index of the file (1-based, through the point index list where there is one) as a point.
+    const auto point_of = [&](const shared_ptr<IfcPositiveInteger>& index, int& out) {
+        if (!index) return false;
+        long long k = index->m_value;
+        if (pn) {
+            if (k < 1 || k > static_cast<long long>(pn->size()) || !(*pn)[static_cast<std::size_t>(k - 1)])
+                return false;
+            k = (*pn)[static_cast<std::size_t>(k - 1)]->m_value;
+        }
+        if (k < 1 || k > static_cast<long long>(points.size())) return false;
+        out = static_cast<int>(k - 1);
+        return true;
+    };
+    std::vector<std::array<int, 3>> triangles;
+    std::size_t outside = 0, unmade = 0;
+    const auto add_polygon = [&](const std::vector<std::vector<int>>& loops) {
+        if (loops.front().size() == 3 && loops.size() == 1) {
+            const auto& l = loops.front();
+            if (l[0] != l[1] && l[1] != l[2] && l[0] != l[2]) triangles.push_back({l[0], l[1], l[2]});
+            return;
+        }
+        std::vector<std::array<int, 3>> made;
+        if (!polygon_triangles(points, loops, made)) {
+            ++unmade;
+            return;
+        }
+        for (const auto& t : made)
+            if (t[0] != t[1] && t[1] != t[2] && t[0] != t[2]) triangles.push_back(t);
+    };
+    std::vector<std::vector<int>> loops;
+    if (const auto t = dynamic_pointer_cast<IfcTriangulatedFaceSet>(set)) {
+        triangles.reserve(t->m_CoordIndex.size());
+        loops.assign(1, std::vector<int>(3));
+        for (const auto& tri : t->m_CoordIndex) {
+            if (tri.size() != 3 || !point_of(tri[0], loops[0][0]) || !point_of(tri[1], loops[0][1]) ||
+                !point_of(tri[2], loops[0][2])) {
+                ++outside;
+                continue;
+            }
+            add_polygon(loops);
+        }
+    } else if (const auto p = dynamic_pointer_cast<IfcPolygonalFaceSet>(set)) {
+        for (const auto& face : p->m_Faces) {
+            if (!face) continue;
+            loops.clear();
+            bool ok = true;
+            const auto ring = [&](const std::vector<shared_ptr<IfcPositiveInteger>>& indices) {
+                std::vector<int> r;
+                for (const auto& i : indices) {
+                    int k = 0;
+                    if (!point_of(i, k)) return false;
+                    if (r.empty() || r.back() != k) r.push_back(k);
+                }
+                while (r.size() > 1 && r.front() == r.back()) r.pop_back();
+                if (r.size() >= 3) loops.push_back(std::move(r));
+                return true;
+            };
+            ok = ring(face->m_CoordIndex);
+            if (ok && loops.empty()) continue;  // an outer boundary of no area: nothing to draw
+            if (const auto voids = dynamic_pointer_cast<IfcIndexedPolygonalFaceWithVoids>(face))
+                for (const auto& inner : voids->m_InnerCoordIndices) ok = ok && ring(inner);
+            if (!ok) {
+                ++outside;
+                continue;
+            }
+            add_polygon(loops);
+        }
+    }
+    if (outside > 0)
+        note(DrawNote::item_skipped, set.get(),
+             std::to_string(outside) +
+                 " face(s) name points that the face set does not hold (indices from 1 to " +
+                 std::to_string(pn ? pn->size() : points.size()) + ") and are left out");
+    if (unmade > 0)
+        note(DrawNote::item_skipped, set.get(),
+             std::to_string(unmade) + " face(s) whose boundaries cross are left out");
+    Shape out;
+    if (triangles.empty()) return out;
+    if (triangles.size() > largest_face_set_mesh) {
+        out.soup = soup_of(points, triangles);
+        return out;
+    }
+    const MeshPtr m = mesh::from_triangles(points, triangles);
+    if (!m) throw Skip{"its faces do not make a mesh"};
+    out.add(m);
     return out;
 }
 

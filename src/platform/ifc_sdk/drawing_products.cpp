@@ -71,7 +71,7 @@ bool body_representation(const shared_ptr<IfcRepresentation>& r) {
 void Drawing::product(const shared_ptr<IfcProduct>& p) {
     product_ = p.get();
     if (!soundness_.sound(p->m_ObjectPlacement)) {
-        note(DrawNote::item_skipped, nullptr, "its placement is damaged");
+        note(DrawNote::item_skipped, nullptr, "its placement is damaged: " + soundness_.reason());
         return;
     }
     std::unordered_set<const IfcObjectPlacement*> seen;
@@ -93,6 +93,17 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
     // An empty selection draws nothing.
     const bool any_selected =
         std::any_of(reps.begin(), reps.end(), [this](const auto& r) { return selected(r); });
+    // Counted before anything is drawn: what mapped items expand to is known without building it.
+    std::uint64_t expanded = 0;
+    for (const auto& r : reps)
+        if (any_selected ? selected(r) : !selection_.empty() && other_context_body(r))
+            expanded += expanded_items(*r, max_expanded_items, 0);
+    if (expanded > max_expanded_items) {
+        note(DrawNote::item_skipped, nullptr,
+             "its mapped items (IfcMappedItem) within mapped items expand to more than " +
+                 std::to_string(max_expanded_items) + " items, more than the memory could hold");
+        return;
+    }
     for (const auto& r : reps)
         if (any_selected ? selected(r) : !selection_.empty() && other_context_body(r))
             representation(r, Matrix::IDENT(), nullptr, 0, items);
@@ -232,6 +243,7 @@ void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {
         std::vector<MeshPtr> all = d.shape.closed;
         all.insert(all.end(), d.shape.open.begin(), d.shape.open.end());
         mesh::surface_triangles(all, tris);
+        tris.insert(tris.end(), d.shape.soup.begin(), d.shape.soup.end());
         for (const mesh::Triangle& t : tris) {
             Point3d p[3];
             for (int k = 0; k < 3; ++k) {

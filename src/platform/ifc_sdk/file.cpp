@@ -203,6 +203,14 @@ bool File::idList(const ObjectId& id, std::string_view attribute, std::vector<Ob
     return false;
 }
 
+bool File::reference(const ObjectId& id, std::string_view attribute, ObjectId& out) const {
+    const auto entity =
+        dynamic_pointer_cast<BuildingEntity>(attribute_value(impl_->entity(this, id), attribute));
+    if (!entity) return false;
+    out = this->id(entity->m_entity_id);
+    return true;
+}
+
 bool File::isKindOf(const ObjectId& id, std::string_view type) const {
     const auto e = impl_->entity(this, id);
     if (!e) return false;

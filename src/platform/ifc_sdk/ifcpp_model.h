@@ -67,6 +67,7 @@
 #include <ifcpp/IFC4/include/IfcPolyLoop.h>
 #include <ifcpp/IFC4/include/IfcPolygonalBoundedHalfSpace.h>
 #include <ifcpp/IFC4/include/IfcPolyline.h>
+#include <ifcpp/IFC4/include/IfcPositiveInteger.h>
 #include <ifcpp/IFC4/include/IfcPositiveLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcPositivePlaneAngleMeasure.h>
 #include <ifcpp/IFC4/include/IfcPositiveRatioMeasure.h>
@@ -97,6 +98,7 @@
 #include <ifcpp/IFC4/include/IfcSurfaceStyleLighting.h>
 #include <ifcpp/IFC4/include/IfcSurfaceStyleRendering.h>
 #include <ifcpp/IFC4/include/IfcSurfaceStyleShading.h>
+#include <ifcpp/IFC4/include/IfcTessellatedFaceSet.h>
 #include <ifcpp/IFC4/include/IfcText.h>
 #include <ifcpp/IFC4/include/IfcTypeObject.h>
 #include <ifcpp/IFC4/include/IfcUnitAssignment.h>

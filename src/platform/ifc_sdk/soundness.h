@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     explicit Soundness(const StepIndex& index) : index_(index) {}
 
     bool sound(const shared_ptr<BuildingEntity>& root);
+    // Why the last instance found unsound is so, in words ("#12 (IfcCartesianPoint) holds the
+    // number 1e+300, beyond what a building needs"); whether that is deep nesting rather than damage.
+    const std::string& reason() const { return reason_; }
+    bool too_deep() const { return too_deep_; }
 
 private:
     enum State : std::uint8_t { visiting, good, bad };
@@ -35,14 +40,20 @@ private:
     static bool plausible(double v, double limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
 
     // Values of one attribute: entities go to the children, numbers are checked, lists must have
-    // no holes. Counts the references met.
+    // no holes. Counts the references met. Indices (of a face set) may be any whole number: the
+    // kit checks them where it uses them.
     static bool value(const shared_ptr<BuildingObject>& v, std::vector<shared_ptr<BuildingEntity>>& children,
-                      std::uint32_t& refs, int depth);
+                      std::uint32_t& refs, int depth, std::string& why, bool indices);
 
-    bool examine(const BuildingEntity& e, std::vector<shared_ptr<BuildingEntity>>& children) const;
+    bool examine(const BuildingEntity& e, std::vector<shared_ptr<BuildingEntity>>& children,
+                 std::string& why) const;
 
     const StepIndex& index_;
     std::unordered_map<const BuildingEntity*, State> state_;
+    // Why each instance found unsound is so (looked up, never walked in order).
+    std::unordered_map<const BuildingEntity*, std::pair<std::string, bool>> why_;
+    std::string reason_;
+    bool too_deep_ = false;
 };
 
 }  // namespace ifc_sdk::detail

@@ -120,6 +120,18 @@ Vec3 evaluate(const SplinePatch& patch, double u, double v) {
     return weight > 0 ? sum / weight : sum;
 }
 
+Vec3 net_normal(const SplinePatch& patch) {
+    Vec3 n = carve::geom::VECTOR(0, 0, 0);
+    for (std::size_t i = 0; i + 1 < patch.points.size(); ++i)
+        for (std::size_t j = 0; j + 1 < patch.points[i].size() && j + 1 < patch.points[i + 1].size(); ++j) {
+            const Vec3& a = patch.points[i][j];
+            n += carve::geom::cross(patch.points[i + 1][j] - a, patch.points[i][j + 1] - a);
+            const Vec3& c = patch.points[i + 1][j + 1];
+            n += carve::geom::cross(patch.points[i][j + 1] - c, patch.points[i + 1][j] - c);
+        }
+    return n;
+}
+
 bool tessellate(const SplinePatch& patch, const std::vector<Vec3>& boundary, std::vector<Triangle>& out) {
     if (!valid(patch) || boundary.size() < 3) return false;
     const std::size_t nu = patch.points.size(), nv = patch.points.front().size();

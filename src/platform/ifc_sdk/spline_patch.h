@@ -23,6 +23,9 @@ bool valid(const SplinePatch& patch);
 // Whether every control point lies in one plane (the surface then does too).
 bool flat(const SplinePatch& patch);
 Vec3 evaluate(const SplinePatch& patch, double u, double v);
+// The way the surface faces as a whole: the sum over its control net of the cross products of the
+// steps along u and along v (zero for a patch that folds onto itself).
+Vec3 net_normal(const SplinePatch& patch);
 
 // Triangles of the patch, turned to face the way the boundary winds (its loop as the face gives
 // it), when the boundary runs along the patch's edges; false when it does not (a trimmed patch).

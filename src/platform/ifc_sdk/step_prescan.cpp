@@ -121,13 +121,16 @@ void index_step(const std::string& s, StepIndex& index) {
     bool id_digits = false, id_fits = true, bad_head = false;
     std::uint32_t refs = 0;
     std::vector<int> refers_to;
-    bool in_ref = false, ref_digits = false;
+    bool in_ref = false, ref_digits = false, far_ref = false;
     long long ref = 0;
     std::string first_word;  // up to 8 letters, to know "ENDSEC"
     const auto end_ref = [&] {
         if (in_ref && ref_digits) {
             ++refs;
-            if (ref <= std::numeric_limits<int>::max()) refers_to.push_back(static_cast<int>(ref));
+            if (ref <= std::numeric_limits<int>::max())
+                refers_to.push_back(static_cast<int>(ref));
+            else
+                far_ref = true;
         }
         in_ref = false;
     };
@@ -139,6 +142,7 @@ void index_step(const std::string& s, StepIndex& index) {
         refs = 0;
         refers_to.clear();
         in_ref = false;
+        far_ref = false;
         first_word.clear();
     };
     while (i < n) {
@@ -178,6 +182,8 @@ void index_step(const std::string& s, StepIndex& index) {
             if (s[begin] == '#') {
                 if (id_digits && !id_fits)
                     index.strays.push_back({-1, begin_line, begin, i, {}});
+                else if (id_digits && head == Head::body && !bad_head && far_ref)
+                    index.strays.push_back({static_cast<int>(id), begin_line, begin, i, {}, true});
                 else if (id_digits && head == Head::body && !bad_head) {
                     index.line.emplace(static_cast<int>(id), begin_line);
                     index.references.emplace(static_cast<int>(id), refs);
@@ -314,9 +320,12 @@ void blank_strays(std::string& s, const StepIndex& index, std::vector<std::strin
         for (std::size_t c = st.begin; c <= st.end && c < s.size(); ++c)
             if (s[c] != '\n') s[c] = ' ';
         if (named++ < max_read_problems)
-            problems.push_back("line " + std::to_string(st.line) +
-                               (st.id < 0 ? ": an instance numbered beyond 2147483647 is left out"
-                                          : ": text that is no instance is left out"));
+            problems.push_back(
+                "line " + std::to_string(st.line) +
+                (st.refers_beyond ? ": #" + std::to_string(st.id) +
+                                        " refers to an instance numbered beyond 2147483647 and is left out"
+                 : st.id < 0 ? std::string(": an instance numbered beyond 2147483647 is left out")
+                             : std::string(": text that is no instance is left out")));
     }
     if (named > max_read_problems)
         problems.push_back("and " + std::to_string(named - max_read_problems) + " more");

@@ -25,6 +25,9 @@ struct StepIndex {
         int id, line;
         std::size_t begin, end;  // from "#" to the closing ";"
         std::vector<int> refers_to;
+        // A stray: an instance that refers to an instance numbered beyond an int (the reader
+        // cannot read such a number).
+        bool refers_beyond = false;
     };
     std::vector<Statement> statements;
     // Text in the DATA section that is no instance ("text;" or an instance numbered beyond an
@@ -55,7 +58,7 @@ void index_step(const std::string& s, StepIndex& index);
 void blank_rings(std::string& s, const StepIndex& index, std::vector<std::string>& problems);
 // Text in the DATA section that is no instance is blanked out, so that the reader reads on past
 // it, and named; so is an instance numbered beyond what the reader holds (it would take it for
-// another).
+// another), and one that refers to such a number.
 void blank_strays(std::string& s, const StepIndex& index, std::vector<std::string>& problems);
 
 }  // namespace ifc_sdk::detail

@@ -33,6 +33,14 @@ bool plate_like(const Shape& shape) {
                 }
                 any = true;
             }
+    for (const mesh::Triangle& t : shape.soup)
+        for (const Vec3& v : t) {
+            for (int k = 0; k < 3; ++k) {
+                lo[k] = any ? std::min(lo[k], v[k]) : v[k];
+                hi[k] = any ? std::max(hi[k], v[k]) : v[k];
+            }
+            any = true;
+        }
     if (!any) return false;
     double e[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
     std::sort(std::begin(e), std::end(e));
@@ -167,6 +175,31 @@ void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<
             others.push_back(m);
     }
     const bool mixed = glazed_kind && glass && !others.empty();
+    if (mixed) {
+        // One item may hold panes and frame together (a surface model of several shells): each
+        // shell is then told apart on its own.
+        std::vector<ItemDrawing> split;
+        for (ItemDrawing& d : items) {
+            const std::size_t sets = d.shape.closed.size() + d.shape.open.size();
+            if (d.style.present || sets < 2 || plate_like(d.shape)) {
+                split.push_back(std::move(d));
+                continue;
+            }
+            ItemDrawing panes{d.item, d.representation, d.style, {}},
+                other{d.item, d.representation, d.style, {}};
+            for (const auto* list : {&d.shape.closed, &d.shape.open})
+                for (const MeshPtr& m : *list) {
+                    Shape one;
+                    one.add(m);
+                    ItemDrawing& into = plate_like(one) ? panes : other;
+                    (list == &d.shape.closed ? into.shape.closed : into.shape.open).push_back(m);
+                }
+            other.shape.soup = std::move(d.shape.soup);
+            if (!other.shape.empty()) split.push_back(std::move(other));
+            if (!panes.shape.empty()) split.push_back(std::move(panes));
+        }
+        items = std::move(split);
+    }
     std::optional<SurfaceStyle> whole, pane, rest;
     for (ItemDrawing& d : items) {
         if (d.style.present) continue;

@@ -72,8 +72,91 @@ bool inside_polygon(const std::vector<P2>& pts, const std::vector<int>& loop, co
     return in;
 }
 
+// Rings of more corners than this are clipped with a grid of their reflex corners.
+constexpr std::size_t small_ring = 256;
+
+// Ear clipping of a large ring: the corners in a linked list, and the reflex corners (the only
+// ones that can lie in an ear of a ring that does not cross itself) in a grid, so that testing an
+// ear looks only at the corners near it. The walk goes on past each ear it clips, which keeps the
+// ears small (a walk that stayed at the ear's far corner would fan out from one corner into long
+// triangles across the whole ring). False when a whole round finds no ear.
+bool clip_large_ring(const std::vector<P2>& pts, const std::vector<int>& ring,
+                     std::vector<std::array<int, 3>>& out) {
+    const std::size_t n = ring.size();
+    std::vector<std::size_t> prev(n), next(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        prev[i] = (i + n - 1) % n;
+        next[i] = (i + 1) % n;
+    }
+    const auto at = [&](std::size_t i) -> const P2& { return pts[ring[i]]; };
+    double lo_x = at(0).x, hi_x = lo_x, lo_y = at(0).y, hi_y = lo_y;
+    for (std::size_t i = 1; i < n; ++i) {
+        lo_x = std::min(lo_x, at(i).x), hi_x = std::max(hi_x, at(i).x);
+        lo_y = std::min(lo_y, at(i).y), hi_y = std::max(hi_y, at(i).y);
+    }
+    const std::size_t cells = std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(double(n))));
+    const double w = (hi_x - lo_x) / cells, h = (hi_y - lo_y) / cells;
+    const auto cell_x = [&](double x) {
+        return w > 0 ? std::min(cells - 1, static_cast<std::size_t>(std::max(0.0, (x - lo_x) / w))) : 0;
+    };
+    const auto cell_y = [&](double y) {
+        return h > 0 ? std::min(cells - 1, static_cast<std::size_t>(std::max(0.0, (y - lo_y) / h))) : 0;
+    };
+    std::vector<std::vector<std::size_t>> grid(cells * cells);
+    std::vector<char> alive(n, 1), reflex(n, 0);
+    const auto update = [&](std::size_t i) {
+        const bool r = cross(at(prev[i]), at(i), at(next[i])) <= 0;
+        if (r && !reflex[i]) grid[cell_y(at(i).y) * cells + cell_x(at(i).x)].push_back(i);
+        reflex[i] = r;
+    };
+    for (std::size_t i = 0; i < n; ++i) update(i);
+    const auto same = [&](std::size_t i, std::size_t j) { return at(i).x == at(j).x && at(i).y == at(j).y; };
+    const auto is_ear = [&](std::size_t ia, std::size_t ib, std::size_t ic) {
+        const P2 &a = at(ia), &b = at(ib), &c = at(ic);
+        const std::size_t x0 = cell_x(std::min({a.x, b.x, c.x})), x1 = cell_x(std::max({a.x, b.x, c.x}));
+        const std::size_t y0 = cell_y(std::min({a.y, b.y, c.y})), y1 = cell_y(std::max({a.y, b.y, c.y}));
+        for (std::size_t y = y0; y <= y1; ++y)
+            for (std::size_t x = x0; x <= x1; ++x)
+                for (const std::size_t k : grid[y * cells + x]) {
+                    if (!alive[k] || !reflex[k] || k == ia || k == ib || k == ic) continue;
+                    if (same(k, ia) || same(k, ib) || same(k, ic)) continue;
+                    const P2& p = at(k);
+                    if (cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0) return false;
+                }
+        return true;
+    };
+    std::vector<std::array<int, 3>> made;
+    made.reserve(n);
+    std::size_t left = n, b = 0, tried = 0;
+    while (left > 3) {
+        const std::size_t a = prev[b], c = next[b];
+        const double turn = cross(at(a), at(b), at(c));
+        const bool ear = turn > 0 && is_ear(a, b, c);
+        if (ear || turn == 0) {
+            // A straight or doubled-back corner adds no area: it goes without a triangle.
+            if (ear) made.push_back({ring[a], ring[b], ring[c]});
+            alive[b] = 0;
+            next[a] = c;
+            prev[c] = a;
+            --left;
+            update(a);
+            update(c);
+            b = left > 3 ? next[c] : c;
+            tried = 0;
+            continue;
+        }
+        b = c;
+        if (++tried > left) return false;
+    }
+    const std::size_t a = prev[b], c = next[b];
+    if (cross(at(a), at(b), at(c)) > 0) made.push_back({ring[a], ring[b], ring[c]});
+    out.insert(out.end(), made.begin(), made.end());
+    return true;
+}
+
 // Ear clipping of one ring (counter-clockwise, bridged holes included).
 bool clip_ears(const std::vector<P2>& pts, std::vector<int> ring, std::vector<std::array<int, 3>>& out) {
+    if (ring.size() > small_ring) return clip_large_ring(pts, ring, out);
     std::vector<std::array<int, 3>> made;
     const auto same = [&](int a, int b) { return pts[a].x == pts[b].x && pts[a].y == pts[b].y; };
     std::size_t at = 0;
@@ -290,14 +373,11 @@ bool region_triangles(const Region& r, std::vector<Triangle>& out) {
     return true;
 }
 
-bool region_less(const Region& a, const Region& b) {
-    const auto corners = [](const Region& r) {
-        std::vector<Vec3> all;
-        for (const auto& l : r.loops) all.insert(all.end(), l.begin(), l.end());
-        return all;
-    };
-    const std::vector<Vec3> ca = corners(a), cb = corners(b);
-    return std::lexicographical_compare(ca.begin(), ca.end(), cb.begin(), cb.end(), less_point);
+// The corners of a region's loops in a row: what regions are ordered by.
+std::vector<Vec3> region_key(const Region& r) {
+    std::vector<Vec3> all;
+    for (const auto& l : r.loops) all.insert(all.end(), l.begin(), l.end());
+    return all;
 }
 
 }  // namespace
@@ -405,8 +485,16 @@ void surface_triangles(const std::vector<MeshPtr>& sets, std::vector<Triangle>& 
             if (!loop.empty()) loose.push_back(std::move(loop));
         }
     }
-    std::sort(regions.begin(), regions.end(), region_less);
-    for (const Region& r : regions) out.insert(out.end(), r.triangles.begin(), r.triangles.end());
+    // Each region's key once, not at every comparison.
+    std::vector<std::pair<std::vector<Vec3>, std::size_t>> keyed;
+    keyed.reserve(regions.size());
+    for (std::size_t i = 0; i < regions.size(); ++i) keyed.emplace_back(region_key(regions[i]), i);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+                                            less_point);
+    });
+    for (const auto& [key, i] : keyed)
+        out.insert(out.end(), regions[i].triangles.begin(), regions[i].triangles.end());
     std::sort(loose.begin(), loose.end(), [](const auto& a, const auto& b) {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less_point);
     });

@@ -134,8 +134,8 @@ QString design_value_text(const ReflectanceSummary& summary) {
     if (summary.design == 0) return {};
     return QStringLiteral(
                "%1 of %2 surfaces state no reflectance and take design values (floors and slab tops "
-               "0.2, walls 0.5, ceilings and slab undersides 0.7, roofs and the site 0.2, furniture "
-               "and frames 0.5); the Surfaces tab shows and changes them.")
+               "0.2, walls 0.5, ceilings and the undersides of slabs and roofs 0.7, roofs 0.2, the site "
+               "0.2, furniture and frames 0.5); the Surfaces tab shows and changes them.")
         .arg(summary.design)
         .arg(summary.surfaces);
 }

@@ -7,6 +7,9 @@ namespace ifc_convert {
 
 namespace {
 
+// Faces of a roof tilted down by more than this (the sine of about 3 degrees) are undersides.
+constexpr double roof_underside = 0.05;
+
 bool starts_with(const std::string& s, std::string_view prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -16,12 +19,26 @@ std::string predefined_type(const ifc_sdk::ObjectId& product) {
     return product.file->enumeration(product, "PredefinedType", value) ? value : std::string();
 }
 
+// A slab that is part of a roof (an IfcRoof made of slabs).
+bool part_of_roof(const ifc_sdk::ObjectId& product) {
+    std::vector<ifc_sdk::ObjectId> relations;
+    if (!product.file->idList(product, "Decomposes", relations)) return false;
+    for (const ifc_sdk::ObjectId& r : relations) {
+        ifc_sdk::ObjectId whole;
+        if (product.file->reference(r, "RelatingObject", whole) &&
+            starts_with(product.file->typeName(whole), "IfcRoof"))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 double design_reflectance(SurfaceKind kind) {
     switch (kind) {
         case SurfaceKind::floor:
         case SurfaceKind::roof:
+        case SurfaceKind::ground:
             return 0.2;
         case SurfaceKind::ceiling:
             return 0.7;
@@ -47,6 +64,8 @@ const char* kind_word(SurfaceKind kind) {
             return "roof";
         case SurfaceKind::frame:
             return "frame";
+        case SurfaceKind::ground:
+            return "ground";
     }
     return "wall";
 }
@@ -54,13 +73,17 @@ const char* kind_word(SurfaceKind kind) {
 ProductSurfaces::ProductSurfaces(const ifc_sdk::ObjectId& product) {
     if (!product.file) return;
     const std::string type = product.file->typeName(product);
-    if (type == "IfcSite" || type == "IfcGeographicElement" || starts_with(type, "IfcRoof")) {
+    if (type == "IfcSite" || type == "IfcGeographicElement") {
+        kind_ = SurfaceKind::ground;
+    } else if (starts_with(type, "IfcRoof")) {
         kind_ = SurfaceKind::roof;
+        by_direction_ = roof_ = true;
     } else if (starts_with(type, "IfcSlab")) {
-        if (predefined_type(product) == "ROOF")
+        by_direction_ = true;
+        if (predefined_type(product) == "ROOF" || part_of_roof(product)) {
             kind_ = SurfaceKind::roof;
-        else
-            by_direction_ = true;
+            roof_ = true;
+        }
     } else if (starts_with(type, "IfcStair") || starts_with(type, "IfcRamp")) {
         by_direction_ = true;
     } else if (starts_with(type, "IfcCovering")) {
@@ -82,6 +105,9 @@ SurfaceKind ProductSurfaces::kind(const double normal[3]) const {
     const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     if (!(length > 0)) return SurfaceKind::wall;
     const double up = normal[2] / length;
+    // A roof's faces that look down, flat or sloped, are the ceilings of the rooms under it; its
+    // tops and edges face the sky.
+    if (roof_) return up < -roof_underside ? SurfaceKind::ceiling : SurfaceKind::roof;
     // Tops are floors, undersides ceilings, the edges between them walls.
     return up > 0.7 ? SurfaceKind::floor : up < -0.7 ? SurfaceKind::ceiling : SurfaceKind::wall;
 }

@@ -9,7 +9,7 @@
 
 namespace ifc_convert {
 
-enum class SurfaceKind { floor, wall, ceiling, furniture, roof, frame };
+enum class SurfaceKind { floor, wall, ceiling, furniture, roof, frame, ground };
 
 // No reflectance above this reaches the model: nothing built reflects more diffusely.
 inline constexpr double largest_reflectance = 0.9;
@@ -18,8 +18,9 @@ double design_reflectance(SurfaceKind kind);
 // "floor", "wall", ...: the word the material file writes.
 const char* kind_word(SurfaceKind kind);
 
-// What the faces of one product are, by its type and predefined type; slabs, stairs and ramps
-// by the direction each face points to.
+// What the faces of one product are, by its type and predefined type; slabs, stairs, ramps and
+// roofs by the direction each face points to (the underside of a roof is the ceiling of the room
+// below it).
 class ProductSurfaces {
 public:
     explicit ProductSurfaces(const ifc_sdk::ObjectId& product);
@@ -30,6 +31,7 @@ public:
 private:
     SurfaceKind kind_ = SurfaceKind::wall;
     bool by_direction_ = false;
+    bool roof_ = false;  // by direction: undersides ceilings, the rest roof
 };
 
 }  // namespace ifc_convert

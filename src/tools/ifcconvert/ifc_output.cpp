@@ -1,8 +1,11 @@
 #include "ifc_output.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <set>
 
 #include "atomic_write.h"
@@ -62,7 +65,9 @@ std::string unique_name(std::set<std::string>& taken, const std::string& name) {
 }
 
 const char* side_word(SurfaceKind kind) {
-    return kind == SurfaceKind::floor ? "top" : kind == SurfaceKind::ceiling ? "underside" : "side";
+    return kind == SurfaceKind::floor || kind == SurfaceKind::roof ? "top"
+           : kind == SurfaceKind::ceiling                          ? "underside"
+                                                                   : "side";
 }
 
 // One group per record, style and (for opaque faces without a stated reflectance of products
@@ -339,10 +344,25 @@ std::string obj_text(const std::vector<IfcEntityRecord>& records,
 }
 
 std::string IfcObjOutput::materialPath(const std::string& obj_path) {
-    const std::size_t slash = obj_path.rfind('/');
-    const std::size_t dot = obj_path.rfind('.');
+    // Beside the file actually written: through a link to a regular file that is the file it names.
+    std::string path = obj_path;
+    struct stat named {
+    }, linked{};
+    if (::lstat(path.c_str(), &named) == 0 && S_ISLNK(named.st_mode) && ::stat(path.c_str(), &linked) == 0 &&
+        S_ISREG(linked.st_mode))
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            path = resolved;
+            std::free(resolved);
+        }
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
     const bool has_suffix = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    return (has_suffix ? obj_path.substr(0, dot) : obj_path) + ".mtl";
+    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    // The name goes into the OBJ's mtllib line, which ends at a line break and is split at blanks.
+    std::string name = path.substr(start, (has_suffix ? dot : path.size()) - start);
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) c = '_';
+    return path.substr(0, start) + name + ".mtl";
 }
 
 void IfcObjOutput::write(const std::vector<IfcEntityRecord>& records,

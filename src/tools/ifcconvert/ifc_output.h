@@ -35,7 +35,8 @@ public:
     void write(const std::vector<IfcEntityRecord>& records,
                const std::vector<ifc_sdk::SurfaceStyle>& styles) override;
     const std::string& path() const { return path_; }
-    // The material file beside an OBJ file: its name with ".mtl" for the last suffix.
+    // The material file beside an OBJ file (beside the file a link to one names): its name with
+    // ".mtl" for the last suffix, blanks and control characters as underscores.
     static std::string materialPath(const std::string& obj_path);
 
 private:

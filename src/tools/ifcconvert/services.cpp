@@ -6,7 +6,8 @@ namespace ifc_convert {
 
 namespace {
 
-// Console text: the program writes UTF-8 to whatever its standard output is.
+// Console text: the program writes UTF-8 to whatever its error output is; its progress goes
+// there too, so that nothing but what the caller asked for reaches its standard output.
 std::string utf8(const std::wstring& w) {
     return ifc_sdk::to_utf8(w);
 }
@@ -15,12 +16,12 @@ std::string utf8(const std::wstring& w) {
 
 void OdExIfcHostAppProgressMeter::start(const std::wstring& displayString) {
     if (disabled_) return;
-    std::printf("%s------- Started %s\n", utf8(prefix_).c_str(), utf8(displayString).c_str());
+    std::fprintf(stderr, "%s------- Started %s\n", utf8(prefix_).c_str(), utf8(displayString).c_str());
 }
 
 void OdExIfcHostAppProgressMeter::stop() {
     if (disabled_) return;
-    std::printf("%s------- Stopped\n", utf8(prefix_).c_str());
+    std::fprintf(stderr, "%s------- Stopped\n", utf8(prefix_).c_str());
 }
 
 void OdExIfcHostAppProgressMeter::setLimit(int max) {
@@ -28,7 +29,7 @@ void OdExIfcHostAppProgressMeter::setLimit(int max) {
     count_ = 0;
     last_printed_ = 0;
     if (disabled_) return;
-    std::printf("%sMeter Limit: %d\n", utf8(prefix_).c_str(), max);
+    std::fprintf(stderr, "%sMeter Limit: %d\n", utf8(prefix_).c_str(), max);
 }
 
 void OdExIfcHostAppProgressMeter::step() {
@@ -37,7 +38,7 @@ void OdExIfcHostAppProgressMeter::step() {
     const double p = static_cast<double>(count_) / limit_ * 100.0;
     const double q = static_cast<double>(last_printed_) / limit_ * 100.0;
     if (p - q > 0.7) {
-        std::printf("%sProgress: %2.2lf%%\n", utf8(prefix_).c_str(), p);
+        std::fprintf(stderr, "%sProgress: %2.2lf%%\n", utf8(prefix_).c_str(), p);
         last_printed_ = count_;
     }
 }

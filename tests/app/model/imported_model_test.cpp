@@ -235,14 +235,16 @@ TEST_F(ImportedModel, MaterialFromMtlValues) {
 TEST_F(ImportedModel, ConvertedIfcSurfacesTakeTheirReflectanceNotTheViewersColour) {
     const QByteArray faces =
         "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl wall\nf 1 2 3\nusemtl floor\nf 1 2 3\n"
-        "usemtl brick\nf 1 2 3\nusemtl unstyled\nf 1 2 3\nusemtl Window glass\nf 1 2 3\n";
+        "usemtl brick\nf 1 2 3\nusemtl unstyled\nf 1 2 3\nusemtl Window glass\nf 1 2 3\n"
+        "usemtl site\nf 1 2 3\n";
     const QByteArray header =
         "\n#########\n## Generated with Vantor IFC to Obj Converter - Tarvell\n#########\n";
     write("now.mtl",
           "newmtl wall\nKd 0.5 0.5 0.5\ncolour 1 1 1\nreflectance design wall\n"
           "newmtl floor\nKd 0.2 0.2 0.2\ncolour 0.9 0.8 0.7\nreflectance design floor\n"
           "newmtl brick\nKd 0.3 0.1 0.1\ncolour 0.6 0.2 0.2\nreflectance stated\n"
-          "newmtl unstyled\nKd 0.5 0.5 0.5\nreflectance design frame\n");
+          "newmtl unstyled\nKd 0.5 0.5 0.5\nreflectance design frame\n"
+          "newmtl site\nKd 0.2 0.2 0.2\nreflectance design ground\n");
     imported_model now;
     ASSERT_TRUE(now.import_obj(write("now.obj", header + "mtllib now.mtl\n" + faces)));
     const imported_material* wall = material_named(now, "wall");
@@ -255,6 +257,9 @@ TEST_F(ImportedModel, ConvertedIfcSurfacesTakeTheirReflectanceNotTheViewersColou
     const imported_material* brick = material_named(now, "brick");
     expect_color(brick->color, 0.3f, 0.1f, 0.1f, "brick");
     EXPECT_FALSE(is_design_value(*brick));
+    // A stated reflectance is named by its value, not by the library entry it started from.
+    EXPECT_EQ(brick->library_name, "15% reflectance");
+    EXPECT_EQ(material_named(now, "site")->library_name, "Design value for ground");
     expect_color(material_named(now, "unstyled")->view_color(), 0.5f, 0.5f, 0.5f, "unstyled shown");
     EXPECT_EQ(material_named(now, "Window glass")->kind, glass_surface);
 

@@ -39,8 +39,8 @@ bool write_all(const QString& path, const QByteArray& bytes) {
 
 // A stand-in converter: records its name and its arguments, one a line, and behaves as the file "behaviour"
 // beside it says: "0" writes an OBJ (and its MTL) to its third argument, "long" one whose mtllib
-// line follows a comment line of a MiB, a number exits with that code, "crash" ends by a signal,
-// "silent" exits with 0 and writes nothing.
+// line follows a comment line of a MiB, "remark" an OBJ and a remark on its error output, a number
+// exits with that code, "crash" ends by a signal, "silent" exits with 0 and writes nothing.
 const QByteArray stand_in =
     "#!/bin/sh\n"
     "here=$(dirname \"$0\")\n"
@@ -54,6 +54,9 @@ const QByteArray stand_in =
     "  0) printf 'mtllib %s\\nv 0 0 0\\nv 1000 0 0\\nv 0 1000 0\\nusemtl a\\nf 1 2 3\\n' "
     "\"$(basename \"${3%.obj}\").mtl\" > \"$3\"\n"
     "     printf 'newmtl a\\nKd 1 1 1\\n' > \"${3%.obj}.mtl\"\n"
+    "     exit 0 ;;\n"
+    "  remark) printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\nf 1 2 3\\n' > \"$3\"\n"
+    "     echo 'Warning: a remark on the model' >&2\n"
     "     exit 0 ;;\n"
     "  long) { head -c 1048573 /dev/zero | tr '\\000' '#'; printf '\\nmtllib %s\\nmtllibx keep\\n' "
     "\"$(basename \"${3%.obj}\").mtl\"; printf 'v 0 0 0\\nv 1 0 0\\nv 0 1 0\\nusemtl a\\nf 1 2 3'; } > "
@@ -256,6 +259,19 @@ TEST_F(Converters, ImportModePutsTheObjInPlace) {
     EXPECT_EQ(import_mode(fifo, output), 1);
     EXPECT_EQ(testloadsave_mode(fifo), 1);
     EXPECT_EQ(read_all(output), triangle);
+}
+
+// The converter's remarks follow a model that was written; a failure to write comes alone.
+TEST_F(Converters, ImportModeTellsRemarksOnlyAfterTheModelIsWritten) {
+    behave("remark");
+    EXPECT_EQ(import_mode(input("house.skp"), home.filePath("no/such/folder/out.obj")), 1);
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.contains(QStringLiteral("remarks"))) << text.toStdString();
+    shown.clear();
+    EXPECT_EQ(import_mode(input("house.skp"), home.filePath("out.obj")), 0);
+    EXPECT_EQ(
+        shown,
+        QStringList{QStringLiteral("The model was imported with these remarks:\na remark on the model")});
 }
 
 TEST_F(Converters, ImportAndDumpJsonOnAFullDiskFailAndKeepTheOldFile) {

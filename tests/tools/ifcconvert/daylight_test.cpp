@@ -120,8 +120,10 @@ TEST(ImportedIfcDaylight, TheArchitectsHouseReadsAsWithTheDesignValuesSetByHand)
         up /= area;
         const bool roof = type->second == "IFCSLAB" && m.name.find("Dach") != std::string::npos;
         float by_hand = 0.5f;
-        if (type->second == "IFCSITE" || roof)
+        if (type->second == "IFCSITE")
             by_hand = 0.2f;
+        else if (roof)  // the undersides of the roof are the attic's ceiling
+            by_hand = up < -0.05 ? 0.7f : 0.2f;
         else if (type->second == "IFCSLAB" || type->second == "IFCSTAIR")
             by_hand = up > 0.7 ? 0.2f : up < -0.7 ? 0.7f : 0.5f;
         if (type->second == "IFCWALLSTANDARDCASE") {

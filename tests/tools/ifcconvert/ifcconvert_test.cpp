@@ -219,9 +219,10 @@ TEST(OdGiConveyorGeometryDumper, TurnsThreePointPolygonsIntoTriangles) {
     EXPECT_EQ(t[0].v[1][0], 2.0);  // corners keep their order
 }
 
+// On the error output: the standard output carries nothing of a conversion.
 TEST(OdExIfcHostAppProgressMeter, PrintsWhenTheStepPassesSevenTenthsOfAPercent) {
     ifc_convert::OdExIfcHostAppProgressMeter meter;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     meter.start(L"Loading");
     meter.setLimit(1000);
     for (int i = 0; i < 40; ++i) meter.step();
@@ -231,7 +232,7 @@ TEST(OdExIfcHostAppProgressMeter, PrintsWhenTheStepPassesSevenTenthsOfAPercent) 
     meter.setDisabled(true);
     meter.setLimit(10);
     for (int i = 0; i < 10; ++i) meter.step();
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = testing::internal::GetCapturedStderr();
     EXPECT_EQ(
         out,
         "------- Started Loading\nMeter Limit: 1000\nProgress: 0.70%\nProgress: 1.40%\nProgress: 2.20%\n"

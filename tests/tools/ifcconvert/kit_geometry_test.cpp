@@ -290,6 +290,48 @@ TEST_F(KitGeometry, DrawsBSplineFacesOfAdvancedBreps) {
     EXPECT_NEAR(solids::box(d.triangles.at(1254)).hi[2], 1.15, 1e-3);
 }
 
+// Faces whose boundaries wind as their surfaces run, four of the surfaces (the curved top among
+// them) facing inwards with SameSense .F.: every face points out, so the cube's volume is
+// positive and holds the top's bulge.
+TEST_F(KitGeometry, KeepsFacesOfSurfacesWithTheOtherSenseOutwards) {
+    const Drawn& d = draw("same_sense_cube.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    ASSERT_TRUE(d.triangles.count(254));
+    EXPECT_NEAR(solids::volume(d.triangles.at(254)), 1 + 0.6 / 9, 1e-3);
+    EXPECT_NEAR(solids::box(d.triangles.at(254)).hi[2], 1.15, 1e-3);
+}
+
+// Frame bars and a pane 1.3 mm thin as shells of one surface model, unstyled, of a material list
+// of aluminium and glass: the pane's shell is glass, the bars the other material.
+TEST_F(KitGeometry, FindsPanesShellByShell) {
+    const Drawn& d = draw("shell_window.ifc");
+    ASSERT_TRUE(d.styles.count(40));
+    const auto& tris = d.triangles.at(40);
+    const auto& styles = d.styles.at(40);
+    double glass = 0, other = 0;
+    for (std::size_t i = 0; i < tris.size(); ++i)
+        (styles[i].material == "Glass" ? glass : other) += solids::area({tris[i]});
+    EXPECT_NEAR(glass, 2 * 0.9 * 0.84, 1e-9);
+    EXPECT_NEAR(other, 2 * 2 * (0.07 + 0.08), 1e-9);
+}
+
+// A box of triangles and a prism of polygons with holes, built by the kit; the triangles whose
+// indices name no point are left out with a note on the face set.
+TEST_F(KitGeometry, DrawsTessellatedFaceSetsAndNamesFacesOfNoPoint) {
+    const Drawn& d = draw("face_sets.ifc");
+    ASSERT_TRUE(d.triangles.count(40));
+    EXPECT_NEAR(solids::volume(d.triangles.at(40)), 6, 1e-9);
+    EXPECT_NEAR(solids::area(d.triangles.at(40)), 22, 1e-9);
+    ASSERT_TRUE(d.triangles.count(70));
+    EXPECT_NEAR(solids::volume(d.triangles.at(70)), 12 * 0.5, 1e-9);
+    EXPECT_NEAR(solids::area(d.triangles.at(70)), 2 * 12 + 0.5 * (16 + 8), 1e-9);
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].product.handle, 40);
+    EXPECT_EQ(d.notes[0].about.handle, 31);
+    EXPECT_EQ(d.notes[0].reason,
+              "3 face(s) name points that the face set does not hold (indices from 1 to 8) and are left out");
+}
+
 // A common IFC2X3 export: a "Model" context (with Axis and Box sub-contexts only) beside a
 // "Design" context that holds the walls' and openings' bodies. The wall comes from the Design
 // context with its opening cut; the slab, whose body lies in the Model context, from there.

@@ -1,8 +1,13 @@
 // The ifcconvert program as the main program starts it, and the main program's import of IFC
 // files through it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/personality.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -15,6 +20,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "full_disk.h"
 #include "ifc_sdk/ifc_sdk.h"
@@ -23,6 +29,8 @@
 #include "model/io/model_import.h"
 #include "process.h"
 #include "solmere_test_paths.h"
+
+extern char** environ;
 
 namespace {
 
@@ -44,17 +52,27 @@ std::vector<std::string> converter_arguments(const std::string& input, const std
     return out;
 }
 
-// Every line a run prints is one of the progress meter's; on the error output only the remark on
-// design reflectances (the small fixtures state none).
-void expect_only_meter_lines(const ProcessResult& r) {
-    static const std::regex design(
-        R"(Warning: \d+ of \d+ surfaces state no reflectance and take design values .*)");
-    std::istringstream err(r.err);
-    for (std::string line; std::getline(err, line);) EXPECT_TRUE(std::regex_match(line, design)) << line;
+// The error output without the progress meter's lines.
+std::string without_meter(const std::string& err) {
     static const std::regex meter(
         R"(------- Started .*|------- Stopped|Meter Limit: -?\d+|Progress: *\d+\.\d\d%)");
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) EXPECT_TRUE(std::regex_match(line, meter)) << line;
+    std::string out;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);)
+        if (!std::regex_match(line, meter)) out += line + "\n";
+    return out;
+}
+
+// Every line a run prints is one of the progress meter's or the remark on design reflectances
+// (the small fixtures state none).
+void expect_only_meter_lines(const ProcessResult& r) {
+    // The progress meter's lines go to the error output with the remarks; nothing to the standard output.
+    static const std::regex expected(
+        R"(Warning: \d+ of \d+ surfaces state no reflectance and take design values .*|)"
+        R"(------- Started .*|------- Stopped|Meter Limit: -?\d+|Progress: *\d+\.\d\d%)");
+    std::istringstream err(r.err);
+    for (std::string line; std::getline(err, line);) EXPECT_TRUE(std::regex_match(line, expected)) << line;
+    EXPECT_EQ(r.out, "");
 }
 
 struct Obj {
@@ -185,7 +203,7 @@ TEST(IfcConvertProgram, ConvertsAWallToMetres) {
         converter, converter_arguments(data("wall_ifc4_metre.ifc"), work.file("wall.obj")), work.path());
     EXPECT_EQ(r.exit_code, 0);
     expect_only_meter_lines(r);
-    EXPECT_NE(r.out.find("Meter Limit: "), std::string::npos);
+    EXPECT_NE(r.err.find("Meter Limit: "), std::string::npos);
     const Obj o = parse_obj(read_file(work.file("wall.obj")));
     EXPECT_EQ(o.groups, std::vector<std::string>{"Wall A:2O2Fr$t4X7Zf8NOew3FLOH"});
     expect_wall_at_ten_metres(o);
@@ -377,7 +395,7 @@ TEST(IfcConvertProgram, RefusesFilesItCannotReadWithItsReason) {
         const ProcessResult r =
             run_process(converter, converter_arguments(input, out.file("o.obj")), out.path());
         EXPECT_EQ(r.exit_code, 1) << input;
-        EXPECT_EQ(r.err, reason) << input;
+        EXPECT_EQ(without_meter(r.err), reason) << input;
         EXPECT_TRUE(out.entries().empty()) << input;
     }
 }
@@ -445,6 +463,23 @@ TEST_F(ObrantIfcImport, WritesMetresAndMaterialsAndTellsWhatCouldNotBeCut) {
     EXPECT_EQ(glass, 2);
 }
 
+// An output link to a file elsewhere: the OBJ is written where the link leads, and its materials
+// beside it.
+TEST_F(ObrantIfcImport, PutsTheMaterialsBesideTheObjALinkLeadsTo) {
+    const std::string input = home.file("walls.ifc");
+    write_file(input, read_file(data("wall_openings.ifc")));
+    TempFolder elsewhere;
+    write_file(elsewhere.file("real model.obj"), "old");
+    std::filesystem::create_symlink(elsewhere.file("real model.obj"), home.file("link.obj"));
+    const ProcessResult r = import(input, home.file("link.obj"));
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(home.file("link.obj")));
+    EXPECT_NE(read_file(elsewhere.file("real model.obj")).find("\nmtllib real_model.mtl\n"),
+              std::string::npos);
+    EXPECT_TRUE(file_exists(elsewhere.file("real_model.mtl")));
+    EXPECT_FALSE(file_exists(home.file("link.mtl")));
+}
+
 TEST_F(ObrantIfcImport, ReportsAnUnreadableIfcFile) {
     const std::string input = home.file("broken.ifc"), output = home.file("out.obj");
     write_file(input, "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n#1=IFCWALL(");
@@ -471,6 +506,147 @@ TEST_F(ObrantIfcImport, ReportsAnUnreadableIfcFile) {
                                                 "convert it.\n")
                                      .arg(QString::fromStdString(input)) +
                                  QString::fromStdString(reason)});
+}
+
+// An output name with a blank and a line break: the material file is named with underscores and
+// the OBJ's mtllib line stays one line naming it; through a link to a file elsewhere both go
+// where the link leads.
+TEST(IfcConvertProgram, NamesItsMaterialFileSafelyBesideTheObjItWrites) {
+    TempFolder work;
+    const std::string odd = work.file("Haus\nneu 2.obj");
+    const ProcessResult r =
+        run_process(converter, converter_arguments(data("wall_openings.ifc"), odd), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(read_file(odd).find("\nmtllib Haus_neu_2.mtl\n"), std::string::npos);
+    EXPECT_TRUE(file_exists(work.file("Haus_neu_2.mtl")));
+
+    TempFolder elsewhere;
+    write_file(elsewhere.file("real.obj"), "old");
+    std::filesystem::create_symlink(elsewhere.file("real.obj"), work.file("link.obj"));
+    const ProcessResult l = run_process(
+        converter, converter_arguments(data("wall_openings.ifc"), work.file("link.obj")), work.path());
+    ASSERT_EQ(l.exit_code, 0) << l.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(work.file("link.obj")));
+    EXPECT_NE(read_file(elsewhere.file("real.obj")).find("\nmtllib real.mtl\n"), std::string::npos);
+    EXPECT_TRUE(file_exists(elsewhere.file("real.mtl")));
+    EXPECT_FALSE(file_exists(work.file("link.mtl")));
+}
+
+// A file of cases the converter leaves out, each named with the element and the reason in words:
+// Booleans nested 80 deep, an instance that refers to a number beyond 32 bits, mapped items ten
+// deep of eight each (a thousand million boxes from a few kilobytes, refused before anything is
+// built); the site is ground.
+TEST(IfcConvertProgram, NamesWhatItLeavesOutAndWhy) {
+    std::ostringstream f;
+    f << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+         "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+         "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9M',$,'P',$,$,$,$,(#20),#10);\n#10=IFCUNITASSIGNMENT((#11));\n"
+         "#11=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+         "#20=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);\n#21=IFCAXIS2PLACEMENT3D(#22,$,$);"
+         "\n"
+         "#22=IFCCARTESIANPOINT((0.,0.,0.));\n#23=IFCDIRECTION((0.,0.,1.));\n"
+         "#24=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n#25=IFCEXTRUDEDAREASOLID(#24,#21,#23,1.);\n"
+         "#26=IFCLOCALPLACEMENT($,#21);\n";
+    // Booleans nested 80 deep.
+    for (int i = 0; i < 80; ++i)
+        f << "#" << 1000 + i << "=IFCBOOLEANRESULT(.UNION.," << (i ? "#" + std::to_string(999 + i) : "#25")
+          << ",#25);\n";
+    f << "#30=IFCSHAPEREPRESENTATION(#20,'Body','CSG',(#1079));\n#31=IFCPRODUCTDEFINITIONSHAPE($,$,(#30));\n"
+         "#32=IFCWALL('3Deep00000000000000001',$,'Deep',$,$,#26,#31,$,$);\n";
+    // A reference beyond 32 bits.
+    f << "#40=IFCSHAPEREPRESENTATION(#20,'Body','SweptSolid',(#25,#99999999999));\n"
+         "#41=IFCPRODUCTDEFINITIONSHAPE($,$,(#40));\n"
+         "#42=IFCWALL('3Far000000000000000001',$,'Far',$,$,#26,#41,$,$);\n";
+    // Mapped items ten deep, eight each.
+    f << "#2000=IFCSHAPEREPRESENTATION(#20,'Body','SweptSolid',(#25));\n";
+    for (int level = 1; level <= 10; ++level) {
+        const int map = 2000 + 20 * level, rep = map + 1;
+        f << "#" << map << "=IFCREPRESENTATIONMAP(#21,#" << (level == 1 ? 2000 : map - 19) << ");\n";
+        f << "#" << rep << "=IFCSHAPEREPRESENTATION(#20,'Body','MappedRepresentation',(";
+        for (int k = 0; k < 8; ++k) f << (k ? "," : "") << "#" << rep + 1 + k;
+        f << "));\n";
+        for (int k = 0; k < 8; ++k) f << "#" << rep + 1 + k << "=IFCMAPPEDITEM(#" << map << ",#2500);\n";
+    }
+    f << "#2500=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#22,$,$);\n"
+         "#50=IFCPRODUCTDEFINITIONSHAPE($,$,(#2201));\n"
+         "#51=IFCBUILDINGELEMENTPROXY('3Many00000000000000001',$,'Many',$,$,#26,#50,$,$);\n";
+    // A site, and a sound wall.
+    f << "#60=IFCSHAPEREPRESENTATION(#20,'Body','SweptSolid',(#25));\n#61=IFCPRODUCTDEFINITIONSHAPE($,$,(#60)"
+         ");\n"
+         "#62=IFCSITE('3Site00000000000000001',$,'Site',$,$,#26,#61,$,.ELEMENT.,$,$,$,$,$);\n"
+         "ENDSEC;\nEND-ISO-10303-21;\n";
+    TempFolder work;
+    write_file(work.file("cases.ifc"), f.str());
+    const ProcessResult r =
+        run_process(converter, converter_arguments(work.file("cases.ifc"), work.file("c.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string err = without_meter(r.err);
+    EXPECT_NE(err.find("Warning: Damaged, left out: line "), std::string::npos) << err;
+    EXPECT_NE(err.find(": #40 refers to an instance numbered beyond 2147483647 and is left out"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("IfcWall \"Deep\" (GlobalId 3Deep00000000000000001) is left out, item #1079 "
+                       "(IfcBooleanResult, line "),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("): its geometry nests more than 64 instances deep"), std::string::npos) << err;
+    EXPECT_EQ(err.find("damaged"), std::string::npos) << err;  // deep nesting is no damage
+    EXPECT_NE(err.find("IfcBuildingElementProxy \"Many\" (GlobalId 3Many00000000000000001) is left out: its "
+                       "mapped items (IfcMappedItem) within mapped items expand to more than 200000 items"),
+              std::string::npos)
+        << err;
+    const std::map<std::string, std::string> mtl = mtl_entries(read_file(work.file("c.mtl")));
+    ASSERT_TRUE(mtl.count("Site:3Site00000000000000001")) << read_file(work.file("c.mtl"));
+    EXPECT_EQ(mtl.at("Site:3Site00000000000000001"),
+              "Kd 0.200000 0.200000 0.200000\nreflectance design ground\n");
+}
+
+// A running import ended by SIGTERM or SIGINT: the program ends its converter and removes its
+// temporary folder before it ends by the signal. A copy of the program beside a stand-in
+// converter that waits, with its temporary files in a folder of the test's own.
+TEST(ObrantIfcImportStopped, EndsItsConverterAndRemovesItsTemporaryFolder) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        TempFolder programs, tmp, home;
+        std::filesystem::copy_file(std::string(SOLMERE_BIN_DIR) + "/obrant", programs.file("obrant"));
+        const std::string pid_file = home.file("converter.pid");
+        write_file(programs.file("ifcconvert"), "#!/bin/sh\necho $$ > '" + pid_file + "'\nexec sleep 60\n");
+        std::filesystem::permissions(programs.file("ifcconvert"), std::filesystem::perms::owner_all);
+        std::filesystem::permissions(programs.file("obrant"), std::filesystem::perms::owner_all);
+        write_file(home.file("model.ifc"), read_file(data("wall_ifc4_metre.ifc")));
+
+        std::vector<std::string> env = {"HOME=" + home.path(), "XDG_CONFIG_HOME=" + home.file(".config"),
+                                        "QT_QPA_PLATFORM=offscreen", "TMPDIR=" + tmp.path()};
+        std::vector<std::string> args = {programs.file("obrant"), "-import", home.file("model.ifc"),
+                                         home.file("out.obj")};
+        std::vector<char*> argv, envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t program = 0;
+        ASSERT_EQ(posix_spawn(&program, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Mid-run: once the converter has started.
+        pid_t converter_pid = 0;
+        for (int i = 0; i < 600 && converter_pid == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string text = file_exists(pid_file) ? read_file(pid_file) : std::string();
+            if (!text.empty() && text.back() == '\n') converter_pid = std::atoi(text.c_str());
+        }
+        ASSERT_GT(converter_pid, 0);
+        EXPECT_FALSE(tmp.entries().empty());  // the import's private folder
+        ASSERT_EQ(kill(program, sig), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(program, &status, 0), program);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_NE(kill(converter_pid, 0), 0);  // ended and reaped by the program
+        EXPECT_TRUE(tmp.entries().empty());
+        EXPECT_FALSE(file_exists(home.file("out.obj")));
+    }
 }
 
 }  // namespace
@@ -528,6 +704,27 @@ TEST_F(ConverterSays, ItsWarningsAfterASuccess) {
               QStringList{QStringLiteral("The model was imported with these remarks:\nOpening \"O\" "
                                          "(GlobalId x) is not cut into IfcWall \"W\" (GlobalId y): why.")});
     EXPECT_EQ(kinds, std::vector<message_kind>{message_kind::warning});
+}
+
+// The progress meter's lines never count as remarks; once a conversion has run a few seconds they
+// go to the progress hook (which -import prints), a line every tenth of the way.
+TEST_F(ConverterSays, ItsProgressApartFromItsRemarks) {
+    converter(
+        "printf '\\n## Units: metres\\nv 0 0 0\\n' > \"$out\"\n"
+        "echo '------- Started Loading IFC file' >&2; echo 'Meter Limit: 100' >&2; echo 'Progress: 5.00%' "
+        ">&2\n"
+        "sleep 4\n"
+        "echo '------- Started Vectorizing' >&2; echo 'Progress: 12.00%' >&2; echo 'Progress: 15.00%' >&2\n"
+        "echo 'Progress: 31.50%' >&2; echo '------- Stopped' >&2\n"
+        "echo 'Warning: a remark' >&2");
+    std::vector<std::pair<QString, int>> told;
+    set_converter_progress([&](const QString& step, int percent) { told.emplace_back(step, percent); });
+    model_import job(QString::fromStdString(input), true);
+    set_converter_progress(nullptr);
+    EXPECT_TRUE(job.succeeded());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("The model was imported with these remarks:\na remark")});
+    EXPECT_EQ(told, (std::vector<std::pair<QString, int>>{{QStringLiteral("Vectorizing"), 12},
+                                                          {QStringLiteral("Vectorizing"), 31}}));
 }
 
 // What an older converter wrote has no unit line: millimetres, as the main window has always

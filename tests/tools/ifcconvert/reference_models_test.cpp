@@ -208,7 +208,8 @@ std::string convert(const std::string& input, const std::string& output,
     return r.err;
 }
 
-// The remarks of a conversion but the one on design reflectances (neither file states any).
+// The remarks of a conversion but the one on design reflectances (neither file states any), without
+// the progress meter's lines.
 std::string other_remarks(const std::string& err) {
     std::string out;
     std::size_t at = 0;
@@ -216,7 +217,9 @@ std::string other_remarks(const std::string& err) {
         std::size_t end = err.find('\n', at);
         if (end == std::string::npos) end = err.size();
         const std::string line = err.substr(at, end - at);
-        if (line.find("surfaces state no reflectance and take design values") == std::string::npos)
+        const bool meter = line.rfind("------- ", 0) == 0 || line.rfind("Meter Limit: ", 0) == 0 ||
+                           line.rfind("Progress: ", 0) == 0;
+        if (!meter && line.find("surfaces state no reflectance and take design values") == std::string::npos)
             out += line + "\n";
         at = end + 1;
     }
@@ -382,6 +385,34 @@ TEST_P(ReferenceModel, ImportsTheSameAtSurveyedCoordinates) {
         EXPECT_LT(farthest_corner(back, tris), 0.001) << guid;
         EXPECT_LT(farthest_corner(tris, back), 0.001) << guid;
     }
+}
+
+// The FZK house's attic lies under two ROOF slabs: their faces that look down are the attic's
+// ceiling and take the design value of ceilings, their tops and edges that of roofs.
+TEST(ReferenceModelRoof, TheUndersidesOfTheRoofSlabsAreCeilings) {
+    const Imported& m = converted("fzk_haus_ifc4.ifc");
+    const std::set<std::string> roof_slabs = {"07Enbsqm9C7AQC9iyBwfSD", "2IxUUNUVPB6Ob$eicCfP2N"};
+    double ceiling_area = 0, roof_area = 0;
+    for (std::size_t i = 0; i < m.model.materials().size(); ++i) {
+        const imported_material& mat = m.model.materials()[i];
+        if (!roof_slabs.count(guid_of_label(mat.name))) continue;
+        const auto& tris = m.model.meshes()[i].triangles;
+        for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+            const vornVector &a = tris[t], &b = tris[t + 1], &c = tris[t + 2];
+            const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+            const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+            const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+            const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            if (!(length > 0)) continue;
+            const bool down = nz / length < -0.05;
+            (down ? ceiling_area : roof_area) += length / 2;
+            EXPECT_NEAR(mat.color[1], down ? 0.7f : 0.2f, 1e-6) << mat.name;
+            EXPECT_EQ(mat.library_name, down ? "Design value for ceilings" : "Design value for roofs")
+                << mat.name;
+        }
+    }
+    EXPECT_GT(ceiling_area, 50.0);
+    EXPECT_GT(roof_area, ceiling_area);
 }
 
 INSTANTIATE_TEST_SUITE_P(Yardsticks, ReferenceModel, ::testing::ValuesIn(yardsticks), [](const auto& info) {

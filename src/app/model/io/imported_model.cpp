@@ -181,8 +181,8 @@ constexpr std::string_view design_value_name = "Design value";
 // The library name of a design value for the converter's kind of surface ("wall", "floor", ...).
 std::string design_value_for(std::string_view kind) {
     static const std::pair<std::string_view, std::string_view> plural[] = {
-        {"floor", "floors"}, {"wall", "walls"},          {"ceiling", "ceilings"},
-        {"roof", "roofs"},   {"furniture", "furniture"}, {"frame", "frames"}};
+        {"floor", "floors"},        {"wall", "walls"},   {"ceiling", "ceilings"}, {"roof", "roofs"},
+        {"furniture", "furniture"}, {"frame", "frames"}, {"ground", "ground"}};
     for (const auto& [word, words] : plural)
         if (word == kind) return std::string(design_value_name) + " for " + std::string(words);
     return std::string(design_value_name);
@@ -201,6 +201,11 @@ float within_unit(float v) {
 
 float weighted_reflectance(const float c[3]) {
     return 0.265f * c[0] + 0.67f * c[1] + 0.065f * c[2];
+}
+
+std::string stated_reflectance_name(const float c[3]) {
+    const int percent = static_cast<int>(std::lround(100.0f * within_unit(weighted_reflectance(c))));
+    return std::to_string(percent) + "% reflectance";
 }
 
 void older_conversion_fallback(imported_material& m, bool has_entry) {
@@ -434,6 +439,9 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
             std::string_view kind(source);
             kind.remove_prefix(std::min<std::size_t>(kind.size(), 7));
             out.library_name = design_value_for(kind);
+        } else if (source == "stated" && out.kind != glass_surface) {
+            // Named by what the file states, not by the library entry it started from.
+            out.library_name = stated_reflectance_name(out.color);
         } else if (source.empty() && mesh.from_ifc_converter && out.kind != glass_surface) {
             older_conversion_fallback(out, true);
         }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 
 #include "model/diagnostics.h"
 #include "model/io/import_args.h"
@@ -31,6 +32,21 @@ QString temporary_obj_name() {
 
 void remove_logged(const QString& path) {
     if (!QFile::remove(path)) qCritical().noquote() << "Could not remove temporary import file: " + path;
+}
+
+const volatile std::sig_atomic_t* stop_flag = nullptr;
+
+std::function<void(const QString&, int)>& progress_hook() {
+    static std::function<void(const QString&, int)> hook;
+    return hook;
+}
+
+// A converter's progress is told once it has run this long.
+constexpr std::chrono::seconds progress_after(3);
+
+// The lines of the IFC kit's progress meter: never remarks.
+bool progress_line(const QByteArray& line) {
+    return line.startsWith("Progress: ") || line.startsWith("Meter Limit: ") || line.startsWith("------- ");
 }
 
 // What a converter may say on its error output, at most.
@@ -66,7 +82,19 @@ QString ifc_converter_name() {
     return executable("ifcconvert");
 }
 
-model_import::model_import(const QString& path, bool show_messages) {
+void set_converter_stop_flag(const volatile std::sig_atomic_t* flag) {
+    stop_flag = flag;
+}
+
+bool converter_stop_requested() {
+    return stop_flag && *stop_flag;
+}
+
+void set_converter_progress(std::function<void(const QString&, int)> hook) {
+    progress_hook() = std::move(hook);
+}
+
+model_import::model_import(const QString& path, bool show_messages, QString* remarks) {
     const QString name = QFileInfo(path).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? QString() : name.mid(dot + 1).toLower();
@@ -94,13 +122,16 @@ model_import::model_import(const QString& path, bool show_messages) {
     bool ok = false;
     int converted = failed;
     if (sketchup) {
-        ok = run_marker_converter(sketchup_converter_name(), path, output, show_messages);
+        ok = run_converter(sketchup_converter_name(), marker_converter_arguments(path, output), show_messages,
+                           path, remarks);
         converted = from_sketchup;
     } else if (dwg) {
-        ok = run_marker_converter(dwg_converter_name(), path, output, show_messages);
+        ok = run_converter(dwg_converter_name(), marker_converter_arguments(path, output), show_messages,
+                           path, remarks);
         converted = from_dwg;
     } else {
-        ok = run_ifc_converter(ifc_converter_name(), path, output, show_messages);
+        ok = run_converter(ifc_converter_name(), ifc_converter_arguments(path, output), show_messages, path,
+                           remarks);
         converted = from_ifc;
     }
     if (ok) {
@@ -166,7 +197,7 @@ QString import_failure_title() {
 }
 
 bool run_converter(const QString& program, const QStringList& arguments, bool show_messages,
-                   const QString& input) {
+                   const QString& input, QString* remarks) {
     const QString path = QFileInfo(QDir(program_folder()).absoluteFilePath(program)).absoluteFilePath();
     // The user is told the converter's name; where the program keeps it is no business of theirs.
     const QString name = QFileInfo(path).fileName();
@@ -195,16 +226,63 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
         return fail(tr("Could not import %1: its converter %2 could not be started.").arg(model, name));
     }
     process.closeWriteChannel();
-    QByteArray said;
-    const auto take = [&] {
-        const QByteArray chunk = process.readAllStandardError();
-        if (said.size() < max_said) said += chunk.left(max_said - said.size());
+    const auto started = std::chrono::steady_clock::now();
+    QByteArray said, pending;
+    QString step;
+    int told = -100;
+    // Line by line: the progress meter's lines go to the progress hook, the rest (up to the
+    // bound) are what the converter says.
+    const auto line = [&](const QByteArray& raw) {
+        const QByteArray l = raw.trimmed();
+        if (!progress_line(l)) {
+            if (said.size() < max_said) said += (raw + '\n').left(max_said - said.size());
+            return;
+        }
+        if (l.startsWith("------- Started ")) {
+            step = QString::fromUtf8(l.mid(16));
+            told = -100;
+        }
+        if (!l.startsWith("Progress: ") || !l.endsWith('%') || !progress_hook() ||
+            std::chrono::steady_clock::now() - started < progress_after)
+            return;
+        const int percent = static_cast<int>(l.mid(10).chopped(1).toDouble());
+        if (percent / 10 == told / 10) return;
+        told = percent;
+        progress_hook()(step, percent);
     };
+    const auto take = [&](bool last) {
+        pending += process.readAllStandardError();
+        qsizetype at = 0;
+        for (qsizetype nl; (nl = pending.indexOf('\n', at)) >= 0; at = nl + 1) line(pending.mid(at, nl - at));
+        pending.remove(0, at);
+        if (last && !pending.isEmpty()) line(pending);
+        if (last) pending.clear();
+        // A line without end that runs on is no progress line: it counts as said.
+        if (pending.size() > max_said) {
+            line(pending);
+            pending.clear();
+        }
+    };
+    bool stopped = false;
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
-        take();
+        if (converter_stop_requested()) {
+            // The converter goes with the program: it is not left to run on by itself.
+            process.terminate();
+            if (!process.waitForFinished(2000)) {
+                process.kill();
+                process.waitForFinished(-1);
+            }
+            stopped = true;
+            break;
+        }
+        take(false);
     }
-    take();
+    take(true);
+    if (stopped) {
+        model_trace("Converter stopped: %s", qPrintable(path));
+        return false;
+    }
     const QString text = said_lines(said);
 
     const int code = process.exitCode();
@@ -218,6 +296,10 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
         if (developer_details())
             message += QStringLiteral("\nCode: %1, Exit status: %2").arg(code).arg(status);
         return fail(message);
+    }
+    if (remarks) {
+        *remarks = text;
+        return true;
     }
     if (show_messages && !text.isEmpty())
         show_user_message(message_kind::warning, tr("Import"),

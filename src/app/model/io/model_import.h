@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <csignal>
+#include <functional>
 #include <memory>
 
 #include "converter_marker.h"
@@ -21,8 +23,9 @@ public:
     enum : int { failed = 0, obj_file = 1, from_sketchup = 2, from_dwg = 3, from_ifc = 4 };
 
     // Chooses by the file's suffix and runs the converter; show_messages lets failures be told
-    // to the user (through the model's message hook).
-    model_import(const QString& path, bool show_messages);
+    // to the user (through the model's message hook). With remarks given, the converter's remarks
+    // after a success go there instead of to the user.
+    model_import(const QString& path, bool show_messages, QString* remarks = nullptr);
     ~model_import();
     model_import(const model_import&) = delete;
     model_import& operator=(const model_import&) = delete;
@@ -63,7 +66,15 @@ bool run_ifc_converter(const QString& program, const QString& input, const QStri
 // a success as a warning. The converter's exit code and status follow the reason only with the
 // developer details on (the debug view "-x", see diagnostics.h).
 bool run_converter(const QString& program, const QStringList& arguments, bool show_messages,
-                   const QString& input = QString());
+                   const QString& input = QString(), QString* remarks = nullptr);
+
+// A flag that a command mode's handler of SIGTERM and SIGINT sets (null: none): a converter that
+// runs then is ended, and its import fails without a message.
+void set_converter_stop_flag(const volatile std::sig_atomic_t* flag);
+bool converter_stop_requested();
+// Where a converter's progress goes once it has run for a few seconds (empty: nowhere): the step
+// it is at ("Vectorizing") and how far it is, in percent.
+void set_converter_progress(std::function<void(const QString& step, int percent)> hook);
 
 // The title of every import failure message.
 QString import_failure_title();

@@ -191,6 +191,8 @@ public:
     bool text(const ObjectId& id, std::string_view attribute, std::string& out) const;
     // Attribute (or inverse attribute) by name as a list of instance ids.
     bool idList(const ObjectId& id, std::string_view attribute, std::vector<ObjectId>& out) const;
+    // Attribute by name as one instance id: false when it is unset or no instance.
+    bool reference(const ObjectId& id, std::string_view attribute, ObjectId& out) const;
     // Attribute by name as the name of an enumeration value ("CEILING" of .CEILING.).
     bool enumeration(const ObjectId& id, std::string_view attribute, std::string& out) const;
     // Attribute by name as an integer (IfcDimensionCount, IfcInteger, ...).
