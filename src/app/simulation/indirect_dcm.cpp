@@ -1037,11 +1037,13 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     // Neighbouring points of one normal share their paths' first hits, in groups of at most
     // group_size points within a cube of side group_cell. Long source lists (the 2,056 sun
     // directions of a dense set) make each path's sums long, and then a group's chunk would keep
-    // progress waiting: there, no groups. The sun path of a year's hours with the sky's patches
-    // (some 500 sources) still shares: without, the window room's evaluation took half as long again.
+    // progress waiting: there, no groups. Sun directions that share the sky's patches (the sun of
+    // each hour of a year, some 3,000 of them, with the 145 patches) still share: their shadow
+    // rays go as the patches' do, and without groups the window room's evaluation took twice the
+    // CPU.
     std::vector<std::vector<std::size_t>> groups;
     {
-        const bool long_lists = slot_count > 1024;
+        const bool long_lists = sources.guide_size() + (ground ? 1 : 0) > 1024;
         std::map<std::tuple<bool, std::size_t, long long, long long, long long>, std::vector<std::size_t>>
             cells;
         // Points group by the normal itself, not its index: a file of sensor points gives every
