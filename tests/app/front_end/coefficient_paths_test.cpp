@@ -172,7 +172,7 @@ protected:
     };
     bool coefficients(const std::vector<vornVector>& at, const std::vector<std::size_t>& indices,
                       const std::vector<vornVector>& directions, const std::vector<vornVector>& suns,
-                      bool converged, Coefficients& out) {
+                      bool converged, Coefficients& out, std::uint64_t seed = 0) {
         const render::EvaluationPointLists lists{at, indices, directions};
         render::DcmSession session(*model, kScheme, lists);
         if (!session.usable()) return false;
@@ -186,6 +186,7 @@ protected:
             settings.error_target = 0.004;
             settings.max_chunks = 4096;
         }
+        if (seed) settings.seed = seed;
         return render::compute_indirect_all_dcm(session.session(), lists, sky_division::patch_centres(3),
                                                 session.quality(), out.indirect_sky, out.indirect_sun,
                                                 &context, {}, nullptr, static_cast<std::size_t>(-1), &suns,
@@ -563,14 +564,25 @@ TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
 
     SphericalPointSet centres;
     centres.points = sky_division::patch_centres(3);
-    Coefficients c;
-    ASSERT_TRUE(coefficients(points, indices, normals, centres.points, false, c));
+    Coefficients centre_coefficients;
+    ASSERT_TRUE(coefficients(points, indices, normals, centres.points, false, centre_coefficients));
     const std::size_t hours = read.weather.time_stamps.size();
     std::map<double, std::vector<std::size_t>> by_row;
     for (std::size_t i = 0; i < points.size(); ++i) by_row[points[i].y].push_back(i);
-    for (const bool blend : {true, false}) {
+    // And a second run of the hours' own directions, of other paths: the differences between the
+    // two give the noise of one run's hourly indirect sun (printed as "replicate").
+    std::vector<vornVector> hours_own;
+    const cbdm::DirectSunPlan own_plan =
+        cbdm::planDirectSunOwnDirections(read.weather, 49.52f, -8.55f, 0.0f, false, false, hours_own);
+    Coefficients replicate;
+    ASSERT_TRUE(coefficients(points, indices, normals, hours_own, false, replicate, 2));
+    for (const int variant : {0, 1, 2}) {
+        const bool blend = variant == 0;
         const cbdm::DirectSunPlan plan =
-            cbdm::planDirectSun(read.weather, 49.52f, -8.55f, 0.0f, centres, false, blend, blend);
+            variant == 2
+                ? own_plan
+                : cbdm::planDirectSun(read.weather, 49.52f, -8.55f, 0.0f, centres, false, blend, blend);
+        const Coefficients& c = variant == 2 ? replicate : centre_coefficients;
         for (int part = 0; part < 2; ++part) {
             for (const auto& [y, members] : by_row) {
                 std::vector<double> exact(hours, 0.0), approximate(hours, 0.0);
@@ -602,7 +614,10 @@ TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
                 std::printf(
                     "PATHS approximation %s %s y %.1f year %+.2f%% hours %d rms %.1f%% low %+.1f%% high "
                     "%+.1f%%\n",
-                    blend ? "blended" : "nearest", part == 0 ? "direct" : "indirect", y,
+                    variant == 0   ? "blended"
+                    : variant == 1 ? "nearest"
+                                   : "replicate",
+                    part == 0 ? "direct" : "indirect", y,
                     year_exact > 0.0 ? 100.0 * (year_approximate / year_exact - 1.0) : 0.0, counted,
                     counted ? 100.0 * std::sqrt(squares / counted) : 0.0, 100.0 * low, 100.0 * high);
             }
