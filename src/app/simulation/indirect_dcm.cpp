@@ -51,6 +51,8 @@ constexpr unsigned guided_stride = 16;
 // quarter of all shadow rays for 254 passes in 65 million (a few parts in 100,000 of the light),
 // so they go far more rarely.
 constexpr unsigned settled_stride = 256;
+// Sun directions of a patch per shadow ray an open patch sends towards them at a vertex.
+constexpr std::size_t sun_draw_share = 32;
 // Bytes the table's records may take (twice: what this round finds, and the guide).
 constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
@@ -966,9 +968,17 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         const std::vector<std::uint32_t>& m = members_[g];
         consider(m[0], weight);
         if (m.size() < 2) return;
+        // A patch of many suns (a year's hours put some 50 in a patch) takes one for every
+        // sun_draw_share of them, each from its own stretch of the list: with one draw for them
+        // all, two runs' hourly reflected sun on the rows of the side-lit room differed by 5-8 %
+        // RMS over a year, with one per 32 by 4-7 % (one per 16: 3-5 %, at 1.5 times the CPU).
         const std::size_t suns = m.size() - 1;
-        const std::size_t i = std::min(suns - 1, static_cast<std::size_t>(vertex.uniform() * suns));
-        consider(m[1 + i], weight * static_cast<double>(suns));
+        const std::size_t draws = (suns + sun_draw_share - 1) / sun_draw_share;
+        for (std::size_t k = 0; k < draws; ++k) {
+            const std::size_t low = k * suns / draws, span = (k + 1) * suns / draws - low;
+            const std::size_t i = low + std::min(span - 1, static_cast<std::size_t>(vertex.uniform() * span));
+            consider(m[1 + i], weight * static_cast<double>(span));
+        }
     };
     auto pick = [&](std::size_t g, double weight) {
         if (members_.empty()) {
