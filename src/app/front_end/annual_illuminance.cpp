@@ -267,8 +267,10 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         if (status) status(qobjectText(text));
     };
     say("Processing weather file.");
-    const std::vector<vornVector> sunDirections =
-        sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28);
+    // Without the approximation, each hour's sun is where it stands (placed below); with it, among
+    // the patch centres.
+    std::vector<vornVector> sunDirections;
+    if (sunPositionApproximation_) sunDirections = sky_division::patch_centres(3);
     const std::vector<vornVector> patchCentres = sky_division::patch_centres(3);
 
     // What the combination reads besides the coefficients depends on the weather alone. The matrix's
@@ -302,10 +304,15 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     // takes. They are placed while the matrix's thread writes the weather for gendaymtx and starts
     // it (each took about 20 ms before the coefficients, one after the other).
     try {
-        SphericalPointSet sunSet;
-        sunSet.points = sunDirections;
-        inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,
-                                                   visible_, sunPositionApproximation_, fixedDewPoint_);
+        if (sunPositionApproximation_) {
+            SphericalPointSet sunSet;
+            sunSet.points = sunDirections;
+            inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,
+                                                       visible_, true, fixedDewPoint_);
+        } else {
+            inputs.directSunPlan = cbdm::planDirectSunOwnDirections(
+                weather_, latitude_, longitude_, northAngle_, visible_, fixedDewPoint_, sunDirections);
+        }
         inputs.indirectSunPlan = inputs.directSunPlan;
         usedSunDirections_ = cbdm::usedSunPoints(inputs.directSunPlan, sunDirections.size());
     } catch (...) {

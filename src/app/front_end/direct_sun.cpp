@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
+#include <tuple>
 
 #include "epw_reader.h"
 #include "perez_efficacy.h"
@@ -165,22 +167,19 @@ std::size_t NearestPointSearch::nearest(const vornVector& s) const {
     return bestIndex;
 }
 
-DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude,
-                            float northAngle, const SphericalPointSet& sunPoints, bool useEfficacyModel,
-                            bool interpolate, bool fixedDewPoint) {
-    DirectSunPlan plan;
-    plan.length = weatherRecord.time_stamps.size();
-    const std::size_t n = plan.length;
-    if (n == 0 || sunPoints.points.empty()) return plan;
-    // The four-point blend needs four points; a smaller set falls back to the nearest one.
-    const bool blend = interpolate && sunPoints.points.size() >= 4;
+namespace {
+
+// Calls hour(j, sun, directNormal, dewPoint) for every hour j of the record with direct sun above
+// the horizon: its direction (unit, towards the sun, the model turned by northAngle), its direct
+// normal radiation and the dew point the efficacy model takes.
+template <typename Hour>
+void forEachSunHour(const weather_data& weatherRecord, float latitude, float longitude, float northAngle,
+                    bool fixedDewPoint, Hour&& hour) {
+    const std::size_t n = weatherRecord.time_stamps.size();
     const std::vector<float> dew = filledDewPoints(weatherRecord.dew_point_temperature, n);
     vornMatrix rotation;
     rotation.make_identity();
     rotation.rotate_deg(0.0, 0.0, northAngle);
-
-    const NearestPointSearch search(sunPoints);
-
     // The sun of a record stands in the middle of its interval: half an hour in an hourly file.
     const qint64 halfRecord = 1800 / qint64(weather_records_per_hour(weatherRecord));
     double runningDewPoint = seriesValue(dew, 0);
@@ -194,42 +193,85 @@ DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, f
         vornVector sun;
         rotation.transform_dir(render::direction_from_azimuth_altitude(position), sun);
         if (sun.z < 0.0) continue;
-
-        DirectSunHour hour;
-        hour.hour = j;
-        double zenithZ = sun.z;
-        if (blend) {
-            const auto nearest = sunPoints.fourNearestIndices(sun);
-            // Inverse-distance weights, taken as shares of their sum: a blend of four equal
-            // coefficients is that coefficient (dividing by four more than the sum read the sun
-            // 0.3 to 1.7 % low).
-            hour.count = 4;
-            double weightSum = 0.0;
-            for (int i = 0; i < 4; ++i) {
-                const std::size_t k = nearest[i];
-                const double w = 1.0 / (SphericalPointSet::distance(sunPoints.points[k], sun) + 0.002);
-                hour.index[i] = k;
-                hour.weight[i] = w;
-                weightSum += w;
-            }
-            for (int i = 0; i < 4; ++i) hour.weight[i] /= weightSum;
-            hour.weightSum = 1.0;
-        } else {
-            const std::size_t k = search.nearest(sun);
-            hour.count = 1;
-            hour.index[0] = k;
-            zenithZ = sunPoints.points[k].z;
-        }
-        if (useEfficacyModel) {
-            const float zenith = static_cast<float>(std::acos(std::clamp(zenithZ, -1.0, 1.0)));
-            const float dewPoint = fixedDewPoint ? 11.0f : static_cast<float>(runningDewPoint);
-            hour.illuminance = render::perez_direct_normal_illuminance(
-                zenith, seriesValue(weatherRecord.diffuse_horizontal_radiation, j), directNormal, dewPoint);
-        } else {
-            hour.illuminance = directNormal * 95.0f;
-        }
-        plan.hours.push_back(hour);
+        hour(j, sun, directNormal, fixedDewPoint ? 11.0f : static_cast<float>(runningDewPoint));
     }
+}
+
+float hourIlluminance(const weather_data& weatherRecord, std::size_t j, double zenithZ, float directNormal,
+                      float dewPoint, bool useEfficacyModel) {
+    if (!useEfficacyModel) return directNormal * 95.0f;
+    const float zenith = static_cast<float>(std::acos(std::clamp(zenithZ, -1.0, 1.0)));
+    return render::perez_direct_normal_illuminance(
+        zenith, seriesValue(weatherRecord.diffuse_horizontal_radiation, j), directNormal, dewPoint);
+}
+
+}  // namespace
+
+DirectSunPlan planDirectSun(const weather_data& weatherRecord, float latitude, float longitude,
+                            float northAngle, const SphericalPointSet& sunPoints, bool useEfficacyModel,
+                            bool interpolate, bool fixedDewPoint) {
+    DirectSunPlan plan;
+    plan.length = weatherRecord.time_stamps.size();
+    if (plan.length == 0 || sunPoints.points.empty()) return plan;
+    // The four-point blend needs four points; a smaller set falls back to the nearest one.
+    const bool blend = interpolate && sunPoints.points.size() >= 4;
+    const NearestPointSearch search(sunPoints);
+    forEachSunHour(weatherRecord, latitude, longitude, northAngle, fixedDewPoint,
+                   [&](std::size_t j, const vornVector& sun, float directNormal, float dewPoint) {
+                       DirectSunHour hour;
+                       hour.hour = j;
+                       double zenithZ = sun.z;
+                       if (blend) {
+                           const auto nearest = sunPoints.fourNearestIndices(sun);
+                           // Inverse-distance weights, taken as shares of their sum: a blend of four
+                           // equal coefficients is that coefficient (dividing by four more than the
+                           // sum read the sun 0.3 to 1.7 % low).
+                           hour.count = 4;
+                           double weightSum = 0.0;
+                           for (int i = 0; i < 4; ++i) {
+                               const std::size_t k = nearest[i];
+                               const double w =
+                                   1.0 / (SphericalPointSet::distance(sunPoints.points[k], sun) + 0.002);
+                               hour.index[i] = k;
+                               hour.weight[i] = w;
+                               weightSum += w;
+                           }
+                           for (int i = 0; i < 4; ++i) hour.weight[i] /= weightSum;
+                           hour.weightSum = 1.0;
+                       } else {
+                           const std::size_t k = search.nearest(sun);
+                           hour.count = 1;
+                           hour.index[0] = k;
+                           zenithZ = sunPoints.points[k].z;
+                       }
+                       hour.illuminance = hourIlluminance(weatherRecord, j, zenithZ, directNormal, dewPoint,
+                                                          useEfficacyModel);
+                       plan.hours.push_back(hour);
+                   });
+    return plan;
+}
+
+DirectSunPlan planDirectSunOwnDirections(const weather_data& weatherRecord, float latitude, float longitude,
+                                         float northAngle, bool useEfficacyModel, bool fixedDewPoint,
+                                         std::vector<vornVector>& directions) {
+    directions.clear();
+    DirectSunPlan plan;
+    plan.length = weatherRecord.time_stamps.size();
+    // Hours whose suns stand at the very same place (a record that repeats a time stamp) share it.
+    std::map<std::tuple<double, double, double>, std::size_t> seen;
+    forEachSunHour(
+        weatherRecord, latitude, longitude, northAngle, fixedDewPoint,
+        [&](std::size_t j, const vornVector& sun, float directNormal, float dewPoint) {
+            DirectSunHour hour;
+            hour.hour = j;
+            hour.count = 1;
+            const auto [at, added] = seen.emplace(std::tuple{sun.x, sun.y, sun.z}, directions.size());
+            if (added) directions.push_back(sun);
+            hour.index[0] = at->second;
+            hour.illuminance =
+                hourIlluminance(weatherRecord, j, sun.z, directNormal, dewPoint, useEfficacyModel);
+            plan.hours.push_back(hour);
+        });
     return plan;
 }
 

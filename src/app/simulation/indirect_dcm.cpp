@@ -51,6 +51,8 @@ constexpr unsigned guided_stride = 16;
 // quarter of all shadow rays for 254 passes in 65 million (a few parts in 100,000 of the light),
 // so they go far more rarely.
 constexpr unsigned settled_stride = 256;
+// Sun directions of a patch per shadow ray an open patch sends towards them at a vertex.
+constexpr std::size_t sun_draw_share = 32;
 // Bytes the table's records may take (twice: what this round finds, and the guide).
 constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
@@ -211,8 +213,13 @@ public:
     void compute(int, int, vornRay& ray, const std::vector<vornVector>&, const std::vector<std::size_t>&,
                  const std::vector<vornVector>&, std::size_t block_count, std::size_t,
                  std::atomic<std::size_t>& counter, const ProgressFunction& progress) override {
+        // Per member the item's sums, kept zero between items: only the slots an item touched
+        // travel on (a year's thousands of sun directions made every item's whole sums, copied
+        // per member, cost more than its paths).
         std::vector<std::vector<double>> sums;
         std::vector<double> tail(slots_, 0.0);
+        std::vector<char> touched(slots_, 0);
+        std::vector<std::uint32_t> touched_list;
         const std::size_t total = block_count;
         const sensor_point_simulation::BlockRange range{total, total, 1, &counter};
         for (sensor_point_simulation::BlockRange::Cursor item(range); !item.exhausted(); item.next()) {
@@ -222,12 +229,31 @@ public:
             const std::vector<std::size_t>& members = work_[w].members;
             const std::size_t m = (k - first_item_[w]) / static_cast<std::size_t>(parts_);
             const int part = static_cast<int>((k - first_item_[w]) % static_cast<std::size_t>(parts_));
-            if (sums.size() < members.size()) sums.resize(members.size(), std::vector<double>(slots_));
-            for (std::size_t i = 0; i < members.size(); ++i) std::fill(sums[i].begin(), sums[i].end(), 0.0);
-            const int paths = member_paths(ray, work_[w], m, part, sums, tail, progress, total);
+            if (sums.size() < members.size()) sums.resize(members.size(), std::vector<double>(slots_, 0.0));
+            touched_list.clear();
+            const int paths =
+                member_paths(ray, work_[w], m, part, sums, tail, touched, touched_list, progress, total);
             if (paths < 0) break;  // stopped
             paths_.fetch_add(static_cast<std::size_t>(paths));
-            add(k, w, sums);
+            // A lone member's paths go straight into its sums.
+            if (members.size() == 1)
+                for (std::size_t j = 0; j < slots_; ++j)
+                    if (sums[0][j] != 0.0 && !touched[j]) {
+                        touched[j] = 1;
+                        touched_list.push_back(static_cast<std::uint32_t>(j));
+                    }
+            ItemSums out;
+            out.indices = touched_list;
+            const std::size_t t = touched_list.size();
+            out.values.resize(members.size() * t);
+            for (std::size_t i = 0; i < members.size(); ++i)
+                for (std::size_t q = 0; q < t; ++q) {
+                    double& v = sums[i][touched_list[q]];
+                    out.values[i * t + q] = v;
+                    v = 0.0;
+                }
+            for (std::uint32_t j : touched_list) touched[j] = 0;
+            add(k, w, std::move(out));
             const double fraction = done_.step(total);
             if (progress) progress(fraction);
         }
@@ -239,12 +265,19 @@ public:
 private:
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
+    // What an item's paths gave the members of its chunk: the slots they touched, and per member
+    // its values of those (members x indices.size()).
+    struct ItemSums {
+        std::vector<std::uint32_t> indices;
+        std::vector<double> values;
+    };
+
     // A group's chunk that is being summed: the item it waits for next, what the items before it
     // gave each member, and the items finished before their turn.
     struct GroupSums {
         std::size_t next_item = none;
         std::vector<double> sums;  // members x slots
-        std::map<std::size_t, std::vector<std::vector<double>>> early;
+        std::map<std::size_t, ItemSums> early;
     };
 
     int strata(const Work& w) const {
@@ -255,13 +288,11 @@ private:
 
     // Item k of chunk w: in its turn its sums go into the chunk's, and those of the items that
     // finished early and are next after it; otherwise it waits with its sums (taken from `sums`).
-    void add(std::size_t k, std::size_t w, std::vector<std::vector<double>>& sums) {
+    void add(std::size_t k, std::size_t w, ItemSums&& sums) {
         GroupSums& g = groups_in_[work_[w].group];
         std::lock_guard<std::mutex> lock(locks_[work_[w].group % locks_.size()]);
         if (k != g.next_item) {
-            // Only the chunk's members' sums wait (a worker's may be longer from a larger chunk).
-            sums.resize(work_[w].members.size());
-            g.early.emplace(k, std::exchange(sums, {}));
+            g.early.emplace(k, std::move(sums));
             return;
         }
         take(g, w, sums);
@@ -279,12 +310,14 @@ private:
 
     // The next item of the group's chunk w; after the chunk's last, its sums become the members'
     // chunk means (each member's paths of all the items, strata x strata).
-    void take(GroupSums& g, std::size_t w, const std::vector<std::vector<double>>& sums) {
+    void take(GroupSums& g, std::size_t w, const ItemSums& sums) {
         const std::vector<std::size_t>& members = work_[w].members;
         if (g.sums.empty()) g.sums.assign(members.size() * slots_, 0.0);
+        const std::size_t t = sums.indices.size();
         for (std::size_t i = 0; i < members.size(); ++i) {
             double* to = g.sums.data() + i * slots_;
-            for (std::size_t j = 0; j < slots_; ++j) to[j] += sums[i][j];
+            const double* from = sums.values.data() + i * t;
+            for (std::size_t q = 0; q < t; ++q) to[sums.indices[q]] += from[q];
         }
         if (++g.next_item < first_item_[w + 1]) return;
         g.next_item = next_of_group_[w] == none ? none : first_item_[next_of_group_[w]];
@@ -315,9 +348,11 @@ private:
     // its light to every member k in proportion to g_k = cos_k cos_x / d_k^2 where k sees x first (0
     // elsewhere): g_k / pi is the density with which member k's own cosine-weighted paths hit x first, so
     // this is the balance heuristic over the members' samplings, and each member's sum stays unbiased. Other
-    // paths count for their own member only.
+    // paths count for their own member only. The slots they touch go into touched_list (marked in
+    // touched).
     int member_paths(vornRay& ray, const Work& w, std::size_t m, int part,
                      std::vector<std::vector<double>>& sums, std::vector<double>& tail,
+                     std::vector<char>& touched, std::vector<std::uint32_t>& touched_list,
                      const ProgressFunction& progress, std::size_t total) const {
         const std::vector<std::size_t>& members = w.members;
         const std::size_t count = members.size();
@@ -376,13 +411,26 @@ private:
                 // Only the sources the path carried light of are shared out (a path that carried
                 // none needs no visibility rays to share nothing).
                 lit.clear();
-                for (std::size_t j = 0; j < slots_; ++j)
-                    if (tail[j] != 0.0) lit.push_back(j);
+                // Blocks of slots at a time: of a year's thousands of sun directions a path lights
+                // a few, and slot by slot the search took as long as the path.
+                for (std::size_t j0 = 0; j0 < slots_; j0 += 16) {
+                    const std::size_t j1 = std::min(slots_, j0 + 16);
+                    bool any = false;
+                    for (std::size_t j = j0; j < j1; ++j) any |= tail[j] != 0.0;
+                    if (!any) continue;
+                    for (std::size_t j = j0; j < j1; ++j)
+                        if (tail[j] != 0.0) lit.push_back(j);
+                }
                 if (lit.empty()) {
                     ray.release_scratch_to(level);
                     report_paths((a - rows_from) * strata + b + 1);
                     continue;
                 }
+                for (std::size_t j : lit)
+                    if (!touched[j]) {
+                        touched[j] = 1;
+                        touched_list.push_back(static_cast<std::uint32_t>(j));
+                    }
                 double weights = 0.0;
                 if (first.shareable) {
                     vornRay* probe = ray.new_ray(VORN_RAY_VISIBILITY);
@@ -920,9 +968,17 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         const std::vector<std::uint32_t>& m = members_[g];
         consider(m[0], weight);
         if (m.size() < 2) return;
+        // A patch of many suns (a year's hours put some 50 in a patch) takes one for every
+        // sun_draw_share of them, each from its own stretch of the list: with one draw for them
+        // all, two runs' hourly reflected sun on the rows of the side-lit room differed by 5-8 %
+        // RMS over a year, with one per 32 by 4-7 % (one per 16: 3-5 %, at 1.5 times the CPU).
         const std::size_t suns = m.size() - 1;
-        const std::size_t i = std::min(suns - 1, static_cast<std::size_t>(vertex.uniform() * suns));
-        consider(m[1 + i], weight * static_cast<double>(suns));
+        const std::size_t draws = (suns + sun_draw_share - 1) / sun_draw_share;
+        for (std::size_t k = 0; k < draws; ++k) {
+            const std::size_t low = k * suns / draws, span = (k + 1) * suns / draws - low;
+            const std::size_t i = low + std::min(span - 1, static_cast<std::size_t>(vertex.uniform() * span));
+            consider(m[1 + i], weight * static_cast<double>(span));
+        }
     };
     auto pick = [&](std::size_t g, double weight) {
         if (members_.empty()) {
@@ -1037,11 +1093,13 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     // Neighbouring points of one normal share their paths' first hits, in groups of at most
     // group_size points within a cube of side group_cell. Long source lists (the 2,056 sun
     // directions of a dense set) make each path's sums long, and then a group's chunk would keep
-    // progress waiting: there, no groups. The sun path of a year's hours with the sky's patches
-    // (some 500 sources) still shares: without, the window room's evaluation took half as long again.
+    // progress waiting: there, no groups. Sun directions that share the sky's patches (the sun of
+    // each hour of a year, some 3,000 of them, with the 145 patches) still share: their shadow
+    // rays go as the patches' do, and without groups the window room's evaluation took twice the
+    // CPU.
     std::vector<std::vector<std::size_t>> groups;
     {
-        const bool long_lists = slot_count > 1024;
+        const bool long_lists = sources.guide_size() + (ground ? 1 : 0) > 1024;
         std::map<std::tuple<bool, std::size_t, long long, long long, long long>, std::vector<std::size_t>>
             cells;
         // Points group by the normal itself, not its index: a file of sensor points gives every

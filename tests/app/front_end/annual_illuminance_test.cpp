@@ -197,30 +197,57 @@ TEST(AnnualIlluminance, DirectionSetsFollowTheApproximation) {
         FakeCalculation calculation(w, approximation);
         const AnnualRun run = evaluate(calculation, 2);
         ASSERT_TRUE(run.result.errorMessage.isEmpty());
-        EXPECT_EQ(calculation.sunDirections,
-                  approximation ? sky_division::patch_centres(3) : hemisphere_ring_directions(28));
         EXPECT_EQ(calculation.patchCentres, sky_division::patch_centres(3));
-
-        // Finding the sun once for all points gives what the accumulation per point gives. The
-        // indirect sun of an hour comes from the hour's own sun direction, as the direct sun's:
-        // on the same directions, blended alike.
-        SphericalPointSet sun{calculation.sunDirections};
         const auto& second = (*run.result.values)[1];
-        EXPECT_EQ(second.directSun, cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
-                                                               std::vector<float>(sun.points.size(), 0.002f),
-                                                               true, approximation, approximation));
-        EXPECT_EQ(second.indirectSun,
-                  cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
-                                             std::vector<float>(sun.points.size(), 0.001f), true,
-                                             approximation, approximation));
-        // The coefficients were told which directions some hour takes: those of the plan alone.
+        if (approximation) {
+            EXPECT_EQ(calculation.sunDirections, sky_division::patch_centres(3));
+            // Finding the sun once for all points gives what the accumulation per point gives. The
+            // indirect sun of an hour comes from the hour's own sun direction, as the direct sun's:
+            // on the same directions, blended alike.
+            SphericalPointSet sun{calculation.sunDirections};
+            EXPECT_EQ(second.directSun, cbdm::directSunIlluminance(
+                                            w, 49.52f, -8.55f, 0.0f, sun,
+                                            std::vector<float>(sun.points.size(), 0.002f), true, true, true));
+            EXPECT_EQ(
+                second.indirectSun,
+                cbdm::directSunIlluminance(w, 49.52f, -8.55f, 0.0f, sun,
+                                           std::vector<float>(sun.points.size(), 0.001f), true, true, true));
+            // The coefficients were told which directions some hour takes: those of the plan alone.
+            const cbdm::DirectSunPlan plan =
+                cbdm::planDirectSun(w, 49.52f, -8.55f, 0.0f, sun, true, true, true);
+            EXPECT_EQ(calculation.usedSunDirections, cbdm::usedSunPoints(plan, sun.points.size()));
+            const auto used =
+                std::count(calculation.usedSunDirections.begin(), calculation.usedSunDirections.end(), true);
+            EXPECT_GT(used, 0);
+            EXPECT_LT(static_cast<std::size_t>(used), sun.points.size());
+            continue;
+        }
+        // Without it, the coefficients are computed where each hour's sun stands, one direction an
+        // hour with sun, and every hour reads its own.
+        std::vector<vornVector> own;
         const cbdm::DirectSunPlan plan =
-            cbdm::planDirectSun(w, 49.52f, -8.55f, 0.0f, sun, true, approximation, approximation);
-        EXPECT_EQ(calculation.usedSunDirections, cbdm::usedSunPoints(plan, sun.points.size()));
-        const auto used =
-            std::count(calculation.usedSunDirections.begin(), calculation.usedSunDirections.end(), true);
-        EXPECT_GT(used, 0);
-        EXPECT_LT(static_cast<std::size_t>(used), sun.points.size());
+            cbdm::planDirectSunOwnDirections(w, 49.52f, -8.55f, 0.0f, true, false, own);
+        EXPECT_EQ(calculation.sunDirections, own);
+        ASSERT_EQ(own.size(), plan.hours.size());
+        EXPECT_GE(own.size(), 20u);  // twelve hours of light a day, the first and last below the horizon
+        EXPECT_EQ(calculation.usedSunDirections, std::vector<bool>(own.size(), true));
+        for (std::size_t k = 0; k < plan.hours.size(); ++k) {
+            const cbdm::DirectSunHour& hour = plan.hours[k];
+            EXPECT_EQ(hour.count, 1);
+            EXPECT_EQ(hour.index[0], k);
+            EXPECT_NEAR(own[k].length(), 1.0, 1e-9);
+            EXPECT_GT(own[k].z, 0.0);
+        }
+        EXPECT_EQ(second.directSun, cbdm::directSunIlluminance(plan, std::vector<float>(own.size(), 0.002f)));
+        EXPECT_EQ(second.indirectSun,
+                  cbdm::directSunIlluminance(plan, std::vector<float>(own.size(), 0.001f)));
+        // The same hours as the plan on any set of directions, each at its own sun's illuminance.
+        SphericalPointSet rings{hemisphere_ring_directions(28)};
+        const cbdm::DirectSunPlan ringPlan =
+            cbdm::planDirectSun(w, 49.52f, -8.55f, 0.0f, rings, true, false, false);
+        ASSERT_EQ(ringPlan.hours.size(), plan.hours.size());
+        for (std::size_t k = 0; k < plan.hours.size(); ++k)
+            EXPECT_EQ(plan.hours[k].hour, ringPlan.hours[k].hour);
     }
 }
 

@@ -8,22 +8,36 @@
 //   illuminance), against the sensor-point path under the program's own overcast sky.
 // - The sun: the indirect sun from the sun's own direction, as the annual evaluation takes it,
 //   against the paths traced under that sun with a black sky.
+// - The annual evaluation's sun: hours whose suns stand between the directions of the hemisphere
+//   rings (one grazing the pane, one low), through the whole annual evaluation, against the paths
+//   traced under each of those suns.
+// - The sun-position approximation (patch centres, four blended), against each hour's own sun, over
+//   the Mannheim year: printed for the accuracy tables, run by hand (DISABLED_).
 // With SOLMERE_ACCURACY_TABLE set the tests print each row (lines PATHS).
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QStringList>
+#include <QTimeZone>
+#include <QtConcurrent/QtConcurrent>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "annual_illuminance.h"
 #include "dcm_sky_illuminance.h"
+#include "direct_sun.h"
 #include "direction_sets.h"
+#include "epw_reader.h"
 #include "export_model.h"
 #include "model/scene.h"
 #include "model/surface_material.h"
@@ -36,6 +50,7 @@
 #include "sky_sun.h"
 #include "solmere_test_paths.h"
 #include "spherical_point_set.h"
+#include "sun_position.h"
 #include "weather/sky_division.h"
 
 namespace {
@@ -157,7 +172,7 @@ protected:
     };
     bool coefficients(const std::vector<vornVector>& at, const std::vector<std::size_t>& indices,
                       const std::vector<vornVector>& directions, const std::vector<vornVector>& suns,
-                      bool converged, Coefficients& out) {
+                      bool converged, Coefficients& out, std::uint64_t seed = 0) {
         const render::EvaluationPointLists lists{at, indices, directions};
         render::DcmSession session(*model, kScheme, lists);
         if (!session.usable()) return false;
@@ -171,6 +186,7 @@ protected:
             settings.error_target = 0.004;
             settings.max_chunks = 4096;
         }
+        if (seed) settings.seed = seed;
         return render::compute_indirect_all_dcm(session.session(), lists, sky_division::patch_centres(3),
                                                 session.quality(), out.indirect_sky, out.indirect_sun,
                                                 &context, {}, nullptr, static_cast<std::size_t>(-1), &suns,
@@ -329,6 +345,284 @@ TEST_F(CoefficientPaths, SunThroughTheCoefficientsMatchesTheTracedPaths) {
             << "direct sun, row y " << r.y;
     }
     EXPECT_GT(largest_patch_error, 0.02);
+}
+
+// The annual evaluation with a sky matrix of black skies (the sun alone). With `converged` set,
+// the coefficients of the directions the evaluation asks for come from it instead of the
+// session's quality (the accuracy run's precision).
+class SunOnlyCalculation : public sensor_point_evaluation::ComponentAnnualIlluminanceCalculation {
+public:
+    using ComponentAnnualIlluminanceCalculation::ComponentAnnualIlluminanceCalculation;
+    std::function<bool(const std::vector<vornVector>&, Coefficients&)> converged;
+
+protected:
+    sky_matrix::Result createSkyMatrix(const weather_data& weather, float) override {
+        sky_matrix::Result r;
+        r.status = sky_matrix::Status::Ok;
+        r.columns.assign(weather.time_stamps.size(), sky_matrix::Column{});
+        return r;
+    }
+    bool computeCoefficients(scene* document, const std::vector<vornVector>& positions,
+                             const std::vector<std::size_t>& normalIndex,
+                             const std::vector<vornVector>& normals,
+                             const std::vector<vornVector>& sunDirections,
+                             const std::vector<vornVector>& patchCentres, Coefficients& out,
+                             const ProgressFunction& progress, std::int32_t& sessionValue) override {
+        if (converged) return converged(sunDirections, out);
+        return ComponentAnnualIlluminanceCalculation::computeCoefficients(
+            document, positions, normalIndex, normals, sunDirections, patchCentres, out, progress,
+            sessionValue);
+    }
+};
+
+// The sun of each hour where it stands: three hours whose suns lie between the ring directions
+// (each at least 0.6 degrees from the nearest), through the annual evaluation, give every row the
+// direct and the indirect sun of the paths traced under that sun within 1 % (the indirect sun at
+// the test's precision, the highest quality's coefficients, within 3 %; the accuracy run converges
+// the coefficients the evaluation asks for further), and every point the direct coefficient of
+// the hour's own direction. With the hour's sun taken at the nearest ring direction,
+// the direct sun read 3 % low on lit rows and 17 % at the sun patch's edge, and the indirect sun of the sun
+// 60 degrees high and 60 degrees off the window's normal 24 % low (the pane passes far less at 77.5 degrees
+// than at 75.5).
+TEST_F(CoefficientPaths, AnnualSunBetweenTheRingDirectionsMatchesTheTracedPaths) {
+    const Precision p = precision();
+    // Latitude 30 N on the prime meridian (longitude west-positive, as projects store it).
+    const float latitude = 30.0f, longitude = 0.0f;
+    SphericalPointSet rings;
+    rings.points = hemisphere_ring_directions(28);
+    const auto direction = [&](const QDateTime& stamp) {
+        return render::direction_from_azimuth_altitude(
+            render::sun_position(latitude, -longitude, stamp.addSecs(1800).toUTC()));
+    };
+    const auto degrees = [](double radians) { return radians * 180.0 / M_PI; };
+    // The window faces -y: the pane sees a sun at the angle whose cosine is -d.y.
+    struct Wanted {
+        const char* name;
+        bool (*fits)(double altitude, double incidence);
+    };
+    const Wanted wanted[] = {
+        {"high, 60 degrees off the normal",
+         [](double a, double i) { return std::fabs(a - 60.0) < 3.0 && std::fabs(i - 75.5) < 2.0; }},
+        {"grazing the pane", [](double a, double i) { return a > 15.0 && a < 35.0 && i > 78.0 && i < 84.0; }},
+        {"low", [](double a, double i) { return a > 4.0 && a < 10.0 && i < 65.0; }},
+    };
+    weather_data weather;
+    std::vector<vornVector> suns;
+    std::vector<std::string> names;
+    const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), QTimeZone::utc());
+    for (const Wanted& w : wanted) {
+        for (int h = 0; h < 8760; ++h) {
+            const QDateTime stamp = start.addSecs(3600LL * h);
+            const vornVector d = direction(stamp);
+            if (d.z <= 0.0 || -d.y <= 0.0) continue;
+            const double altitude = degrees(std::asin(d.z)), incidence = degrees(std::acos(-d.y));
+            const vornVector ring = rings.points[rings.nearestIndex(d)];
+            if (!w.fits(altitude, incidence) || degrees(std::acos(std::min(1.0, ring.dot(d)))) < 0.6)
+                continue;
+            weather.time_stamps.push_back(stamp);
+            suns.push_back(d);
+            names.push_back(w.name);
+            break;
+        }
+        ASSERT_EQ(suns.size(), names.size()) << "no hour of the year has a sun " << w.name;
+        ASSERT_TRUE(!names.empty() && names.back() == w.name) << "no hour of the year has a sun " << w.name;
+    }
+    constexpr float directNormal = 100.0f;  // W/m2, 95 lm/W without the efficacy model
+    weather.direct_normal_radiation.assign(suns.size(), directNormal);
+    weather.diffuse_horizontal_radiation.assign(suns.size(), 0.0f);
+    weather.diffuse_horizontal_illuminance.assign(suns.size(), 0.0f);
+    weather.dew_point_temperature.assign(suns.size(), 11.0f);
+
+    const std::vector<std::size_t> indices(points.size(), 0);
+    SunOnlyCalculation calculation(weather, longitude, latitude, 0.0f, false, false, true);
+    if (p.coefficients_converged)
+        calculation.converged = [&](const std::vector<vornVector>& directions,
+                                    SunOnlyCalculation::Coefficients& out) {
+            Coefficients c;
+            if (!coefficients(points, indices, normals, directions, true, c)) return false;
+            out.directSun = std::move(c.direct_sun);
+            out.indirectSun = std::move(c.indirect_sun);
+            out.directSky = std::move(c.direct_sky);
+            out.indirectSky = std::move(c.indirect_sky);
+            out.indirectSkyMoments = std::move(c.moments);
+            out.directSkyMoments = std::move(c.direct_moments);
+            return true;
+        };
+    QFutureWatcher<sensor_point_evaluation::EvaluationResult<sensor_point_evaluation::AnnualIlluminance>>
+        watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(
+        QtConcurrent::run([&] { return calculation.evaluate(&document, points, indices, normals, {}, {}); }));
+    if (!watcher.isFinished()) loop.exec();
+    const auto result = watcher.result();
+    ASSERT_TRUE(result.errorMessage.isEmpty()) << result.errorMessage.toStdString();
+    ASSERT_EQ(result.values->size(), points.size());
+
+    for (std::size_t h = 0; h < suns.size(); ++h) {
+        const vornVector& sun = suns[h];
+        // The paths under that sun, the sky black, and a point outside facing it for its normal
+        // irradiance.
+        std::vector<vornVector> at = points;
+        at.push_back({3.5, -20.0, 1.0});
+        std::vector<std::size_t> traced_indices = indices;
+        traced_indices.push_back(1);
+        const std::vector<vornVector> directions{{0, 0, 1}, sun};
+        const render::EvaluationPointLists lists{at, traced_indices, directions};
+        render::DcmSession session(*model, kScheme, lists);
+        ASSERT_TRUE(session.usable());
+        render::RenderSession& s = session.session();
+        auto* sky = dynamic_cast<DiscretizedUniformSkyShader*>(s.sky);
+        ASSERT_TRUE(sky);
+        ASSERT_TRUE(sky->setPatchIndex(0) && sky->setUseCustomGroundPatchIllum(true) &&
+                    sky->setCustomGroundPatchIllum(0.0f) &&
+                    sky->setCustomGroundPatchIllumSourceEmittance(0.0f));
+        render::reinitialize_shader(s, sky->shader());
+        ASSERT_TRUE(render::set_sun_direction(s.sun, sun) &&
+                    render::set_sun_emittance(s.sun, render::dcm_sun_emittance));
+        render::reinitialize_shader(s, s.sun);
+        render::reset_illumination(s);
+        render::OneSkySettings settings = render::one_sky_settings(1.0);
+        tight(settings, p.traced);
+        std::vector<vornColor> irradiance;
+        render::OneSkyStatistics statistics;
+        QObject context;
+        ASSERT_TRUE(render::compute_one_sky_irradiance(s, at, traced_indices, directions, settings,
+                                                       irradiance, &context, {}, &statistics));
+        const double normal = luminance(statistics.direct.back());
+        ASSERT_GT(normal, 0.0);
+
+        // The direct coefficient of the hour's own direction, as the evaluation should have read it.
+        render::DirectionCoefficientMatrix own;
+        render::DcmRecordMatrix own_sky;
+        ASSERT_TRUE(render::compute_direct_dcm(s, render::sky_patch_emission_table(s), lists, {sun}, own,
+                                               own_sky, &context, {}));
+        // Both sides per unit normal illuminance.
+        const double lux = 95.0 * directNormal;
+        std::vector<double> traced_direct, traced_indirect, annual_direct, annual_indirect;
+        double lit = 0.0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            traced_direct.push_back(luminance(statistics.direct[i]) / normal);
+            traced_indirect.push_back((luminance(irradiance[i]) - luminance(statistics.direct[i])) / normal);
+            annual_direct.push_back((*result.values)[i].directSun[h] / lux);
+            annual_indirect.push_back((*result.values)[i].indirectSun[h] / lux);
+            EXPECT_NEAR(annual_direct.back(), own[i][0], 1e-5 * own[i][0] + 1e-9)
+                << names[h] << ", point " << i;
+            lit = std::max(lit, static_cast<double>(own[i][0]));
+        }
+        const std::vector<Row> direct = rows(points, annual_direct, traced_direct);
+        std::vector<double> lit_flags;
+        for (std::size_t i = 0; i < points.size(); ++i) lit_flags.push_back(own[i][0] > 0.0f ? 1.0 : 0.0);
+        const std::vector<Row> lit_points = rows(points, lit_flags, lit_flags);
+        const std::vector<Row> indirect = rows(points, annual_indirect, traced_indirect);
+        // At the test's precision the indirect sun's dim rows far from the window scatter by up
+        // to 3 %.
+        const double tolerance = p.coefficients_converged ? 0.01 : 0.03;
+        for (std::size_t k = 0; k < direct.size(); ++k) {
+            if (printing())
+                std::printf("PATHS %s annual sun %s y %.1f direct %.4f %+.2f%% indirect %.4f %+.2f%%\n",
+                            p.name, names[h].c_str(), direct[k].y, direct[k].b / direct[k].n,
+                            direct[k].b > 0.0 ? 100.0 * (direct[k].a / direct[k].b - 1.0) : 0.0,
+                            indirect[k].b / indirect[k].n, 100.0 * (indirect[k].a / indirect[k].b - 1.0));
+            // The traced sun is a disc 0.27 degrees in radius, of which each point takes one
+            // direction at random: on a level point, a low sun's cosine varies over it by
+            // spread = 0.0047 / tan(altitude) (4.5 % at 6 degrees), and a row of n lit points
+            // scatters by about spread / 2 sqrt(n) of a lit point's light.
+            const double spread = 0.004675 / std::tan(std::asin(sun.z));
+            EXPECT_NEAR(direct[k].a, direct[k].b,
+                        0.01 * direct[k].b + spread * lit * std::sqrt(lit_points[k].a))
+                << names[h] << ": direct sun, row y " << direct[k].y;
+            EXPECT_NEAR(indirect[k].a, indirect[k].b, tolerance * indirect[k].b)
+                << names[h] << ": indirect sun, row y " << indirect[k].y;
+        }
+    }
+}
+
+// Run by hand for the tables (it prints and asserts nothing):
+//   obrant_front_end_tests --gtest_also_run_disabled_tests --gtest_filter='*ApproximationOverAYear'
+// The sun of every hour of the Mannheim year at the highest quality, per row: each hour's own sun
+// through the annual evaluation, against the sun-position approximation, the coefficients of the
+// 145 patch centres read at the four nearest blended (`-isp`, and the annual evaluation's
+// approximation) or at the nearest alone (`genzonedcm -spc` read without `-isp`). Printed: the
+// annual sums' difference, and of the hours that give the row at least a tenth of its brightest
+// hour's light, the hourly differences' RMS and the largest below and above.
+TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_LT(read.status, 2);
+    const std::vector<std::size_t> indices(points.size(), 0);
+    SunOnlyCalculation calculation(read.weather, -8.55f, 49.52f, 0.0f, false, false, false);
+    QFutureWatcher<sensor_point_evaluation::EvaluationResult<sensor_point_evaluation::AnnualIlluminance>>
+        watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(
+        QtConcurrent::run([&] { return calculation.evaluate(&document, points, indices, normals, {}, {}); }));
+    if (!watcher.isFinished()) loop.exec();
+    const auto result = watcher.result();
+    ASSERT_TRUE(result.errorMessage.isEmpty()) << result.errorMessage.toStdString();
+    const std::vector<sensor_point_evaluation::AnnualIlluminance>& own = *result.values;
+
+    SphericalPointSet centres;
+    centres.points = sky_division::patch_centres(3);
+    Coefficients centre_coefficients;
+    ASSERT_TRUE(coefficients(points, indices, normals, centres.points, false, centre_coefficients));
+    const std::size_t hours = read.weather.time_stamps.size();
+    std::map<double, std::vector<std::size_t>> by_row;
+    for (std::size_t i = 0; i < points.size(); ++i) by_row[points[i].y].push_back(i);
+    // And a second run of the hours' own directions, of other paths: the differences between the
+    // two give the noise of one run's hourly indirect sun (printed as "replicate").
+    std::vector<vornVector> hours_own;
+    const cbdm::DirectSunPlan own_plan =
+        cbdm::planDirectSunOwnDirections(read.weather, 49.52f, -8.55f, 0.0f, false, false, hours_own);
+    Coefficients replicate;
+    ASSERT_TRUE(coefficients(points, indices, normals, hours_own, false, replicate, 2));
+    for (const int variant : {0, 1, 2}) {
+        const bool blend = variant == 0;
+        const cbdm::DirectSunPlan plan =
+            variant == 2
+                ? own_plan
+                : cbdm::planDirectSun(read.weather, 49.52f, -8.55f, 0.0f, centres, false, blend, blend);
+        const Coefficients& c = variant == 2 ? replicate : centre_coefficients;
+        for (int part = 0; part < 2; ++part) {
+            for (const auto& [y, members] : by_row) {
+                std::vector<double> exact(hours, 0.0), approximate(hours, 0.0);
+                for (std::size_t i : members) {
+                    const std::vector<float>& mine = part == 0 ? own[i].directSun : own[i].indirectSun;
+                    const std::vector<float> theirs =
+                        cbdm::directSunIlluminance(plan, part == 0 ? c.direct_sun[i] : c.indirect_sun[i]);
+                    for (std::size_t h = 0; h < hours; ++h) {
+                        exact[h] += mine[h];
+                        approximate[h] += theirs[h];
+                    }
+                }
+                double year_exact = 0.0, year_approximate = 0.0, brightest = 0.0;
+                for (std::size_t h = 0; h < hours; ++h) {
+                    year_exact += exact[h];
+                    year_approximate += approximate[h];
+                    brightest = std::max(brightest, exact[h]);
+                }
+                double squares = 0.0, low = 0.0, high = 0.0;
+                int counted = 0;
+                for (std::size_t h = 0; h < hours; ++h) {
+                    if (!(brightest > 0.0) || !(exact[h] >= 0.1 * brightest)) continue;
+                    const double e = approximate[h] / exact[h] - 1.0;
+                    squares += e * e;
+                    low = std::min(low, e);
+                    high = std::max(high, e);
+                    ++counted;
+                }
+                std::printf(
+                    "PATHS approximation %s %s y %.1f year %+.2f%% hours %d rms %.1f%% low %+.1f%% high "
+                    "%+.1f%%\n",
+                    variant == 0   ? "blended"
+                    : variant == 1 ? "nearest"
+                                   : "replicate",
+                    part == 0 ? "direct" : "indirect", y,
+                    year_exact > 0.0 ? 100.0 * (year_approximate / year_exact - 1.0) : 0.0, counted,
+                    counted ? 100.0 * std::sqrt(squares / counted) : 0.0, 100.0 * low, 100.0 * high);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -591,6 +591,63 @@ TEST(Materials, DiffuseComponentsEvaluateAsTheirFlagSays) {
     EXPECT_EQ(flagged, 2);
 }
 
+// A coat of normal-incidence reflectance r0 reflects as the dielectric of index
+// n = (1 + sqrt r0) / (1 - sqrt r0): under an even sky of radiance L, a point just above a plane
+// coated so over a black base, facing it, gets pi L times the coat's hemispherical reflectance
+// 2 int_0^1 R(c) c dc, with R the unpolarised Fresnel reflectance (for r0 = 0.04, n = 1.5:
+// 0.0918, where Schlick's approximation gives 0.0857).
+double exact_fresnel(double c, double n) {
+    const double s2 = (1.0 - c * c) / (n * n);
+    const double t = std::sqrt(1.0 - s2);
+    const double rs = (c - n * t) / (c + n * t), rp = (n * c - t) / (n * c + t);
+    return 0.5 * (rs * rs + rp * rp);
+}
+
+double hemispherical_coat_reflectance(double r0) {
+    const double n = (1.0 + std::sqrt(r0)) / (1.0 - std::sqrt(r0));
+    constexpr int steps = 20000;
+    double sum = 0.0;
+    for (int i = 0; i < steps; ++i) {
+        const double c = (i + 0.5) / steps;
+        sum += 2.0 * exact_fresnel(c, n) * c / steps;
+    }
+    return sum;
+}
+
+TEST(Materials, CoatedPlaneUnderAnEvenSkyReflectsTheExactFresnelIntegral) {
+    EXPECT_NEAR(hemispherical_coat_reflectance(0.04), 0.0918, 0.0002);
+    for (const float r0 : {0.04f, 0.1f}) {
+        Session s;
+        Materials m(s);
+        const int id = s.api().shader_new("vorn_plastic");
+        const vornColor black, coat(r0);
+        s.api().parameter("diffuse", VORN_TYPE_COLOR, &black);
+        s.api().parameter("specular", VORN_TYPE_COLOR, &coat);
+        s.api().shader_end();
+        s.api().material_begin("coat", false);
+        s.api().material_shader_id(1, id);
+        s.api().material_end();
+        quad(s.api(), "floor", "coat", {{-1e4, -1e4, 0}, {1e4, -1e4, 0}, {1e4, 1e4, 0}, {-1e4, 1e4, 0}});
+        const vornColor L(1.0f);
+        camera(s.api(), {0, 0, 1}, {0, 0, -1}, L);
+        s.api().end_scene();
+        s.scene()->options.ambient_complexity = 16.0f;  // 1024 gather rays a call
+        s.scene()->options.trace_depth = 4;
+        s.scene()->options.indirect_depth = 4;
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        double sum = 0.0;
+        constexpr int calls = 24;
+        for (int k = 0; k < calls; ++k) {
+            vornRay* r = receiver(s, {0, 0, 0.01}, {0, 0, -1}, 2000 + k);
+            vornColor e;
+            ASSERT_TRUE(s.scene()->illum->compute_indirect(e, *r));
+            sum += e.g / calls;
+        }
+        const double expected = kPi * L.g * hemispherical_coat_reflectance(r0);
+        EXPECT_NEAR(sum, expected, 0.01 * expected) << "r0 " << r0;
+    }
+}
+
 // ---- what rays carry ----
 
 // Records the path weights of the rays that reach it; it scatters nothing.

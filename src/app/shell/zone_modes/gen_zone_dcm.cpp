@@ -97,6 +97,7 @@ QStringList genZoneDcmHelp() {
             QStringLiteral("Options:"),
             QStringLiteral("  -h, --help: Show help"),
             QStringLiteral("  -spc: Use patch centers for direct sun, default false."),
+            QStringLiteral("        An approximation: hours err by up to 100 %, years by tens of percent."),
             QStringLiteral("  -q: Quality [0, 100], default 30."),
             QStringLiteral("  -i: Obrant file path"),
             QStringLiteral("  -o: Output file path")};

@@ -131,6 +131,18 @@ public:
 
 // ---- surface shaders ----
 
+// The unpolarised reflectance at cos_i of a dielectric whose reflectance at normal incidence is
+// the given one.
+float coat_reflectance(float normal_reflectance, double cos_i) {
+    const double r0 = std::clamp(static_cast<double>(normal_reflectance), 0.0, 1.0);
+    if (r0 <= 0.0) return 0.0f;
+    const double root = std::sqrt(r0);
+    // A normal reflectance of 1 is a perfect mirror at every angle.
+    if (root >= 1.0 - 1e-9) return 1.0f;
+    const double ior = (1.0 + root) / (1.0 - root);
+    return static_cast<float>(std::clamp(pane::fresnel(cos_i, ior), r0, 1.0));
+}
+
 constexpr vornParameter_info kPlasticTable[] = {
     {VORN_TYPE_COLOR, "diffuse", "diffuse reflectance", {{0.5, 0.5, 0.5}}},
     {VORN_TYPE_COLOR, "specular", "specular reflectance", {{0.0, 0.0, 0.0}}},
@@ -146,12 +158,16 @@ class Plastic : public vornShader_class<vornColor> {
 public:
     int bsdf(vornBSDF& bsdf, vornRay& ray) override {
         vornColor spec = clamp01(specular);
-        // Schlick's approximation from the normal-incidence reflectance (a surface without a coat
-        // has none at any angle).
+        // The coat reflects as a dielectric of the index its normal-incidence reflectance gives
+        // (a surface without a coat has none at any angle). Schlick's approximation of it gave an
+        // even sky 0.0857 at index 1.5 instead of 0.0918: the coats added 0.88 of their light.
         if (fresnel_on && spec.max_component() > 0.0f) {
-            const float c = std::clamp(ray.cosine, 0.0f, 1.0f);
-            const float m = 1.0f - c, k = (m * m) * (m * m) * m;
-            spec = spec + (vornColor(1.0f) - spec) * k;
+            const double c = std::clamp(static_cast<double>(ray.cosine), 0.0, 1.0);
+            if (spec.r == spec.g && spec.g == spec.b)
+                spec = vornColor(coat_reflectance(spec.r, c));
+            else
+                spec = vornColor(coat_reflectance(spec.r, c), coat_reflectance(spec.g, c),
+                                 coat_reflectance(spec.b, c));
         }
         const vornColor trans = clamp01(specular_transmission);
         const vornColor base = clamp01(colour_of(this, 0, diffuse, ray));

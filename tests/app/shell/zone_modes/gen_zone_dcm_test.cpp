@@ -123,6 +123,7 @@ TEST(GenZoneDcm, BannerHelpAndArgumentErrors) {
                               "Options:",
                               "  -h, --help: Show help",
                               "  -spc: Use patch centers for direct sun, default false.",
+                              "        An approximation: hours err by up to 100 %, years by tens of percent.",
                               "  -q: Quality [0, 100], default 30.",
                               "  -i: Obrant file path",
                               "  -o: Output file path"};
