@@ -505,11 +505,7 @@ bool polygon_triangles(const std::vector<Vec3>& points, const std::vector<std::v
         n += carve::geom::cross(points[outer[i]] - points[outer[0]],
                                 points[outer[(i + 1) % outer.size()]] - points[outer[0]]);
     if (!(n.length2() > 0)) return false;
-    int drop = 2;
-    if (std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z))
-        drop = 0;
-    else if (std::fabs(n.y) >= std::fabs(n.z))
-        drop = 1;
+    const int drop = mesh::dominant_axis(n.x, n.y, n.z);
     const int u = (drop + 1) % 3, v = (drop + 2) % 3;
     // Mirrored when the normal points down its axis, so that the winding is counter-clockwise.
     const double flip = n[drop] < 0 ? -1.0 : 1.0;

@@ -8,6 +8,11 @@
 
 namespace ifc_sdk::mesh {
 
+int dominant_axis(double x, double y, double z) {
+    if (std::fabs(x) >= std::fabs(y) && std::fabs(x) >= std::fabs(z)) return 0;
+    return std::fabs(y) >= std::fabs(z) ? 1 : 2;
+}
+
 namespace {
 
 using carve::geom2d::P2;
@@ -327,12 +332,8 @@ std::vector<Vec3> face_loop(const Face* f) {
 
 // Triangles of one region, by ear clipping in the plane its normal is most nearly along.
 bool region_triangles(const Region& r, std::vector<Triangle>& out) {
-    int drop = 2;
     const Vec3& n = r.normal;
-    if (std::fabs(n.x) >= std::fabs(n.y) && std::fabs(n.x) >= std::fabs(n.z))
-        drop = 0;
-    else if (std::fabs(n.y) >= std::fabs(n.z))
-        drop = 1;
+    const int drop = dominant_axis(n.x, n.y, n.z);
     const int u = (drop + 1) % 3, v = (drop + 2) % 3;
     // Mirrored when the normal points down its axis, so that the faces' winding is counter-clockwise.
     const double flip = n[drop] < 0 ? -1.0 : 1.0;

@@ -17,6 +17,10 @@ namespace ifc_sdk::mesh {
 // the coordinates of their corners (whatever the order of the sets).
 void surface_triangles(const std::vector<MeshPtr>& sets, std::vector<Triangle>& out);
 
+// The axis (0, 1 or 2) that a plane of normal (x, y, z) is most nearly across: a polygon in the
+// plane is flattened by dropping that coordinate.
+int dominant_axis(double x, double y, double z);
+
 // Triangles of a polygon with holes in a plane: the first loop is the outer boundary, the others
 // holes, each of at least three points, any winding. Indices into `points`, counter-clockwise.
 // False when the polygon cannot be triangulated (its loops cross or touch in ways ear clipping
