@@ -259,9 +259,14 @@ private:
     struct Band {
         int layer = 0;
         uint32_t y = 0, rows = 0, left = 0, columns = 0;
-        int planes = 0;                      // the layer's four, then the merged image's three
-        std::vector<unsigned char> samples;  // plane by plane, row by row, big-endian
-        std::vector<uint8_t> covered;        // per column: a block has filled it
+        int planes = 0;  // the layer's four, then the merged image's three
+        // Plane by plane, row by row, big-endian; only filled columns are set.
+        std::unique_ptr<unsigned char[]> samples;
+        size_t bytes = 0;
+        // Every block so far opaque at full opacity: the merged image's planes are the layer's
+        // colour planes and are not filled.
+        bool opaque = true;
+        std::vector<uint8_t> covered;  // per column: a block has filled it
         uint32_t coveredColumns = 0;
         uint64_t used = 0;  // when a block last filled it
     };

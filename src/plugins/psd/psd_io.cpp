@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <streambuf>
+#include <type_traits>
 
 #include "psd.h"
 #include "vorn/messages.h"
@@ -338,12 +340,12 @@ size_t Document::bandFor(int layer, uint32_t y, uint32_t rows, uint32_t left, ui
             return i;
     const uint64_t bytes = static_cast<uint64_t>(rows) * columns * planes * (depth_ / 8);
     uint64_t open = 0;
-    for (const Band& b : bands_) open += b.samples.size();
+    for (const Band& b : bands_) open += b.bytes;
     while (!bands_.empty() && open + bytes > bandBudget_) {
         size_t oldest = 0;
         for (size_t i = 1; i < bands_.size(); ++i)
             if (bands_[i].used < bands_[oldest].used) oldest = i;
-        open -= bands_[oldest].samples.size();
+        open -= bands_[oldest].bytes;
         if (!flushBand(oldest)) return SIZE_MAX;
     }
     Band band;
@@ -353,7 +355,8 @@ size_t Document::bandFor(int layer, uint32_t y, uint32_t rows, uint32_t left, ui
     band.left = left;
     band.columns = columns;
     band.planes = planes;
-    band.samples.assign(static_cast<size_t>(bytes), 0);
+    band.bytes = static_cast<size_t>(bytes);
+    band.samples.reset(new unsigned char[band.bytes]);
     band.covered.assign(columns, 0);
     bands_.push_back(std::move(band));
     return bands_.size() - 1;
@@ -383,7 +386,9 @@ bool Document::flushBand(size_t index) {
         const uint64_t start =
             (p < 4 ? origin + p * layerPlane + 2 : mergedSamples_ + (p - 4) * mergedPlane) +
             (static_cast<uint64_t>(band.y) * width_ + band.left) * bytes;
-        const unsigned char* source = band.samples.data() + static_cast<size_t>(p) * planeBytes;
+        // The merged image of opaque blocks is their colour planes.
+        const int plane = p >= 4 && band.opaque ? p - 3 : p;
+        const unsigned char* source = band.samples.get() + static_cast<size_t>(plane) * planeBytes;
         // Runs that meet in the file and in the band (whole rows) go out in one write.
         uint64_t at = 0;
         const unsigned char* from = nullptr;
@@ -453,22 +458,44 @@ void Document::writeBlock(const Sample* pixels, int blockWidth, int rows, int x,
         const uint32_t from = std::max(x0, left), to = std::min(x1, left + columns);
         const size_t count = to - from;
         const size_t planeBytes = static_cast<size_t>(height) * columns * Bytes;
-        for (int p = 0; p < planes; ++p)
+        for (int p = 0; p < 4; ++p)
             for (uint32_t j = 0; j < height; ++j) {
                 const Sample* source = pixels + (static_cast<size_t>(j) * blockWidth + (from - x0)) * 4;
-                unsigned char* out = band.samples.data() + static_cast<size_t>(p) * planeBytes +
+                unsigned char* out = band.samples.get() + static_cast<size_t>(p) * planeBytes +
                                      (static_cast<size_t>(j) * columns + (from - left)) * Bytes;
-                if (p >= 4) {
-                    // The merged image: red, green and blue over white.
-                    mergedRow(source, count, p - 4, 3, opacity, out);
-                    continue;
-                }
                 for (size_t i = 0; i < count; ++i) {
                     unsigned char bytes[Bytes];
                     std::memcpy(bytes, &source[i * 4 + kComponent[p]], Bytes);
                     for (int b = 0; b < Bytes; ++b) out[i * Bytes + b] = bytes[Bytes - 1 - b];
                 }
             }
+        if (planes == 7) {
+            bool opaque = opacity == 255;
+            for (uint32_t j = 0; j < height && opaque; ++j) {
+                const Sample* source = pixels + (static_cast<size_t>(j) * blockWidth + (from - x0)) * 4;
+                for (size_t i = 0; i < count; ++i) {
+                    if constexpr (std::is_same_v<Sample, float>)
+                        opaque = opaque && source[i * 4 + 3] >= 1.0f;
+                    else
+                        opaque = opaque && source[i * 4 + 3] == std::numeric_limits<Sample>::max();
+                }
+            }
+            if (band.opaque && !opaque) {
+                // From here on the merged image's planes are its own: the colour of the blocks
+                // so far (opaque), then red, green and blue over white.
+                for (int c = 0; c < 3; ++c)
+                    std::memcpy(band.samples.get() + static_cast<size_t>(4 + c) * planeBytes,
+                                band.samples.get() + static_cast<size_t>(1 + c) * planeBytes, planeBytes);
+                band.opaque = false;
+            }
+            if (!band.opaque)
+                for (int c = 0; c < 3; ++c)
+                    for (uint32_t j = 0; j < height; ++j)
+                        mergedRow(pixels + (static_cast<size_t>(j) * blockWidth + (from - x0)) * 4, count, c,
+                                  3, opacity,
+                                  band.samples.get() + static_cast<size_t>(4 + c) * planeBytes +
+                                      (static_cast<size_t>(j) * columns + (from - left)) * Bytes);
+        }
         for (uint32_t c = from; c < to; ++c) {
             band.coveredColumns += band.covered[c - left] ? 0 : 1;
             band.covered[c - left] = 1;

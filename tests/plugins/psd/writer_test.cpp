@@ -313,6 +313,19 @@ struct Picture {
             }
         }
     }
+    // Alpha full except in the rectangle of the given pixels (none: opaque everywhere).
+    void makeOpaque(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                if (x >= x0 && x < x1 && y >= y0 && y < y1) continue;
+                unsigned char* a = &bytes[((size_t{y} * width + x) * 4 + 3) * static_cast<size_t>(depth / 8)];
+                const float one = 1.0f;
+                if (depth == 32)
+                    std::memcpy(a, &one, 4);
+                else
+                    std::memset(a, 0xFF, static_cast<size_t>(depth / 8));
+            }
+    }
     const unsigned char* sample(size_t pixel, int component) const {
         return &bytes[(pixel * 4 + static_cast<size_t>(component)) * static_cast<size_t>(depth / 8)];
     }
@@ -417,7 +430,7 @@ struct Limits {
 constexpr Limits kLimits[] = {{"default limits", 0, 0}, {"small limits", 1600, 3}};
 
 std::string streamed(const Picture& p, const Arrival& a, const Limits& limits, bool picture,
-                     const std::string& name) {
+                     const std::string& name, const Picture* earlier = nullptr) {
     Psd::Document d(p.width, p.height, p.depth, {{"noise", 0, Psd::key("norm")}}, false);
     if (picture) d.setPictureLayer(0);
     if (limits.pixels > 0) {
@@ -427,7 +440,8 @@ std::string streamed(const Picture& p, const Arrival& a, const Limits& limits, b
     const auto file = scratch(name);
     if (!d.beginSave(file.string(), Psd::Raw)) return {};
     if (a.earlier) {
-        const Picture other(p.width, p.height, p.depth, 99);
+        const Picture noise(p.width, p.height, p.depth, 99);
+        const Picture& other = earlier ? *earlier : noise;
         for (const Tile& t : a.earlier(p.width, p.height)) other.put(d, 0, t.x, t.y, t.w, t.h);
     }
     for (const Tile& t : a.final(p.width, p.height)) p.put(d, 0, t.x, t.y, t.w, t.h);
@@ -459,37 +473,52 @@ TEST(PsdWriter, StreamedBlocksMakeTheBytesOfTheWholeFile) {
 }
 
 // With the picture's merged image: the layer and the merged image the same however the blocks
-// came, the merged image the one of the picture written whole (read back: the whole file's is RLE).
+// came, the merged image the one of the picture written whole (read back: the whole file's is
+// RLE). Pictures of noise, opaque ones (whose merged image is their colour), opaque ones but for
+// a rectangle, after an earlier pass of noise or of opaque pixels.
 TEST(PsdWriter, StreamedMergedImageIsTheSameHoweverTheBlocksCame) {
-    for (const int depth : {8, 16, 32}) {
-        const Picture p(200, 150, depth, 2);
-        const std::string reference = streamed(p, arrivals()[0], kLimits[0], true, "merged_in_order.psd");
-        ASSERT_FALSE(reference.empty());
-        for (const Arrival& a : arrivals())
-            for (const Limits& limits : kLimits) {
-                SCOPED_TRACE(std::to_string(depth) + " bits, " + a.name + ", " + limits.name);
-                EXPECT_EQ(first_difference(streamed(p, a, limits, true, "merged.psd"), reference), -1);
-            }
-        Psd::Document whole(p.width, p.height, depth, false);
-        ASSERT_TRUE(p.addTo(whole));
-        whole.setPictureLayer(0);
-        const auto file = scratch("merged_whole.psd");
-        ASSERT_TRUE(whole.save(file.string(), Psd::Raw));
-        const std::string expected = bytes_of(file);
-        EXPECT_EQ(first_difference(reference.substr(0, merged_section(reference)),
-                                   expected.substr(0, merged_section(expected))),
-                  -1)
-            << "the layers";
-        if (depth == 16) continue;  // the reader takes 8 and 32-bit files
-        const auto streamedFile = scratch("merged_streamed.psd");
-        std::ofstream(streamedFile, std::ios::binary) << reference;
-        auto a = Psd::Document::load(file.string(), Psd::LoadComposite);
-        auto b = Psd::Document::load(streamedFile.string(), Psd::LoadComposite);
-        ASSERT_TRUE(a && b);
-        ASSERT_TRUE(a->compositePixels() && b->compositePixels());
-        EXPECT_EQ(
-            std::memcmp(a->compositePixels(), b->compositePixels(), size_t{200} * 150 * 4 * (depth / 8)), 0);
-    }
+    enum Alpha { Noise, Opaque, OpaqueButARectangle };
+    for (const int depth : {8, 16, 32})
+        for (const Alpha alpha : {Noise, Opaque, OpaqueButARectangle}) {
+            Picture p(200, 150, depth, 2);
+            if (alpha == Opaque) p.makeOpaque(0, 0, 0, 0);
+            if (alpha == OpaqueButARectangle) p.makeOpaque(70, 50, 90, 75);
+            Picture opaqueEarlier(200, 150, depth, 98);
+            opaqueEarlier.makeOpaque(0, 0, 0, 0);
+            const std::string reference = streamed(p, arrivals()[0], kLimits[0], true, "merged_in_order.psd");
+            ASSERT_FALSE(reference.empty());
+            for (const Arrival& a : arrivals())
+                for (const Limits& limits : kLimits)
+                    for (const Picture* earlier : {static_cast<const Picture*>(nullptr),
+                                                   static_cast<const Picture*>(&opaqueEarlier)}) {
+                        if (!a.earlier && earlier) continue;
+                        SCOPED_TRACE(std::to_string(depth) + " bits, alpha " + std::to_string(alpha) + ", " +
+                                     a.name + ", " + limits.name + (earlier ? ", opaque earlier" : ""));
+                        EXPECT_EQ(
+                            first_difference(streamed(p, a, limits, true, "merged.psd", earlier), reference),
+                            -1);
+                    }
+            Psd::Document whole(p.width, p.height, depth, false);
+            ASSERT_TRUE(p.addTo(whole));
+            whole.setPictureLayer(0);
+            const auto file = scratch("merged_whole.psd");
+            ASSERT_TRUE(whole.save(file.string(), Psd::Raw));
+            const std::string expected = bytes_of(file);
+            EXPECT_EQ(first_difference(reference.substr(0, merged_section(reference)),
+                                       expected.substr(0, merged_section(expected))),
+                      -1)
+                << "the layers";
+            if (depth == 16) continue;  // the reader takes 8 and 32-bit files
+            const auto streamedFile = scratch("merged_streamed.psd");
+            std::ofstream(streamedFile, std::ios::binary) << reference;
+            auto a = Psd::Document::load(file.string(), Psd::LoadComposite);
+            auto b = Psd::Document::load(streamedFile.string(), Psd::LoadComposite);
+            ASSERT_TRUE(a && b);
+            ASSERT_TRUE(a->compositePixels() && b->compositePixels());
+            EXPECT_EQ(
+                std::memcmp(a->compositePixels(), b->compositePixels(), size_t{200} * 150 * 4 * (depth / 8)),
+                0);
+        }
 }
 
 // Blocks for a group's index (no planes) or past the picture change nothing.
