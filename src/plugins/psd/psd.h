@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vorn/atomic_file.h"
@@ -199,8 +200,8 @@ public:
     // none). The merged image has no alpha channel, so the picture is composited over white where
     // it is transparent, as readers of the merged image alone (viewers, texture loaders) expect.
     // A picture layer written without pixels in a streamed file gets a raw merged image that its
-    // block writes fill as they come. Without a picture the merged image is an opaque white
-    // placeholder. Set before save or beginSave.
+    // block writes fill as they come (white where none came). Without a picture the merged image is an opaque
+    // white placeholder. Set before save or beginSave.
     void setPictureLayer(int index) { pictureLayer_ = index; }
     int pictureLayer() const { return pictureLayer_; }
 
@@ -276,6 +277,8 @@ private:
     // Writes the band's filled columns (false when the file failed) and forgets it.
     bool flushBand(size_t index);
     bool flushBands();
+    // Writes white where no block reached the streamed merged image.
+    bool fillMergedGaps();
 
     int16_t channels_ = 3;
     int16_t depth_ = 8;
@@ -291,6 +294,8 @@ private:
     int pictureBlocks_ = -1;
     uint64_t mergedSamples_ = 0;
     std::vector<Band> bands_;  // in the order they were opened
+    // Per row of a streamed merged image: the column ranges written, sorted and apart.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> mergedFilled_;
     uint64_t bandClock_ = 0;
     uint64_t bandBytes_ = uint64_t{16} << 20, bandBudget_ = uint64_t{64} << 20;
     std::unique_ptr<vorn::out::atomicFile> output_;  // the streamed file
@@ -327,9 +332,6 @@ bool writeComposite(std::ostream& out, uint32_t width, uint32_t height, int chan
 // outside the layer), RLE, or raw when an encoded row could outgrow the 16-bit row lengths that
 // readers take. The row lengths are written after the rows, so one row is held at a time.
 bool writeMergedImage(std::ostream& out, const Layer& picture, uint32_t width, uint32_t height, bool psb);
-// The merged image of a picture to be written block by block: three raw white planes; `samples`
-// is where the first plane's samples begin.
-bool writeWhiteMergedImage(std::ostream& out, uint32_t width, uint32_t height, int depth, uint64_t& samples);
 // One row of one colour channel of the merged image: `count` pixels of four samples, the colour
 // at `colour` and the alpha at `alpha` within each, over white at the layer's opacity; big-endian
 // samples of the pixels' width into `out`.

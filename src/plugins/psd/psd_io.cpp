@@ -280,8 +280,14 @@ public:
     static bool mergedImage(Document& d, bool streamed, std::ostream& out) {
         const Layer* picture = d.picture();
         if (picture && picture->pixels()) return writeMergedImage(out, *picture, d.width_, d.height_, d.psb_);
-        if (picture && streamed && d.pictureBlocks_ >= 0)
-            return writeWhiteMergedImage(out, d.width_, d.height_, d.depth_, d.mergedSamples_);
+        if (picture && streamed && d.pictureBlocks_ >= 0) {
+            // Three raw planes left as a gap: the bands fill it, close() makes the rest white.
+            writeU16(out, Raw);
+            d.mergedSamples_ = position(out);
+            d.mergedFilled_.assign(d.height_, {});
+            seek(out, d.mergedSamples_ + 3 * static_cast<uint64_t>(d.width_) * d.height_ * (d.depth_ / 8));
+            return static_cast<bool>(out);
+        }
         d.pictureBlocks_ = -1;
         return writeComposite(out, d.width_, d.height_, d.channels_ > 0 ? d.channels_ : 3, Rle, d.depth_,
                               d.psb_);
@@ -292,6 +298,7 @@ public:
         d.streamedPlanes_.clear();
         d.pictureBlocks_ = -1;
         d.mergedSamples_ = 0;
+        d.mergedFilled_.clear();
         header(d, out);
         colorModeData(d, out);
         imageResources(d, out);
@@ -409,6 +416,66 @@ bool Document::flushBand(size_t index) {
             }
         if (length > 0 && !output_->write_at(at, from, length)) return false;
     }
+    if (band.planes == 7)
+        for (uint32_t r = 0; r < band.rows; ++r) {
+            auto& filled = mergedFilled_[band.y + r];
+            for (const auto& [first, last] : runs) filled.emplace_back(band.left + first, band.left + last);
+            std::sort(filled.begin(), filled.end());
+            size_t kept = 0;
+            for (const auto& run : filled) {
+                if (kept > 0 && run.first <= filled[kept - 1].second)
+                    filled[kept - 1].second = std::max(filled[kept - 1].second, run.second);
+                else
+                    filled[kept++] = run;
+            }
+            filled.resize(kept);
+        }
+    return true;
+}
+
+bool Document::fillMergedGaps() {
+    const uint64_t bytes = static_cast<uint64_t>(depth_ / 8);
+    const uint64_t plane = static_cast<uint64_t>(width_) * height_ * bytes;
+    // White: 0xFF samples, or the float 1.0 big-endian.
+    std::vector<unsigned char> white(size_t{1} << 20, 0xFF);
+    if (bytes == 4)
+        for (size_t i = 0; i < white.size(); i += 4) {
+            white[i] = 0x3F;
+            white[i + 1] = 0x80;
+            white[i + 2] = white[i + 3] = 0;
+        }
+    auto put = [&](uint64_t at, uint64_t length) {
+        for (uint64_t n = 0; length > 0; at += n, length -= n) {
+            n = std::min<uint64_t>(length, white.size());
+            if (!output_->write_at(at, white.data(), static_cast<size_t>(n))) return false;
+        }
+        return true;
+    };
+    for (uint64_t c = 0; c < 3; ++c) {
+        uint64_t at = 0, length = 0;
+        for (uint32_t y = 0; y < height_; ++y) {
+            uint32_t from = 0;
+            auto gap = [&](uint32_t first, uint32_t last) {
+                if (last <= first) return true;
+                const uint64_t o =
+                    mergedSamples_ + c * plane + (static_cast<uint64_t>(y) * width_ + first) * bytes;
+                if (length > 0 && at + length == o) {
+                    length += (last - first) * bytes;
+                    return true;
+                }
+                if (length > 0 && !put(at, length)) return false;
+                at = o;
+                length = (last - first) * bytes;
+                return true;
+            };
+            for (const auto& [first, last] : mergedFilled_[y]) {
+                if (!gap(from, first)) return false;
+                from = last;
+            }
+            if (!gap(from, width_)) return false;
+        }
+        if (length > 0 && !put(at, length)) return false;
+    }
     return true;
 }
 
@@ -517,8 +584,10 @@ void Document::writeBlock32Bit(const float* pixels, int blockWidth, int rows, in
 }
 
 bool Document::close() {
-    if (output_) flushBands();
+    if (output_ && flushBands() && mergedSamples_ != 0) fillMergedGaps();
     bands_.clear();
+    mergedFilled_.clear();
+    mergedFilled_.shrink_to_fit();
     layers_.clear();
     pictureBlocks_ = -1;
     mergedSamples_ = 0;

@@ -521,6 +521,47 @@ TEST(PsdWriter, StreamedMergedImageIsTheSameHoweverTheBlocksCame) {
         }
 }
 
+// Where no block came the streamed merged image is white, at 8 and 32 bits, also after its band
+// went to the file before it was complete.
+TEST(PsdWriter, StreamedMergedImageIsWhiteWhereNoBlockCame) {
+    for (const int depth : {8, 32})
+        for (const Limits& limits : kLimits) {
+            SCOPED_TRACE(std::to_string(depth) + " bits, " + limits.name);
+            Picture p(64, 32, depth, 4);
+            p.makeOpaque(0, 0, 0, 0);
+            const Arrival some{"two blocks", {}, [](uint32_t, uint32_t) {
+                                   return std::vector<Tile>{{8, 8, 16, 16}, {40, 0, 8, 32}};
+                               }};
+            const std::string b = streamed(p, some, limits, true, "white.psd");
+            const auto file = scratch("white_back.psd");
+            std::ofstream(file, std::ios::binary) << b;
+            auto back = Psd::Document::load(file.string(), Psd::LoadComposite);
+            ASSERT_TRUE(back && back->compositePixels());
+            const size_t bytes = static_cast<size_t>(depth / 8);
+            int wrong = 0;
+            for (uint32_t y = 0; y < 32; ++y)
+                for (uint32_t x = 0; x < 64; ++x) {
+                    const bool reached = (x >= 8 && x < 24 && y >= 8 && y < 24) || (x >= 40 && x < 48);
+                    // Read back: blue, green, red, alpha (8 bits); alpha, red, green, blue (32).
+                    const unsigned char* m = back->compositePixels() + (size_t{y} * 64 + x) * 4 * bytes;
+                    for (int c = 0; c < 3; ++c) {
+                        const unsigned char* got =
+                            m + static_cast<size_t>(depth == 8 ? 2 - c : 1 + c) * bytes;
+                        if (depth == 8) {
+                            const int want = reached ? *p.sample(size_t{y} * 64 + x, c) : 255;
+                            wrong += *got != want;
+                        } else {
+                            float want = 1.0f, value = 0.0f;
+                            if (reached) std::memcpy(&want, p.sample(size_t{y} * 64 + x, c), 4);
+                            std::memcpy(&value, got, 4);
+                            wrong += value != want;
+                        }
+                    }
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
 // Blocks for a group's index (no planes) or past the picture change nothing.
 TEST(PsdWriter, BlocksWithoutAPlaneAreIgnored) {
     const Picture p(64, 32, 8, 3);
