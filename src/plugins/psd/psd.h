@@ -200,8 +200,8 @@ public:
     // none). The merged image has no alpha channel, so the picture is composited over white where
     // it is transparent, as readers of the merged image alone (viewers, texture loaders) expect.
     // A picture layer written without pixels in a streamed file gets a raw merged image that its
-    // block writes fill as they come (white where none came). Without a picture the merged image is an opaque
-    // white placeholder. Set before save or beginSave.
+    // block writes fill as they come (white where none came). Without a picture the merged
+    // image is an opaque white placeholder. Set before save or beginSave.
     void setPictureLayer(int index) { pictureLayer_ = index; }
     int pictureLayer() const { return pictureLayer_; }
 
