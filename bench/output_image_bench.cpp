@@ -2,7 +2,8 @@
 // blocks (ms per image), the 8-bit conversion of 1920 x 1080 RGB pixels with the polynomial
 // power function (with and without counting the values a file cannot hold) against std::pow, and
 // the PSD driver: a 1920 x 1080 rendering saved whole at 8, 16 and 32 bits, and a 4096 x 2048
-// one streamed into its file at 8 bits (ms per file, blocks and save).
+// one streamed into its file at 8 bits (ms per file, blocks and save); the same streamed file
+// written by the document alone, with and without its merged image.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -142,6 +143,44 @@ void BM_PsdStreamed(benchmark::State& state) {
     psdFile(state, 4096, 2048);
 }
 BENCHMARK(BM_PsdStreamed)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The driver's streamed file without its driver, with (argument 1) and without the merged image
+// of its picture: the same 4096 x 2048 rendering converted as the driver converts 8-bit samples,
+// block by block into the document, then its close.
+void BM_PsdStreamedMergedImage(benchmark::State& state) {
+    constexpr int kWide = 4096, kHigh = 2048;
+    std::vector<float> values(static_cast<size_t>(kBlock) * kBlock * 4);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(0.0f, 1.2f);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = i % 4 == 3 ? 1.0f : value(rng);
+    std::vector<uint8_t> block(values.size());
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("output_image_bench_" + std::to_string(getpid()) + ".psd"))
+            .string();
+    for (auto _ : state) {
+        Psd::Document d(kWide, kHigh, 8, {{"rgba", 0, Psd::key("norm")}}, false);
+        if (state.range(0)) d.setPictureLayer(0);
+        if (!d.beginSave(file, Psd::Raw)) {
+            state.SkipWithError("cannot write");
+            break;
+        }
+        for (int y = 0; y < kHigh; y += kBlock)
+            for (int x = 0; x < kWide; x += kBlock) {
+                for (size_t i = 0; i < values.size(); ++i)
+                    block[i] = i % 4 == 3 ? vorn::out::psdDriver::coverage8(values[i])
+                                          : vorn::out::psdDriver::tone8(values[i], 1.0f, 1.0f / 2.2f);
+                d.writeBlock8Bit(block.data(), kBlock, kBlock, x, y, 0);
+            }
+        if (!d.close()) state.SkipWithError("cannot write");
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_PsdStreamedMergedImage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 }  // namespace
 

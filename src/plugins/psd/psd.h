@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vorn/atomic_file.h"
@@ -199,8 +200,8 @@ public:
     // none). The merged image has no alpha channel, so the picture is composited over white where
     // it is transparent, as readers of the merged image alone (viewers, texture loaders) expect.
     // A picture layer written without pixels in a streamed file gets a raw merged image that its
-    // block writes fill as they come. Without a picture the merged image is an opaque white
-    // placeholder. Set before save or beginSave.
+    // block writes fill as they come (white where none came). Without a picture the merged
+    // image is an opaque white placeholder. Set before save or beginSave.
     void setPictureLayer(int index) { pictureLayer_ = index; }
     int pictureLayer() const { return pictureLayer_; }
 
@@ -218,6 +219,12 @@ public:
     void writeBlock8Bit(const unsigned char* pixels, int blockWidth, int rows, int x, int y, int layerIndex);
     void writeBlock16Bit(const uint16_t* pixels, int blockWidth, int rows, int x, int y, int layerIndex);
     void writeBlock32Bit(const float* pixels, int blockWidth, int rows, int x, int y, int layerIndex);
+    // How much a streamed file's gathered rows may hold: bytes of one band (wider bands are cut
+    // into segments of columns) and of all open bands together; 16 and 64 MiB unless set.
+    void setBandLimits(uint64_t bandBytes, uint64_t budget) {
+        bandBytes_ = bandBytes;
+        bandBudget_ = budget;
+    }
     // Releases the layers, finishes a streamed file (false when it could not be completed) and
     // frees the merged pixels.
     bool close();
@@ -245,6 +252,34 @@ private:
     template <int Bytes, typename Sample>
     void writeBlock(const Sample* pixels, int blockWidth, int rows, int x, int y, int layerIndex);
 
+    // The rows of a streamed layer (and of the merged image, for the picture) that one row of
+    // blocks fills, gathered until every column of them has arrived and then written in one call
+    // per plane. A band wider than a bounded size is cut into segments of columns; the open bands
+    // together stay within a budget, beyond which the least recently filled one is written as far
+    // as it got. A later block over its pixels then opens it again, so the last block wins.
+    struct Band {
+        int layer = 0;
+        uint32_t y = 0, rows = 0, left = 0, columns = 0;
+        int planes = 0;  // the layer's four, then the merged image's three
+        // Plane by plane, row by row, big-endian; only filled columns are set.
+        std::unique_ptr<unsigned char[]> samples;
+        size_t bytes = 0;
+        // Every block so far opaque at full opacity: the merged image's planes are the layer's
+        // colour planes and are not filled.
+        bool opaque = true;
+        std::vector<uint8_t> covered;  // per column: a block has filled it
+        uint32_t coveredColumns = 0;
+        uint64_t used = 0;  // when a block last filled it
+    };
+    // The open band of these rows and columns, or a new one after older bands went to the file
+    // to make room (SIZE_MAX when the file failed).
+    size_t bandFor(int layer, uint32_t y, uint32_t rows, uint32_t left, uint32_t columns, int planes);
+    // Writes the band's filled columns (false when the file failed) and forgets it.
+    bool flushBand(size_t index);
+    bool flushBands();
+    // Writes white where no block reached the streamed merged image.
+    bool fillMergedGaps();
+
     int16_t channels_ = 3;
     int16_t depth_ = 8;
     uint32_t width_ = 0, height_ = 0;
@@ -252,11 +287,17 @@ private:
     std::vector<std::shared_ptr<Layer>> layers_;
     bool psb_ = false;
     std::vector<uint64_t> offsets_;
+    std::vector<bool> streamedPlanes_;  // per offset: a layer of the document's size
     int pictureLayer_ = -1;
     // In a streamed file whose picture is written block by block: the picture's place among the
     // layers written without pixels, and where the merged image's samples begin (0: not so).
     int pictureBlocks_ = -1;
     uint64_t mergedSamples_ = 0;
+    std::vector<Band> bands_;  // in the order they were opened
+    // Per row of a streamed merged image: the column ranges written, sorted and apart.
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> mergedFilled_;
+    uint64_t bandClock_ = 0;
+    uint64_t bandBytes_ = uint64_t{16} << 20, bandBudget_ = uint64_t{64} << 20;
     std::unique_ptr<vorn::out::atomicFile> output_;  // the streamed file
     std::vector<unsigned char> composite_;
     ResolutionInfo* resolution_ = nullptr;
@@ -291,9 +332,6 @@ bool writeComposite(std::ostream& out, uint32_t width, uint32_t height, int chan
 // outside the layer), RLE, or raw when an encoded row could outgrow the 16-bit row lengths that
 // readers take. The row lengths are written after the rows, so one row is held at a time.
 bool writeMergedImage(std::ostream& out, const Layer& picture, uint32_t width, uint32_t height, bool psb);
-// The merged image of a picture to be written block by block: three raw white planes; `samples`
-// is where the first plane's samples begin.
-bool writeWhiteMergedImage(std::ostream& out, uint32_t width, uint32_t height, int depth, uint64_t& samples);
 // One row of one colour channel of the merged image: `count` pixels of four samples, the colour
 // at `colour` and the alpha at `alpha` within each, over white at the layer's opacity; big-endian
 // samples of the pixels' width into `out`.

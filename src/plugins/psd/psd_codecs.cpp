@@ -387,17 +387,6 @@ bool writeMergedImage(std::ostream& out, const Layer& picture, uint32_t width, u
     return static_cast<bool>(out);
 }
 
-bool writeWhiteMergedImage(std::ostream& out, uint32_t width, uint32_t height, int depth, uint64_t& samples) {
-    writeU16(out, Raw);
-    samples = static_cast<uint64_t>(out.tellp());
-    const int b = depth / 8;
-    std::vector<unsigned char> row(static_cast<size_t>(width) * b);
-    fill_white(row.data(), width, b);
-    for (uint64_t r = 0; r < 3ull * height; ++r)
-        out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
-    return static_cast<bool>(out);
-}
-
 void interleavePlanes(int depth, unsigned char* out, const unsigned char* alpha, const unsigned char* red,
                       const unsigned char* green, const unsigned char* blue, uint32_t width,
                       uint32_t height) {

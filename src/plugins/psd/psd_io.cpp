@@ -1,11 +1,15 @@
 // Reading and writing PSD and PSB files.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <streambuf>
+#include <type_traits>
 
 #include "psd.h"
 #include "vorn/messages.h"
@@ -29,9 +33,6 @@ uint64_t position(std::ostream& out) {
 }
 void seek(std::ostream& out, uint64_t at) {
     out.seekp(static_cast<std::streamoff>(at));
-}
-void seek_end(std::ostream& out) {
-    out.seekp(0, std::ios::end);
 }
 
 std::u16string to_utf16(const std::string& utf8) {
@@ -215,6 +216,7 @@ public:
             } else {
                 if (&layer == d.picture()) d.pictureBlocks_ = static_cast<int>(d.offsets_.size());
                 d.offsets_.push_back(position(out));
+                d.streamedPlanes_.push_back(w == d.width_ && h == d.height_);
                 ok = writeLayerChannels(out, nullptr, w, h, b, 4, lengths, Raw, d.psb_) && ok;
             }
             const uint64_t end = position(out);
@@ -234,8 +236,9 @@ public:
         const uint64_t at = position(out);
         writeLength(out, 0, d.psb_);
         writeU16(out, static_cast<uint16_t>(d.layers_.size()));
+        // The list ends where it left the stream: after the last layer's channels, which in a
+        // streamed file may be a gap that no byte reached yet (the file's end lies before it).
         const bool ok = layerList(d, compression, out);
-        seek_end(out);
         const uint64_t end = position(out);
         seek(out, at);
         writeLength(out, end - at - (d.psb_ ? 8 : 4), d.psb_);
@@ -254,7 +257,6 @@ public:
         if (d.depth_ == 8) {
             writeU16(out, static_cast<uint16_t>(d.layers_.size()));
             ok = layerList(d, compression, out);
-            seek_end(out);
         }
         uint64_t written = position(out) - info;
         if (written % 2) {
@@ -265,7 +267,6 @@ public:
         const uint64_t global = position(out);
         if (d.depth_ == 32) ok = layerBlock(d, key("Lr32"), compression, out) && ok;
         if (d.depth_ == 16) ok = layerBlock(d, key("Lr16"), compression, out) && ok;
-        seek_end(out);
         const uint64_t end = position(out);
         seek(out, at);
         writeLength(out, (wide ? 8 : 4) + written + 4 + (end - global), wide);
@@ -279,8 +280,14 @@ public:
     static bool mergedImage(Document& d, bool streamed, std::ostream& out) {
         const Layer* picture = d.picture();
         if (picture && picture->pixels()) return writeMergedImage(out, *picture, d.width_, d.height_, d.psb_);
-        if (picture && streamed && d.pictureBlocks_ >= 0)
-            return writeWhiteMergedImage(out, d.width_, d.height_, d.depth_, d.mergedSamples_);
+        if (picture && streamed && d.pictureBlocks_ >= 0) {
+            // Three raw planes left as a gap: the bands fill it, close() makes the rest white.
+            writeU16(out, Raw);
+            d.mergedSamples_ = position(out);
+            d.mergedFilled_.assign(d.height_, {});
+            seek(out, d.mergedSamples_ + 3 * static_cast<uint64_t>(d.width_) * d.height_ * (d.depth_ / 8));
+            return static_cast<bool>(out);
+        }
         d.pictureBlocks_ = -1;
         return writeComposite(out, d.width_, d.height_, d.channels_ > 0 ? d.channels_ : 3, Rle, d.depth_,
                               d.psb_);
@@ -288,8 +295,10 @@ public:
 
     static bool whole(Document& d, int compression, bool streamed, std::ostream& out) {
         d.offsets_.clear();
+        d.streamedPlanes_.clear();
         d.pictureBlocks_ = -1;
         d.mergedSamples_ = 0;
+        d.mergedFilled_.clear();
         header(d, out);
         colorModeData(d, out);
         imageResources(d, out);
@@ -332,6 +341,150 @@ bool Document::beginSave(const std::string& path, int compression) {
     return true;
 }
 
+size_t Document::bandFor(int layer, uint32_t y, uint32_t rows, uint32_t left, uint32_t columns, int planes) {
+    for (size_t i = 0; i < bands_.size(); ++i)
+        if (bands_[i].layer == layer && bands_[i].y == y && bands_[i].rows == rows && bands_[i].left == left)
+            return i;
+    const uint64_t bytes = static_cast<uint64_t>(rows) * columns * planes * (depth_ / 8);
+    uint64_t open = 0;
+    for (const Band& b : bands_) open += b.bytes;
+    while (!bands_.empty() && open + bytes > bandBudget_) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < bands_.size(); ++i)
+            if (bands_[i].used < bands_[oldest].used) oldest = i;
+        open -= bands_[oldest].bytes;
+        if (!flushBand(oldest)) return SIZE_MAX;
+    }
+    Band band;
+    band.layer = layer;
+    band.y = y;
+    band.rows = rows;
+    band.left = left;
+    band.columns = columns;
+    band.planes = planes;
+    band.bytes = static_cast<size_t>(bytes);
+    band.samples.reset(new unsigned char[band.bytes]);
+    band.covered.assign(columns, 0);
+    bands_.push_back(std::move(band));
+    return bands_.size() - 1;
+}
+
+bool Document::flushBand(size_t index) {
+    const Band band = std::move(bands_[index]);
+    bands_.erase(bands_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!output_ || output_->failed()) return false;
+    const uint64_t bytes = static_cast<uint64_t>(depth_ / 8);
+    // The filled columns, the same in every row of the band.
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+    for (uint32_t c = 0; c < band.columns;) {
+        if (!band.covered[c]) {
+            ++c;
+            continue;
+        }
+        const uint32_t first = c;
+        while (c < band.columns && band.covered[c]) ++c;
+        runs.emplace_back(first, c);
+    }
+    const uint64_t layerPlane = static_cast<uint64_t>(width_) * height_ * bytes + 2;
+    const uint64_t mergedPlane = static_cast<uint64_t>(width_) * height_ * bytes;
+    const uint64_t origin = offsets_[static_cast<size_t>(band.layer)];
+    const size_t planeBytes = static_cast<size_t>(band.rows) * band.columns * bytes;
+    for (int p = 0; p < band.planes; ++p) {
+        const uint64_t start =
+            (p < 4 ? origin + p * layerPlane + 2 : mergedSamples_ + (p - 4) * mergedPlane) +
+            (static_cast<uint64_t>(band.y) * width_ + band.left) * bytes;
+        // The merged image of opaque blocks is their colour planes.
+        const int plane = p >= 4 && band.opaque ? p - 3 : p;
+        const unsigned char* source = band.samples.get() + static_cast<size_t>(plane) * planeBytes;
+        // Runs that meet in the file and in the band (whole rows) go out in one write.
+        uint64_t at = 0;
+        const unsigned char* from = nullptr;
+        size_t length = 0;
+        for (uint32_t r = 0; r < band.rows; ++r)
+            for (const auto& [first, last] : runs) {
+                const uint64_t o = start + (static_cast<uint64_t>(r) * width_ + first) * bytes;
+                const unsigned char* s = source + (static_cast<size_t>(r) * band.columns + first) * bytes;
+                const size_t n = static_cast<size_t>((last - first) * bytes);
+                if (length > 0 && at + length == o && from + length == s) {
+                    length += n;
+                    continue;
+                }
+                if (length > 0 && !output_->write_at(at, from, length)) return false;
+                at = o;
+                from = s;
+                length = n;
+            }
+        if (length > 0 && !output_->write_at(at, from, length)) return false;
+    }
+    if (band.planes == 7)
+        for (uint32_t r = 0; r < band.rows; ++r) {
+            auto& filled = mergedFilled_[band.y + r];
+            for (const auto& [first, last] : runs) filled.emplace_back(band.left + first, band.left + last);
+            std::sort(filled.begin(), filled.end());
+            size_t kept = 0;
+            for (const auto& run : filled) {
+                if (kept > 0 && run.first <= filled[kept - 1].second)
+                    filled[kept - 1].second = std::max(filled[kept - 1].second, run.second);
+                else
+                    filled[kept++] = run;
+            }
+            filled.resize(kept);
+        }
+    return true;
+}
+
+bool Document::fillMergedGaps() {
+    const uint64_t bytes = static_cast<uint64_t>(depth_ / 8);
+    const uint64_t plane = static_cast<uint64_t>(width_) * height_ * bytes;
+    // White: 0xFF samples, or the float 1.0 big-endian.
+    std::vector<unsigned char> white(size_t{1} << 20, 0xFF);
+    if (bytes == 4)
+        for (size_t i = 0; i < white.size(); i += 4) {
+            white[i] = 0x3F;
+            white[i + 1] = 0x80;
+            white[i + 2] = white[i + 3] = 0;
+        }
+    auto put = [&](uint64_t at, uint64_t length) {
+        for (uint64_t n = 0; length > 0; at += n, length -= n) {
+            n = std::min<uint64_t>(length, white.size());
+            if (!output_->write_at(at, white.data(), static_cast<size_t>(n))) return false;
+        }
+        return true;
+    };
+    for (uint64_t c = 0; c < 3; ++c) {
+        uint64_t at = 0, length = 0;
+        for (uint32_t y = 0; y < height_; ++y) {
+            uint32_t from = 0;
+            auto gap = [&](uint32_t first, uint32_t last) {
+                if (last <= first) return true;
+                const uint64_t o =
+                    mergedSamples_ + c * plane + (static_cast<uint64_t>(y) * width_ + first) * bytes;
+                if (length > 0 && at + length == o) {
+                    length += (last - first) * bytes;
+                    return true;
+                }
+                if (length > 0 && !put(at, length)) return false;
+                at = o;
+                length = (last - first) * bytes;
+                return true;
+            };
+            for (const auto& [first, last] : mergedFilled_[y]) {
+                if (!gap(from, first)) return false;
+                from = last;
+            }
+            if (!gap(from, width_)) return false;
+        }
+        if (length > 0 && !put(at, length)) return false;
+    }
+    return true;
+}
+
+bool Document::flushBands() {
+    bool ok = true;
+    while (!bands_.empty()) ok = flushBand(0) && ok;
+    return ok;
+}
+
 template <int Bytes, typename Sample>
 void Document::writeBlock(const Sample* pixels, int blockWidth, int rows, int x, int y, int layerIndex) {
     // After a failed write (reported then) the file will not be completed: no more writes.
@@ -340,37 +493,82 @@ void Document::writeBlock(const Sample* pixels, int blockWidth, int rows, int x,
         return;
     if (x < 0 || y < 0 || blockWidth <= 0 || rows <= 0) return;
     if (static_cast<uint64_t>(x) + blockWidth > width_ || static_cast<uint64_t>(y) + rows > height_) return;
-    const uint64_t origin = offsets_[static_cast<size_t>(layerIndex)];
-    const uint64_t plane = static_cast<uint64_t>(width_) * height_ * Bytes + 2;
-    static constexpr int kChannel[4] = {0, 3, 2, 1};
-    static constexpr int kComponent[4] = {3, 2, 1, 0};
-    std::vector<char> row(static_cast<size_t>(blockWidth) * Bytes);
-    for (int pass = 0; pass < 4; ++pass) {
-        for (int j = 0; j < rows; ++j) {
-            const Sample* source = pixels + static_cast<size_t>(j) * blockWidth * 4;
-            for (int i = 0; i < blockWidth; ++i) {
-                unsigned char bytes[Bytes];
-                std::memcpy(bytes, &source[i * 4 + kComponent[pass]], Bytes);
-                for (int b = 0; b < Bytes; ++b)
-                    row[static_cast<size_t>(i) * Bytes + b] = static_cast<char>(bytes[Bytes - 1 - b]);
-            }
-            const uint64_t at = origin + kChannel[pass] * plane + 2 +
-                                ((static_cast<uint64_t>(y) + j) * width_ + static_cast<uint64_t>(x)) * Bytes;
-            if (!output_->write_at(at, row.data(), row.size())) return;
+    // Only a layer of the document's size has planes for blocks (a group's have no pixels).
+    if (!streamedPlanes_[static_cast<size_t>(layerIndex)]) return;
+    const int planes = layerIndex == pictureBlocks_ && mergedSamples_ != 0 ? 7 : 4;
+    const auto top = static_cast<uint32_t>(y), height = static_cast<uint32_t>(rows);
+    const auto x0 = static_cast<uint32_t>(x), x1 = x0 + static_cast<uint32_t>(blockWidth);
+    // A band of other rows over these pixels holds older ones: it goes to the file first.
+    for (size_t i = 0; i < bands_.size();) {
+        const Band& b = bands_[i];
+        const bool older = b.layer == layerIndex && (b.y != top || b.rows != height) && b.y < top + height &&
+                           top < b.y + b.rows && b.left < x1 && x0 < b.left + b.columns;
+        if (!older) {
+            ++i;
+        } else if (!flushBand(i)) {
+            return;
         }
     }
-    if (layerIndex != pictureBlocks_ || mergedSamples_ == 0) return;
-    // The same rows of the merged image: red, green and blue over white.
-    const uint8_t opacity = picture() ? picture()->opacity : 255;
-    const uint64_t mergedPlane = static_cast<uint64_t>(width_) * height_ * Bytes;
-    for (int c = 0; c < 3; ++c)
-        for (int j = 0; j < rows; ++j) {
-            mergedRow(pixels + static_cast<size_t>(j) * blockWidth * 4, static_cast<size_t>(blockWidth), c, 3,
-                      opacity, reinterpret_cast<unsigned char*>(row.data()));
-            const uint64_t at = mergedSamples_ + c * mergedPlane +
-                                ((static_cast<uint64_t>(y) + j) * width_ + static_cast<uint64_t>(x)) * Bytes;
-            if (!output_->write_at(at, row.data(), row.size())) return;
+    const uint64_t perColumn = static_cast<uint64_t>(height) * planes * Bytes;
+    const auto segment = static_cast<uint32_t>(
+        perColumn * width_ <= bandBytes_ ? width_ : std::max<uint64_t>(1, bandBytes_ / perColumn));
+    // Each plane's samples in file order: alpha, red, green, blue, from the block's red, green,
+    // blue, alpha.
+    static constexpr int kComponent[4] = {3, 0, 1, 2};
+    const uint8_t opacity = planes == 7 && picture() ? picture()->opacity : 255;
+    for (uint32_t left = x0 / segment * segment; left < x1; left += segment) {
+        const uint32_t columns = std::min(segment, width_ - left);
+        const size_t index = bandFor(layerIndex, top, height, left, columns, planes);
+        if (index == SIZE_MAX) return;
+        Band& band = bands_[index];
+        band.used = ++bandClock_;
+        const uint32_t from = std::max(x0, left), to = std::min(x1, left + columns);
+        const size_t count = to - from;
+        const size_t planeBytes = static_cast<size_t>(height) * columns * Bytes;
+        for (int p = 0; p < 4; ++p)
+            for (uint32_t j = 0; j < height; ++j) {
+                const Sample* source = pixels + (static_cast<size_t>(j) * blockWidth + (from - x0)) * 4;
+                unsigned char* out = band.samples.get() + static_cast<size_t>(p) * planeBytes +
+                                     (static_cast<size_t>(j) * columns + (from - left)) * Bytes;
+                for (size_t i = 0; i < count; ++i) {
+                    unsigned char bytes[Bytes];
+                    std::memcpy(bytes, &source[i * 4 + kComponent[p]], Bytes);
+                    for (int b = 0; b < Bytes; ++b) out[i * Bytes + b] = bytes[Bytes - 1 - b];
+                }
+            }
+        if (planes == 7) {
+            bool opaque = opacity == 255;
+            for (uint32_t j = 0; j < height && opaque; ++j) {
+                const Sample* source = pixels + (static_cast<size_t>(j) * blockWidth + (from - x0)) * 4;
+                for (size_t i = 0; i < count; ++i) {
+                    if constexpr (std::is_same_v<Sample, float>)
+                        opaque = opaque && source[i * 4 + 3] >= 1.0f;
+                    else
+                        opaque = opaque && source[i * 4 + 3] == std::numeric_limits<Sample>::max();
+                }
+            }
+            if (band.opaque && !opaque) {
+                // From here on the merged image's planes are its own: the colour of the blocks
+                // so far (opaque), then red, green and blue over white.
+                for (int c = 0; c < 3; ++c)
+                    std::memcpy(band.samples.get() + static_cast<size_t>(4 + c) * planeBytes,
+                                band.samples.get() + static_cast<size_t>(1 + c) * planeBytes, planeBytes);
+                band.opaque = false;
+            }
+            if (!band.opaque)
+                for (int c = 0; c < 3; ++c)
+                    for (uint32_t j = 0; j < height; ++j)
+                        mergedRow(pixels + (static_cast<size_t>(j) * blockWidth + (from - x0)) * 4, count, c,
+                                  3, opacity,
+                                  band.samples.get() + static_cast<size_t>(4 + c) * planeBytes +
+                                      (static_cast<size_t>(j) * columns + (from - left)) * Bytes);
         }
+        for (uint32_t c = from; c < to; ++c) {
+            band.coveredColumns += band.covered[c - left] ? 0 : 1;
+            band.covered[c - left] = 1;
+        }
+        if (band.coveredColumns == columns && !flushBand(index)) return;
+    }
 }
 
 void Document::writeBlock8Bit(const unsigned char* pixels, int blockWidth, int rows, int x, int y,
@@ -386,6 +584,10 @@ void Document::writeBlock32Bit(const float* pixels, int blockWidth, int rows, in
 }
 
 bool Document::close() {
+    if (output_ && flushBands() && mergedSamples_ != 0) fillMergedGaps();
+    bands_.clear();
+    mergedFilled_.clear();
+    mergedFilled_.shrink_to_fit();
     layers_.clear();
     pictureBlocks_ = -1;
     mergedSamples_ = 0;

@@ -309,6 +309,74 @@ TEST(PsdDriver, StreamedFileFilledBlockByBlock) {
         << "a streamed file has its profile too";
 }
 
+// A streamed file holds the same bytes however the rendering's blocks came: in order, out of
+// order, and after an earlier pass of other values over half of them (two layers, the top one
+// the merged image's picture, partly transparent).
+TEST(PsdDriver, StreamedFileIsTheSameHoweverItsBlocksCame) {
+    PsdSession s(5);
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    vorn_output_layers_add(s.scene, layer("rgb", 0, 3, 1));
+    vorn_output_layers_add(s.scene, layer("rgba", 0, 4, 2));
+    const int stride = s.scene->options.floats_per_pixel;
+    constexpr int kW = 4001, kH = 70, kSide = 32;
+    struct Tile {
+        int x, y;
+    };
+    std::vector<Tile> tiles;
+    for (int y = 0; y < kH; y += kSide)
+        for (int x = 0; x < kW; x += kSide) tiles.push_back({x, y});
+    auto shuffled = [&](uint32_t seed) {
+        std::vector<Tile> t = tiles;
+        for (size_t i = t.size(); i > 1; --i) {
+            seed = seed * 1664525u + 1013904223u;
+            std::swap(t[i - 1], t[(seed >> 8) % i]);
+        }
+        return t;
+    };
+    auto send = [&](psdDriver& d, const Tile& t, float shift) {
+        const int w = std::min(kSide, kW - t.x), h = std::min(kSide, kH - t.y);
+        Block b(t.x, t.y, w, h, stride);
+        for (int i = 0; i < w * h; ++i) {
+            const int x = t.x + i % w, y = t.y + i / w;
+            float* v = b.pixel(i);
+            v[0] = static_cast<float>((x * 7 + y * 3) % 256) / 255.0f + shift;
+            v[1] = static_cast<float>((x + y * 11) % 256) / 255.0f;
+            v[2] = static_cast<float>((x * 5) % 256) / 255.0f;
+            v[3] = (x + y) % 5 == 0 ? 0.5f : 1.0f;
+        }
+        d.output_block(b.get());
+    };
+    std::vector<unsigned char> files[3];
+    for (int run = 0; run < 3; ++run) {
+        const std::string file = dir.file(("run" + std::to_string(run) + ".psd").c_str());
+        psdDriver d(8);
+        ASSERT_TRUE(d.init(s.scene, kW, kH, 1.0f, file.c_str(), 0, 4));
+        ASSERT_TRUE(d.streaming());
+        if (run == 2) {
+            std::vector<Tile> half = shuffled(3);
+            half.resize(half.size() / 2);
+            for (const Tile& t : half) send(d, t, 0.25f);
+        }
+        for (const Tile& t : run == 0 ? tiles : shuffled(run == 1 ? 7u : 8u)) send(d, t, 0.0f);
+        d.exit(s.scene);
+        files[run] = file_bytes(file);
+    }
+    ASSERT_FALSE(files[0].empty());
+    EXPECT_TRUE(files[1] == files[0]) << "out of order";
+    EXPECT_TRUE(files[2] == files[0]) << "after an earlier pass";
+    auto back = Psd::Document::load(dir.file("run0.psd"), Psd::LoadAll);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->layers().size(), 2u);
+    const auto* p = static_cast<const unsigned char*>(back->layers()[1]->pixels());
+    const unsigned char* m = back->compositePixels();
+    ASSERT_TRUE(p && m);
+    // Pixel (1, 0): opaque; blue, green, red, alpha in both.
+    EXPECT_EQ(p[4 + 2], 7);
+    EXPECT_EQ(p[4 + 3], 255);
+    EXPECT_EQ(m[4 + 2], 7) << "the merged image of an opaque pixel is its colour";
+}
+
 }  // namespace
 
 namespace {

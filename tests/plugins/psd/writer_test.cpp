@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -284,6 +287,300 @@ TEST(PsdWriter, ThePictureLayerIsTheMergedImageOverWhite) {
         EXPECT_EQ(at(0, 0), (std::vector<int>{255, 255, 255, 255})) << "no block reached it";
         EXPECT_EQ(at(31, 20), (std::vector<int>{255, 255, 255, 255}));
     }
+}
+
+// A picture of noise, red, green, blue, alpha per pixel, as samples of the document's depth (32
+// bits: floats of 0 to 1.5), and the blocks that write it into a streamed document.
+struct Picture {
+    uint32_t width = 0, height = 0;
+    int depth = 8;
+    std::vector<unsigned char> bytes;  // native samples, four per pixel
+
+    Picture(uint32_t w, uint32_t h, int d, uint32_t seed) : width(w), height(h), depth(d) {
+        const size_t samples = static_cast<size_t>(w) * h * 4;
+        bytes.resize(samples * static_cast<size_t>(d / 8));
+        uint32_t v = seed;
+        for (size_t i = 0; i < samples; ++i) {
+            v = v * 1664525u + 1013904223u;
+            if (d == 8) {
+                bytes[i] = static_cast<unsigned char>(v >> 24);
+            } else if (d == 16) {
+                const auto s = static_cast<uint16_t>(v >> 16);
+                std::memcpy(&bytes[i * 2], &s, 2);
+            } else {
+                const float f = static_cast<float>(v >> 8) / 16777216.0f * 1.5f;
+                std::memcpy(&bytes[i * 4], &f, 4);
+            }
+        }
+    }
+    // Alpha full except in the rectangle of the given pixels (none: opaque everywhere).
+    void makeOpaque(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                if (x >= x0 && x < x1 && y >= y0 && y < y1) continue;
+                unsigned char* a = &bytes[((size_t{y} * width + x) * 4 + 3) * static_cast<size_t>(depth / 8)];
+                const float one = 1.0f;
+                if (depth == 32)
+                    std::memcpy(a, &one, 4);
+                else
+                    std::memset(a, 0xFF, static_cast<size_t>(depth / 8));
+            }
+    }
+    const unsigned char* sample(size_t pixel, int component) const {
+        return &bytes[(pixel * 4 + static_cast<size_t>(component)) * static_cast<size_t>(depth / 8)];
+    }
+
+    // The block of w x h pixels at (x, y) into the document's layer.
+    void put(Psd::Document& d, int layer, uint32_t x, uint32_t y, uint32_t w, uint32_t h) const {
+        const size_t b = static_cast<size_t>(depth / 8);
+        std::vector<unsigned char> block(static_cast<size_t>(w) * h * 4 * b);
+        for (uint32_t j = 0; j < h; ++j)
+            std::memcpy(&block[static_cast<size_t>(j) * w * 4 * b], sample((y + j) * size_t{width} + x, 0),
+                        w * 4 * b);
+        const int bx = static_cast<int>(x), by = static_cast<int>(y), bw = static_cast<int>(w),
+                  bh = static_cast<int>(h);
+        if (depth == 8) d.writeBlock8Bit(block.data(), bw, bh, bx, by, layer);
+        if (depth == 16)
+            d.writeBlock16Bit(reinterpret_cast<const uint16_t*>(block.data()), bw, bh, bx, by, layer);
+        if (depth == 32)
+            d.writeBlock32Bit(reinterpret_cast<const float*>(block.data()), bw, bh, bx, by, layer);
+    }
+
+    // The picture as one layer with pixels, in the layer's memory order (8 and 16 bits blue,
+    // green, red, alpha; 32 bits alpha, red, green, blue).
+    bool addTo(Psd::Document& d) const {
+        const size_t b = static_cast<size_t>(depth / 8), pixels = static_cast<size_t>(width) * height;
+        auto* buffer = new unsigned char[pixels * 4 * b];
+        static constexpr int k8[4] = {2, 1, 0, 3}, k32[4] = {3, 0, 1, 2};
+        for (size_t p = 0; p < pixels; ++p)
+            for (int c = 0; c < 4; ++c)
+                std::memcpy(buffer + (p * 4 + static_cast<size_t>(c)) * b,
+                            sample(p, depth == 32 ? k32[c] : k8[c]), b);
+        const auto w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+        if (depth == 8) return d.addLayer8Bit(buffer, w, h, 0, 0, "noise", 255, true);
+        if (depth == 16) return d.addLayer16Bit(buffer, w, h, 0, 0, "noise", 255, true);
+        return d.addLayer32Bit(buffer, w, h, 0, 0, "noise", 255, true);
+    }
+};
+
+struct Tile {
+    uint32_t x, y, w, h;
+};
+
+// Where two files first differ (their common length when one is a prefix of the other); -1:
+// nowhere.
+int64_t first_difference(const std::string& a, const std::string& b) {
+    if (a == b) return -1;
+    const auto at = std::mismatch(
+        a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())), b.begin());
+    return at.first - a.begin();
+}
+
+// The tiles of a grid of w x h blocks over the picture, row by row (edge blocks cut).
+std::vector<Tile> grid(uint32_t width, uint32_t height, uint32_t w, uint32_t h) {
+    std::vector<Tile> tiles;
+    for (uint32_t y = 0; y < height; y += h)
+        for (uint32_t x = 0; x < width; x += w)
+            tiles.push_back({x, y, std::min(w, width - x), std::min(h, height - y)});
+    return tiles;
+}
+
+std::vector<Tile> shuffled(std::vector<Tile> tiles, uint32_t seed) {
+    uint32_t v = seed;
+    for (size_t i = tiles.size(); i > 1; --i) {
+        v = v * 1664525u + 1013904223u;
+        std::swap(tiles[i - 1], tiles[(v >> 8) % i]);
+    }
+    return tiles;
+}
+
+// How the blocks arrive: an earlier pass of other pixels (none: empty), then the picture.
+struct Arrival {
+    const char* name;
+    std::function<std::vector<Tile>(uint32_t, uint32_t)> earlier, final;
+};
+
+const std::vector<Arrival>& arrivals() {
+    static const std::vector<Arrival> list = {
+        {"in order", {}, [](uint32_t w, uint32_t h) { return grid(w, h, 32, 32); }},
+        {"out of order", {}, [](uint32_t w, uint32_t h) { return shuffled(grid(w, h, 32, 32), 9); }},
+        {"repeated", [](uint32_t w, uint32_t h) { return shuffled(grid(w, h, 32, 32), 3); },
+         [](uint32_t w, uint32_t h) { return shuffled(grid(w, h, 32, 32), 4); }},
+        {"half a pass, then other block sizes",
+         [](uint32_t w, uint32_t h) {
+             std::vector<Tile> t = shuffled(grid(w, h, 16, 48), 5);
+             t.resize(t.size() / 2);
+             return t;
+         },
+         [](uint32_t w, uint32_t h) {
+             std::vector<Tile> t = grid(w, h, 24, 40);
+             std::reverse(t.begin(), t.end());
+             return t;
+         }},
+    };
+    return list;
+}
+
+// Limits of the gathered rows: the default ones, and bands of at most 1600 pixels (segments of
+// 33 to 50 columns for these blocks) of which at most three are open.
+struct Limits {
+    const char* name;
+    uint64_t pixels, open;  // 0: the defaults
+};
+constexpr Limits kLimits[] = {{"default limits", 0, 0}, {"small limits", 1600, 3}};
+
+std::string streamed(const Picture& p, const Arrival& a, const Limits& limits, bool picture,
+                     const std::string& name, const Picture* earlier = nullptr) {
+    Psd::Document d(p.width, p.height, p.depth, {{"noise", 0, Psd::key("norm")}}, false);
+    if (picture) d.setPictureLayer(0);
+    if (limits.pixels > 0) {
+        const uint64_t band = limits.pixels * (picture ? 7 : 4) * static_cast<uint64_t>(p.depth / 8);
+        d.setBandLimits(band, limits.open * band);
+    }
+    const auto file = scratch(name);
+    if (!d.beginSave(file.string(), Psd::Raw)) return {};
+    if (a.earlier) {
+        const Picture noise(p.width, p.height, p.depth, 99);
+        const Picture& other = earlier ? *earlier : noise;
+        for (const Tile& t : a.earlier(p.width, p.height)) other.put(d, 0, t.x, t.y, t.w, t.h);
+    }
+    for (const Tile& t : a.final(p.width, p.height)) p.put(d, 0, t.x, t.y, t.w, t.h);
+    if (!d.close()) return {};
+    const std::string b = bytes_of(file);
+    std::filesystem::remove(file);
+    return b;
+}
+
+// A streamed document holds the bytes of the same picture written whole, whatever the order of
+// its blocks, their sizes and repeats, at every depth, with all its rows gathered or only a few
+// segments at a time.
+TEST(PsdWriter, StreamedBlocksMakeTheBytesOfTheWholeFile) {
+    for (const int depth : {8, 16, 32}) {
+        const Picture p(200, 150, depth, 1);
+        Psd::Document whole(p.width, p.height, depth, false);
+        ASSERT_TRUE(p.addTo(whole));
+        const auto file = scratch("whole_noise.psd");
+        ASSERT_TRUE(whole.save(file.string(), Psd::Raw));
+        const std::string expected = bytes_of(file);
+        for (const Arrival& a : arrivals())
+            for (const Limits& limits : kLimits) {
+                SCOPED_TRACE(std::to_string(depth) + " bits, " + a.name + ", " + limits.name);
+                const std::string b = streamed(p, a, limits, false, "streamed_noise.psd");
+                EXPECT_EQ(b.size(), expected.size());
+                EXPECT_EQ(first_difference(b, expected), -1);
+            }
+    }
+}
+
+// With the picture's merged image: the layer and the merged image the same however the blocks
+// came, the merged image the one of the picture written whole (read back: the whole file's is
+// RLE). Pictures of noise, opaque ones (whose merged image is their colour), opaque ones but for
+// a rectangle, after an earlier pass of noise or of opaque pixels.
+TEST(PsdWriter, StreamedMergedImageIsTheSameHoweverTheBlocksCame) {
+    enum Alpha { Noise, Opaque, OpaqueButARectangle };
+    for (const int depth : {8, 16, 32})
+        for (const Alpha alpha : {Noise, Opaque, OpaqueButARectangle}) {
+            Picture p(200, 150, depth, 2);
+            if (alpha == Opaque) p.makeOpaque(0, 0, 0, 0);
+            if (alpha == OpaqueButARectangle) p.makeOpaque(70, 50, 90, 75);
+            Picture opaqueEarlier(200, 150, depth, 98);
+            opaqueEarlier.makeOpaque(0, 0, 0, 0);
+            const std::string reference = streamed(p, arrivals()[0], kLimits[0], true, "merged_in_order.psd");
+            ASSERT_FALSE(reference.empty());
+            for (const Arrival& a : arrivals())
+                for (const Limits& limits : kLimits)
+                    for (const Picture* earlier : {static_cast<const Picture*>(nullptr),
+                                                   static_cast<const Picture*>(&opaqueEarlier)}) {
+                        if (!a.earlier && earlier) continue;
+                        SCOPED_TRACE(std::to_string(depth) + " bits, alpha " + std::to_string(alpha) + ", " +
+                                     a.name + ", " + limits.name + (earlier ? ", opaque earlier" : ""));
+                        EXPECT_EQ(
+                            first_difference(streamed(p, a, limits, true, "merged.psd", earlier), reference),
+                            -1);
+                    }
+            Psd::Document whole(p.width, p.height, depth, false);
+            ASSERT_TRUE(p.addTo(whole));
+            whole.setPictureLayer(0);
+            const auto file = scratch("merged_whole.psd");
+            ASSERT_TRUE(whole.save(file.string(), Psd::Raw));
+            const std::string expected = bytes_of(file);
+            EXPECT_EQ(first_difference(reference.substr(0, merged_section(reference)),
+                                       expected.substr(0, merged_section(expected))),
+                      -1)
+                << "the layers";
+            if (depth == 16) continue;  // the reader takes 8 and 32-bit files
+            const auto streamedFile = scratch("merged_streamed.psd");
+            std::ofstream(streamedFile, std::ios::binary) << reference;
+            auto a = Psd::Document::load(file.string(), Psd::LoadComposite);
+            auto b = Psd::Document::load(streamedFile.string(), Psd::LoadComposite);
+            ASSERT_TRUE(a && b);
+            ASSERT_TRUE(a->compositePixels() && b->compositePixels());
+            EXPECT_EQ(
+                std::memcmp(a->compositePixels(), b->compositePixels(), size_t{200} * 150 * 4 * (depth / 8)),
+                0);
+        }
+}
+
+// Where no block came the streamed merged image is white, at 8 and 32 bits, also after its band
+// went to the file before it was complete.
+TEST(PsdWriter, StreamedMergedImageIsWhiteWhereNoBlockCame) {
+    for (const int depth : {8, 32})
+        for (const Limits& limits : kLimits) {
+            SCOPED_TRACE(std::to_string(depth) + " bits, " + limits.name);
+            Picture p(64, 32, depth, 4);
+            p.makeOpaque(0, 0, 0, 0);
+            const Arrival some{"two blocks", {}, [](uint32_t, uint32_t) {
+                                   return std::vector<Tile>{{8, 8, 16, 16}, {40, 0, 8, 32}};
+                               }};
+            const std::string b = streamed(p, some, limits, true, "white.psd");
+            const auto file = scratch("white_back.psd");
+            std::ofstream(file, std::ios::binary) << b;
+            auto back = Psd::Document::load(file.string(), Psd::LoadComposite);
+            ASSERT_TRUE(back && back->compositePixels());
+            const size_t bytes = static_cast<size_t>(depth / 8);
+            int wrong = 0;
+            for (uint32_t y = 0; y < 32; ++y)
+                for (uint32_t x = 0; x < 64; ++x) {
+                    const bool reached = (x >= 8 && x < 24 && y >= 8 && y < 24) || (x >= 40 && x < 48);
+                    // Read back: blue, green, red, alpha (8 bits); alpha, red, green, blue (32).
+                    const unsigned char* m = back->compositePixels() + (size_t{y} * 64 + x) * 4 * bytes;
+                    for (int c = 0; c < 3; ++c) {
+                        const unsigned char* got =
+                            m + static_cast<size_t>(depth == 8 ? 2 - c : 1 + c) * bytes;
+                        if (depth == 8) {
+                            const int want = reached ? *p.sample(size_t{y} * 64 + x, c) : 255;
+                            wrong += *got != want;
+                        } else {
+                            float want = 1.0f, value = 0.0f;
+                            if (reached) std::memcpy(&want, p.sample(size_t{y} * 64 + x, c), 4);
+                            std::memcpy(&value, got, 4);
+                            wrong += value != want;
+                        }
+                    }
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
+// Blocks for a group's index (no planes) or past the picture change nothing.
+TEST(PsdWriter, BlocksWithoutAPlaneAreIgnored) {
+    const Picture p(64, 32, 8, 3);
+    std::string files[2];
+    for (int i = 0; i < 2; ++i) {
+        Psd::Document d(64, 32, 8, {{"g", 3, Psd::key("norm")}, {"noise", 0, Psd::key("norm")}}, false);
+        d.setPictureLayer(1);
+        const auto file = scratch("groups.psd");
+        ASSERT_TRUE(d.beginSave(file.string(), Psd::Raw));
+        if (i == 1) {
+            p.put(d, 0, 0, 0, 32, 32);  // the group
+            p.put(d, 2, 0, 0, 32, 32);  // no such layer
+        }
+        p.put(d, 1, 0, 0, 64, 32);
+        if (i == 1) p.put(d, 1, 40, 0, 32, 32);  // past the right edge
+        ASSERT_TRUE(d.close());
+        files[i] = bytes_of(file);
+    }
+    EXPECT_EQ(first_difference(files[0], files[1]), -1);
 }
 
 // A compression the writer does not know is refused before anything is written: the older file
