@@ -119,24 +119,13 @@ bool names_picture(const QByteArray& key) {
     return key == "bump" || key == "disp" || key == "decal" || key == "refl" || key == "norm";
 }
 
-// How many values a picture statement's option takes: -o, -s and -t one to three numbers (3 here),
-// the others a fixed count; -1 for no option of the format.
-int option_values(const QByteArray& option) {
-    static const std::pair<const char*, int> options[] = {
-        {"-blendu", 1}, {"-blendv", 1}, {"-boost", 1}, {"-mm", 2},      {"-o", 3},    {"-s", 3}, {"-t", 3},
-        {"-texres", 1}, {"-clamp", 1},  {"-bm", 1},    {"-imfchan", 1}, {"-type", 1}, {"-cc", 1}};
-    for (const auto& [name, count] : options)
-        if (option == name) return count;
-    return -1;
-}
-
 bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
 // Where the picture's file name lies in a material statement (the line without its line end),
-// after the statement's key and options: its start and length, a length of 0 when the line is
-// no picture statement or names none.
+// after the statement's key and options, as the OBJ reader takes it: its start and length, a
+// length of 0 when the line is no picture statement or names none.
 std::pair<qsizetype, qsizetype> picture_reference(const QByteArray& line) {
     const qsizetype n = line.size();
     qsizetype i = 0;
@@ -144,34 +133,9 @@ std::pair<qsizetype, qsizetype> picture_reference(const QByteArray& line) {
     qsizetype k = i;
     while (k < n && !is_blank(line[k])) ++k;
     if (!names_picture(line.mid(i, k - i).toLower())) return {0, 0};
-    const auto next_token = [&](qsizetype from) {
-        while (from < n && is_blank(line[from])) ++from;
-        qsizetype to = from;
-        while (to < n && !is_blank(line[to])) ++to;
-        return std::pair<qsizetype, qsizetype>(from, to);
-    };
-    for (;;) {
-        auto [from, to] = next_token(k);
-        const int values = option_values(line.mid(from, to - from));
-        if (values < 0) break;  // the file name begins here
-        k = to;
-        // -o, -s and -t take as many numbers as follow, up to three; the others their count.
-        const bool numbers = values == 3;
-        for (int v = 0; v < values; ++v) {
-            const auto [vf, vt] = next_token(k);
-            if (vf == vt) break;
-            if (numbers) {
-                bool ok = false;
-                line.mid(vf, vt - vf).toDouble(&ok);
-                if (!ok) break;
-            }
-            k = vt;
-        }
-    }
-    qsizetype from = k, to = n;
-    while (from < n && is_blank(line[from])) ++from;
-    while (to > from && is_blank(line[to - 1])) --to;
-    return {from, to - from};
+    const std::string_view values(line.constData() + k, static_cast<std::size_t>(n - k));
+    const std::string_view name = mtl_picture_name(values);
+    return {static_cast<qsizetype>(name.data() - line.constData()), static_cast<qsizetype>(name.size())};
 }
 
 // The files an import writes beside its OBJ: the material files the OBJ names and the pictures

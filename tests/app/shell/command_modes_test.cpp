@@ -272,7 +272,7 @@ TEST_F(Converters, AnObjImportedElsewhereTakesItsPicturesAlong) {
     const QByteArray mtl =
         "newmtl a\n"
         "Kd 0.5 0.5 0.5\n"
-        "map_Kd ../tex/wood.png\n"
+        "map_Kd -s 1 1 1 ../tex/wood.png\n"
         "map_bump -bm 0.5 ..\\tex\\wood.png\r\n"
         "newmtl b\n"
         "  MAP_KA -s 1 1 1 -o 0.5 -clamp on C:\\textures\\stone one.jpg  \n"
@@ -298,7 +298,7 @@ TEST_F(Converters, AnObjImportedElsewhereTakesItsPicturesAlong) {
     EXPECT_EQ(placed,
               "newmtl a\n"
               "Kd 0.5 0.5 0.5\n"
-              "map_Kd out_wood.png\n"
+              "map_Kd -s 1 1 1 out_wood.png\n"
               "map_bump -bm 0.5 out_wood.png\r\n"
               "newmtl b\n"
               "  MAP_KA -s 1 1 1 -o 0.5 -clamp on out_stone_one.jpg  \n"
@@ -332,7 +332,8 @@ TEST_F(Converters, AnObjImportedElsewhereTakesItsPicturesAlong) {
     EXPECT_TRUE(remarks.contains("Could not find the picture '..'")) << remarks.toStdString();
     EXPECT_TRUE(remarks.contains(src.filePath("mat/model.mtl"))) << remarks.toStdString();
 
-    // The copy reads as the original did, with its picture found beside it, the source gone.
+    // The copy reads as the original did, with its picture found beside it (after the statement's
+    // options), the source gone.
     ASSERT_TRUE(QDir(src.path()).removeRecursively());
     imported_model model;
     ASSERT_TRUE(model.import_obj(output));
