@@ -92,10 +92,21 @@ QString copy_into(const QString& source, NSaveFile& out) {
     }
 }
 
-// Blanks would split a reference in an OBJ or MTL line: they become underscores.
+// Blanks would split a reference in an OBJ or MTL line, and a line break would end it: they become
+// underscores.
 QString without_blanks(QString name) {
     for (QChar& c : name)
-        if (c.isSpace()) c = QLatin1Char('_');
+        if (c.isSpace() || c.category() == QChar::Other_Control) c = QLatin1Char('_');
+    return name;
+}
+
+// The longest file name, in bytes, of the file systems the program writes to.
+constexpr qsizetype longest_name = 255;
+
+// name, cut at its end (whole characters) to at most `bytes` bytes of UTF-8.
+QString cut_to_bytes(QString name, qsizetype bytes) {
+    while (!name.isEmpty() && name.toUtf8().size() > bytes)
+        name.chop(name.size() > 1 && name.back().isLowSurrogate() ? 2 : 1);
     return name;
 }
 
@@ -238,14 +249,17 @@ private:
         return {};
     }
 
-    // wanted, or with _2, _3, ... before its suffix when the import has a file of that name.
+    // wanted, or with _2, _3, ... before its suffix when the import has a file of that name (the
+    // name before the suffix cut where the number would make it too long).
     QString unique(const QString& wanted) {
         QString name = wanted;
         const qsizetype dot = wanted.lastIndexOf(QLatin1Char('.'));
         const QString base = dot > 0 ? wanted.left(dot) : wanted;
         const QString suffix = dot > 0 ? wanted.mid(dot) : QString();
-        for (int n = 2; taken_.count(name.toLower()) != 0; ++n)
-            name = QStringLiteral("%1_%2%3").arg(base, QString::number(n), suffix);
+        for (int n = 2; taken_.count(name.toLower()) != 0; ++n) {
+            const QString tail = QLatin1Char('_') + QString::number(n) + suffix;
+            name = cut_to_bytes(base, longest_name - tail.toUtf8().size()) + tail;
+        }
         taken_.insert(name.toLower());
         return name;
     }
@@ -263,7 +277,11 @@ private:
         }
         const QString key = QFileInfo(source).canonicalFilePath();
         if (const auto it = copies_.find(key); it != copies_.end()) return it->second;
-        const QString name = unique(stem_ + QLatin1Char('_') + without_blanks(last_part(source)));
+        // The output's name goes first, cut where the whole would be too long for a file name
+        // (with room for a number that makes it unique); the picture's own name stays whole.
+        const QString own = without_blanks(last_part(source));
+        const QString stem = cut_to_bytes(stem_, longest_name - own.toUtf8().size() - 5);
+        const QString name = unique(stem.isEmpty() ? own : stem + QLatin1Char('_') + own);
         copies_.emplace(key, name);
         NSaveFile out(folder_.filePath(name));
         if (!out.open()) {
@@ -325,7 +343,10 @@ QString place_model(const QString& model, const QString& output, bool converted)
     QFile in(model);
     if (!NFileCheck::isRegularFile(model) || !in.open(QIODevice::ReadOnly))
         return QStringLiteral("Could not read ") + shown.arg(QDir::toNativeSeparators(model));
-    const QFileInfo target(output);
+    // A link to a regular file writes the file it names: the companions go beside that file.
+    const QFileInfo named_output(output);
+    const QFileInfo target(
+        named_output.isSymLink() && named_output.isFile() ? named_output.canonicalFilePath() : output);
     companion_files companions(target);
     NSaveFile out(output);
     if (!out.open()) return write_failure(out);
@@ -343,7 +364,8 @@ QString place_model(const QString& model, const QString& output, bool converted)
         if (!ok && failure.isEmpty()) failure = write_failure(out);
     };
     const auto reference_line = [&] {
-        // pending holds the line without its line end.
+        // pending holds the line without its line end ("\n"; a "\r" before it stays).
+        const bool crlf = !pending.empty() && pending.back() == '\r';
         const QString named = QString::fromUtf8(pending.data() + key.size(),
                                                 static_cast<qsizetype>(pending.size() - key.size()))
                                   .trimmed();
@@ -353,6 +375,7 @@ QString place_model(const QString& model, const QString& output, bool converted)
         if (!copy.isEmpty()) {
             pending = "mtllib ";
             pending += copy.toUtf8().toStdString();
+            if (crlf) pending += '\r';
         }
         return true;
     };

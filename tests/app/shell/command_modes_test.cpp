@@ -267,7 +267,7 @@ TEST_F(Converters, AnObjImportedElsewhereTakesItsPicturesAlong) {
     QDir src(home.filePath("src"));
     ASSERT_TRUE(src.mkpath("mat/more") && src.mkpath("tex"));
     const QByteArray obj =
-        "mtllib mat/model.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n";
+        "mtllib mat/model.mtl\r\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n";
     ASSERT_TRUE(write_all(src.filePath("model.obj"), obj));
     const QByteArray mtl =
         "newmtl a\n"
@@ -293,7 +293,7 @@ TEST_F(Converters, AnObjImportedElsewhereTakesItsPicturesAlong) {
     const QString output = elsewhere.filePath("out.obj");
     message_capture log;
     ASSERT_EQ(import_mode(src.filePath("model.obj"), output), 0) << log.criticals().join('|').toStdString();
-    EXPECT_EQ(read_all(output), "mtllib out.mtl\n" + obj.mid(obj.indexOf('\n') + 1));
+    EXPECT_EQ(read_all(output), "mtllib out.mtl\r\n" + obj.mid(obj.indexOf('\n') + 1));  // its line end kept
     const QByteArray placed = read_all(elsewhere.filePath("out.mtl"));
     EXPECT_EQ(placed,
               "newmtl a\n"
@@ -319,18 +319,34 @@ TEST_F(Converters, AnObjImportedElsewhereTakesItsPicturesAlong) {
     EXPECT_EQ(read_all(elsewhere.filePath("out_wood_2.png")), "other wood");
     // Every picture statement names a file beside the output but the two that were not found,
     // which are named in remarks.
-    for (const QByteArray& line : placed.split('\n')) {
-        const QList<QByteArray> words = line.trimmed().split(' ');
-        const QByteArray key = words.value(0).toLower();
-        if (!key.startsWith("map_") && key != "bump" && key != "disp" && key != "refl") continue;
-        if (key == "map_aat" || line.endsWith("..") || line.endsWith("gone.png")) continue;
-        EXPECT_TRUE(QFileInfo(elsewhere.filePath(QString::fromUtf8(words.last()))).isFile())
-            << line.constData();
-    }
+    const auto names_its_copies = [&](const QByteArray& text) {
+        int named = 0;
+        for (const QByteArray& line : text.split('\n')) {
+            const QList<QByteArray> words = line.trimmed().split(' ');
+            const QByteArray key = words.value(0).toLower();
+            if (!key.startsWith("map_") && key != "bump" && key != "disp" && key != "refl") continue;
+            if (key == "map_aat" || line.endsWith("..") || line.endsWith("gone.png")) continue;
+            const QByteArray name = words.last().trimmed();
+            EXPECT_TRUE(QFileInfo(elsewhere.filePath(QString::fromUtf8(name))).isFile()) << line.constData();
+            EXPECT_LE(name.size(), 255) << line.constData();
+            ++named;
+        }
+        return named;
+    };
+    EXPECT_EQ(names_its_copies(placed), 5);
     const QString remarks = log.warnings().join('|');
     EXPECT_TRUE(remarks.contains("Could not find the picture 'gone.png'")) << remarks.toStdString();
     EXPECT_TRUE(remarks.contains("Could not find the picture '..'")) << remarks.toStdString();
     EXPECT_TRUE(remarks.contains(src.filePath("mat/model.mtl"))) << remarks.toStdString();
+
+    // An output name as long as a file name can be: the pictures' copies take a cut of it, their
+    // own names whole.
+    const QString longest = QString(251, QLatin1Char('l'));
+    ASSERT_EQ(import_mode(src.filePath("model.obj"), elsewhere.filePath(longest + ".obj")), 0)
+        << log.criticals().join('|').toStdString();
+    EXPECT_EQ(names_its_copies(read_all(elsewhere.filePath(longest + ".mtl"))), 5);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QString(242, QLatin1Char('l')) + "_wood.png")));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QString(242, QLatin1Char('l')) + "_wood_2.png")));
 
     // The copy reads as the original did, with its picture found beside it (after the statement's
     // options), the source gone.
