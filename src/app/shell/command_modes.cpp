@@ -6,10 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,47 +93,268 @@ QString copy_into(const QString& source, NSaveFile& out) {
     }
 }
 
-// Copies source over target in one step: the old target stays whole until the new one is
-// complete, and the source (possibly the user's own OBJ file) is left in place. An empty text,
-// or why not.
-QString replace_file(const QString& source, const QString& target) {
-    NSaveFile out(target);
-    if (!out.open()) return write_failure(out);
-    if (QString failure = copy_into(source, out); !failure.isEmpty()) return failure;
-    return out.commit() ? QString() : write_failure(out);
+// Blanks would split a reference in an OBJ or MTL line, and a line break would end it: they become
+// underscores.
+QString without_blanks(QString name) {
+    for (QChar& c : name)
+        if (c.isSpace() || c.category() == QChar::Other_Control) c = QLatin1Char('_');
+    return name;
 }
 
-// A converter writes its materials beside its OBJ in the job's private folder, which goes with the
-// job: the MTL file goes beside the output under the output's name (blanks, which would split the
-// reference, become underscores), and the output's mtllib line names it. Both files are written
-// whole before either replaces its older one, so that a failed run leaves the earlier pair as it
-// was; the MTL file goes in place first, so that the OBJ never names one that is not there.
-// Without a material file the OBJ is copied as it is.
+// The longest file name, in bytes, of the file systems the program writes to.
+constexpr qsizetype longest_name = 255;
+
+// name, cut at its end (whole characters) to at most `bytes` bytes of UTF-8.
+QString cut_to_bytes(QString name, qsizetype bytes) {
+    while (!name.isEmpty() && name.toUtf8().size() > bytes)
+        name.chop(name.size() > 1 && name.back().isLowSurrogate() ? 2 : 1);
+    return name;
+}
+
+// The last part of a reference, with either separator ending a folder name (MTL files written on
+// Windows use backslashes).
+QString last_part(const QString& reference) {
+    const qsizetype cut =
+        std::max(reference.lastIndexOf(QLatin1Char('/')), reference.lastIndexOf(QLatin1Char('\\')));
+    return reference.mid(cut + 1);
+}
+
+bool readable_file(const QString& path) {
+    return NFileCheck::isRegularFile(path) && QFileInfo(path).isReadable();
+}
+
+// The statements of a material file that name a picture: every map_ statement but the
+// anti-aliasing switch, and the older names of the bump, displacement, decal, reflection and
+// normal maps.
+bool names_picture(const QByteArray& key) {
+    if (key.startsWith("map_")) return key != "map_aat";
+    return key == "bump" || key == "disp" || key == "decal" || key == "refl" || key == "norm";
+}
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+// Where the picture's file name lies in a material statement (the line without its line end),
+// after the statement's key and options, as the OBJ reader takes it: its start and length, a
+// length of 0 when the line is no picture statement or names none.
+std::pair<qsizetype, qsizetype> picture_reference(const QByteArray& line) {
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (i < n && is_blank(line[i])) ++i;
+    qsizetype k = i;
+    while (k < n && !is_blank(line[k])) ++k;
+    if (!names_picture(line.mid(i, k - i).toLower())) return {0, 0};
+    const std::string_view values(line.constData() + k, static_cast<std::size_t>(n - k));
+    const std::string_view name = mtl_picture_name(values);
+    return {static_cast<qsizetype>(name.data() - line.constData()), static_cast<qsizetype>(name.size())};
+}
+
+// The files an import writes beside its OBJ: the material files the OBJ names and the pictures
+// those name, under the output's name (the first material file "<output>.mtl", the pictures
+// "<output>_<picture>"), each name unique in the import, none leaving the output's folder.
+class companion_files {
+public:
+    explicit companion_files(const QFileInfo& target)
+        : folder_(target.absoluteDir()),
+          stem_(without_blanks(target.completeBaseName())),
+          output_name_(target.fileName()) {
+        taken_.insert(output_name_.toLower());
+    }
+
+    // The material file that `named` (an mtllib line's file name, as the OBJ at obj_source states it)
+    // stands for, written beside the output, rewritten to name the copies of its pictures: the
+    // copy's name, or empty when the file is not there (with a remark) or could not be written
+    // (with failure set).
+    QString material_file(const QString& named, const QString& obj_source, QString& failure) {
+        const QString source = find_material_file(named, QFileInfo(obj_source).absolutePath());
+        if (source.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("Could not find the material file '%1' that '%2' names")
+                                        .arg(named, QDir::toNativeSeparators(obj_source));
+            return {};
+        }
+        const QString key = QFileInfo(source).canonicalFilePath();
+        if (const auto it = copies_.find(key); it != copies_.end()) return it->second;
+        QString name;
+        if (materials_.empty()) {
+            // The first keeps the name the OBJ's materials have always had: an output named like
+            // it would name itself as its material file.
+            name = stem_ + QStringLiteral(".mtl");
+            if (name == output_name_) {
+                failure = QStringLiteral("Could not write '%1': its material file would have its own name")
+                              .arg(QDir::toNativeSeparators(folder_.filePath(name)));
+                return {};
+            }
+            taken_.insert(name.toLower());
+        } else {
+            name = unique(stem_ + QStringLiteral(".mtl"));
+        }
+        copies_.emplace(key, name);
+        materials_.push_back(std::make_unique<NSaveFile>(folder_.filePath(name)));
+        NSaveFile& out = *materials_.back();
+        if (!out.open()) {
+            failure = write_failure(out);
+            return {};
+        }
+        failure = copy_material_file(source, obj_source, out);
+        if (failure.isEmpty() && !out.finish()) failure = write_failure(out);
+        return failure.isEmpty() ? name : QString();
+    }
+
+    // Puts the material files in place, each whole; the pictures are in place already. False (with
+    // failure set) when one could not be.
+    bool commit(QString& failure) {
+        for (const auto& file : materials_)
+            if (!file->commit()) {
+                failure = write_failure(*file);
+                return false;
+            }
+        return true;
+    }
+    void cancel() {
+        for (const auto& file : materials_) file->cancel();
+    }
+
+private:
+    // As the OBJ reader looks for it: the name as it stands (from the OBJ's folder), then by its
+    // last part beside the OBJ.
+    static QString find_material_file(const QString& named, const QString& obj_folder) {
+        const QString as_named =
+            QDir::cleanPath(QDir::isAbsolutePath(named) ? named : obj_folder + '/' + named);
+        if (readable_file(as_named)) return as_named;
+        const QString beside = QDir::cleanPath(obj_folder + '/' + QFileInfo(named).fileName());
+        return readable_file(beside) ? beside : QString();
+    }
+
+    // A picture as the material file names it: the name as it stands (from the material file's
+    // folder, also with backslashes as separators), then by its last part beside the material
+    // file, beside the OBJ, in the OBJ's "model" folder and among the program's pictures.
+    static QString find_picture(const QString& named, const QString& mtl_source, const QString& obj_source) {
+        const QString mtl_folder = QFileInfo(mtl_source).absolutePath();
+        const QString obj_folder = QFileInfo(obj_source).absolutePath();
+        QString slashes = named;
+        slashes.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QString name = last_part(named);
+        const auto from_mtl = [&](const QString& path) {
+            return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : mtl_folder + '/' + path);
+        };
+        const QString candidates[] = {from_mtl(named),
+                                      from_mtl(slashes),
+                                      mtl_folder + '/' + name,
+                                      obj_folder + '/' + name,
+                                      obj_folder + QStringLiteral("/model/") + name,
+                                      program_folder() + QStringLiteral("/tex/") + name};
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return {};
+        for (const QString& c : candidates)
+            if (readable_file(c)) return QDir::cleanPath(c);
+        return {};
+    }
+
+    // wanted, or with _2, _3, ... before its suffix when the import has a file of that name (the
+    // name before the suffix cut where the number would make it too long).
+    QString unique(const QString& wanted) {
+        QString name = wanted;
+        const qsizetype dot = wanted.lastIndexOf(QLatin1Char('.'));
+        const QString base = dot > 0 ? wanted.left(dot) : wanted;
+        const QString suffix = dot > 0 ? wanted.mid(dot) : QString();
+        for (int n = 2; taken_.count(name.toLower()) != 0; ++n) {
+            const QString tail = QLatin1Char('_') + QString::number(n) + suffix;
+            name = cut_to_bytes(base, longest_name - tail.toUtf8().size()) + tail;
+        }
+        taken_.insert(name.toLower());
+        return name;
+    }
+
+    // The copy of a picture beside the output, put in place at once (each whole, through the
+    // writer): its name, or empty when it is not there (with a remark) or could not be written
+    // (with failure set).
+    QString picture(const QString& named, const QString& mtl_source, const QString& obj_source,
+                    QString& failure) {
+        const QString source = find_picture(named, mtl_source, obj_source);
+        if (source.isEmpty()) {
+            qWarning().noquote() << QStringLiteral("Could not find the picture '%1' that '%2' names")
+                                        .arg(named, QDir::toNativeSeparators(mtl_source));
+            return {};
+        }
+        const QString key = QFileInfo(source).canonicalFilePath();
+        if (const auto it = copies_.find(key); it != copies_.end()) return it->second;
+        // The output's name goes first, cut where the whole would be too long for a file name
+        // (with room for a number that makes it unique); the picture's own name stays whole.
+        const QString own = without_blanks(last_part(source));
+        const QString stem = cut_to_bytes(stem_, longest_name - own.toUtf8().size() - 5);
+        const QString name = unique(stem.isEmpty() ? own : stem + QLatin1Char('_') + own);
+        copies_.emplace(key, name);
+        NSaveFile out(folder_.filePath(name));
+        if (!out.open()) {
+            failure = write_failure(out);
+            return {};
+        }
+        failure = copy_into(source, out);
+        if (failure.isEmpty() && !out.commit()) failure = write_failure(out);
+        return failure.isEmpty() ? name : QString();
+    }
+
+    // Copies a material file line by line, each picture statement naming the picture's copy; a
+    // picture that is not there keeps its statement as it was. An empty text, or why not.
+    QString copy_material_file(const QString& source, const QString& obj_source, NSaveFile& out) {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            return QStringLiteral("Could not read '%1': %2")
+                .arg(QDir::toNativeSeparators(source), in.errorString());
+        while (!in.atEnd()) {
+            QByteArray line = in.readLine();
+            if (line.isEmpty() && in.error() != QFileDevice::NoError)
+                return QStringLiteral("Could not read '%1': %2")
+                    .arg(QDir::toNativeSeparators(source), in.errorString());
+            qsizetype body = line.size();
+            while (body > 0 && (line[body - 1] == '\n' || line[body - 1] == '\r')) --body;
+            const auto [from, size] = picture_reference(line.left(body));
+            if (size > 0) {
+                const QString named = QString::fromUtf8(line.mid(from, size));
+                QString failure;
+                const QString copy = picture(named, source, obj_source, failure);
+                if (!failure.isEmpty()) return failure;
+                if (!copy.isEmpty()) line.replace(from, size, copy.toUtf8());
+            }
+            if (!out.write(line)) return write_failure(out);
+        }
+        return {};
+    }
+
+    QDir folder_;
+    QString stem_;
+    QString output_name_;
+    std::set<QString> taken_;                            // the import's file names, in lower case
+    std::map<QString, QString> copies_;                  // each source file's copy
+    std::vector<std::unique_ptr<NSaveFile>> materials_;  // finished, until the OBJ is finished too
+};
+
+// An imported OBJ goes beside the output with the files it names: a converter's, which lies in
+// the job's private folder and goes with the job, or the user's own, whose references would not
+// lead from the output's folder. Each mtllib line names the copy of its material file (see
+// companion_files); the pictures are put in place as they are copied, then the material files,
+// then the OBJ, each written whole before it replaces its older one, so that a failed run leaves
+// the earlier OBJ and material files as they were and the OBJ never names one that is not there.
+// A line naming a file that is not there is copied as it is, with a remark.
 // The OBJ is copied in large blocks: only the first characters of each line are looked at, and
 // only an mtllib line is gathered whole, so the time is linear in the file's size and a line
 // costs no allocation. An empty text, or why not.
-QString place_converted(const QString& converted, const QString& output) {
-    QFile in(converted);
-    if (!NFileCheck::isRegularFile(converted) || !in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Could not read the converted file '%1'")
-            .arg(QDir::toNativeSeparators(converted));
-    const QDir from = QFileInfo(converted).absoluteDir();
-    // A link to a regular file writes the file it names: the materials go beside that file.
+QString place_model(const QString& model, const QString& output, bool converted) {
+    const QString shown = converted ? QStringLiteral("the converted file '%1'") : QStringLiteral("'%1'");
+    QFile in(model);
+    if (!NFileCheck::isRegularFile(model) || !in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Could not read ") + shown.arg(QDir::toNativeSeparators(model));
+    // A link to a regular file writes the file it names: the companions go beside that file.
     const QFileInfo named_output(output);
     const QFileInfo target(
         named_output.isSymLink() && named_output.isFile() ? named_output.canonicalFilePath() : output);
-    // The name goes into the OBJ's mtllib line, which ends at a line break and is split at blanks.
-    QString mtl_name = target.completeBaseName() + QStringLiteral(".mtl");
-    for (QChar& c : mtl_name)
-        if (c.isSpace() || c.category() == QChar::Other_Control) c = QLatin1Char('_');
-    const QString mtl_path = target.absoluteDir().filePath(mtl_name);
+    companion_files companions(target);
     NSaveFile out(output);
     if (!out.open()) return write_failure(out);
-    std::unique_ptr<NSaveFile> mtl;  // the materials, finished, until the OBJ is finished too
     QString failure;
 
     static constexpr std::string_view key = "mtllib ";
-    // An mtllib line longer than this is no reference a converter writes: it is copied as it is.
+    // An mtllib line longer than this is no reference an exporter writes: it is copied as it is.
     constexpr std::size_t longest_reference = 64 * 1024;
     bool ok = true;
     enum class state { line_start, copying, reference } at = state::line_start;
@@ -141,37 +365,24 @@ QString place_converted(const QString& converted, const QString& output) {
         if (!ok && failure.isEmpty()) failure = write_failure(out);
     };
     const auto reference_line = [&] {
-        // pending holds the line without its line end.
+        // pending holds the line without its line end ("\n"; a "\r" before it stays).
+        const bool crlf = !pending.empty() && pending.back() == '\r';
         const QString named = QString::fromUtf8(pending.data() + key.size(),
                                                 static_cast<qsizetype>(pending.size() - key.size()))
                                   .trimmed();
-        const QString source = from.filePath(QFileInfo(named).fileName());
-        if (!named.isEmpty() && NFileCheck::isRegularFile(source)) {
-            if (!mtl) {
-                // The output's own name: the OBJ would name itself as its material file.
-                if (QFileInfo(mtl_path).absoluteFilePath() == target.absoluteFilePath()) {
-                    failure =
-                        QStringLiteral("Could not write '%1': its material file would have its own name")
-                            .arg(QDir::toNativeSeparators(output));
-                    return false;
-                }
-                mtl = std::make_unique<NSaveFile>(mtl_path);
-                if (!mtl->open()) {
-                    failure = write_failure(*mtl);
-                    return false;
-                }
-                failure = copy_into(source, *mtl);
-                if (failure.isEmpty() && !mtl->finish()) failure = write_failure(*mtl);
-                if (!failure.isEmpty()) return false;
-            }
+        if (named.isEmpty()) return true;
+        const QString copy = companions.material_file(named, model, failure);
+        if (!failure.isEmpty()) return false;
+        if (!copy.isEmpty()) {
             pending = "mtllib ";
-            pending += mtl_name.toUtf8().toStdString();
+            pending += copy.toUtf8().toStdString();
+            if (crlf) pending += '\r';
         }
         return true;
     };
     const auto give_up = [&] {
         out.cancel();
-        if (mtl) mtl->cancel();
+        companions.cancel();
         return failure;
     };
 
@@ -179,8 +390,8 @@ QString place_converted(const QString& converted, const QString& output) {
     for (;;) {
         const qint64 got = in.read(block.data(), static_cast<qint64>(block.size()));
         if (got < 0) {
-            failure = QStringLiteral("Could not read the converted file '%1': %2")
-                          .arg(QDir::toNativeSeparators(converted), in.errorString());
+            failure = QStringLiteral("Could not read ") + shown.arg(QDir::toNativeSeparators(model)) +
+                      QStringLiteral(": ") + in.errorString();
             return give_up();
         }
         if (got == 0) break;
@@ -235,10 +446,7 @@ QString place_converted(const QString& converted, const QString& output) {
         failure = write_failure(out);
         return give_up();
     }
-    if (mtl && !mtl->commit()) {
-        failure = write_failure(*mtl);
-        return give_up();
-    }
+    if (!companions.commit(failure)) return give_up();
     return out.commit() ? QString() : write_failure(out);
 }
 
@@ -333,8 +541,7 @@ int import_into(const QString& input, const QString& output) {
     }
     const bool from_converter = job.status() != model_import::obj_file;
     if (!usable_obj(input, converted, from_converter)) return 1;
-    const QString failure =
-        from_converter ? place_converted(converted, output) : replace_file(converted, output);
+    const QString failure = place_model(converted, output, from_converter);
     if (!failure.isEmpty()) {
         // The failure alone: remarks on a model that was not written would only mislead.
         qCritical().noquote() << failure;

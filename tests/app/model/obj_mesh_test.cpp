@@ -400,6 +400,13 @@ TEST_F(ObjMesh, MtlKeys) {
          [](const mtl_material& m) { return m.diffuse_map == "maps/brick wall.png"; }},
         {"map_Ka a.png", [](const mtl_material& m) { return m.ambient_map == "a.png"; }},
         {"MAP_BUMP b.png", [](const mtl_material& m) { return m.bump_map == "b.png"; }},
+        // The format's options come before the file name: their values are not part of it.
+        {"map_Kd -s 1 1 1 -o 0.5 -clamp on maps/brick wall.png \t",
+         [](const mtl_material& m) { return m.diffuse_map == "maps/brick wall.png"; }},
+        {"map_bump -bm 0.5 b.png", [](const mtl_material& m) { return m.bump_map == "b.png"; }},
+        {"map_Ka -o 1 -s 2 -mm 0 1 a.png", [](const mtl_material& m) { return m.ambient_map == "a.png"; }},
+        {"map_Kd -x.png", [](const mtl_material& m) { return m.diffuse_map == "-x.png"; }},
+        {"map_Kd -boost", [](const mtl_material& m) { return m.diffuse_map.empty(); }},
         {"# Kd 1 1 1", [](const mtl_material& m) { return m.diffuse[0] == 0.0f; }},
     };
     for (const Case& c : cases) {

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "../model/message_capture.h"
 #include "full_disk.h"
@@ -272,6 +273,123 @@ TEST_F(Converters, ImportModeTellsRemarksOnlyAfterTheModelIsWritten) {
     EXPECT_EQ(
         shown,
         QStringList{QStringLiteral("The model was imported with these remarks:\na remark on the model")});
+}
+
+// An OBJ imported into another folder takes its material file and the pictures that names along:
+// each picture statement (its options kept) names a copy beside the output, whatever folders the
+// reference went through; one picture named twice is copied once; a picture that is not there
+// keeps its statement and is named in a remark.
+TEST_F(Converters, AnObjImportedElsewhereTakesItsPicturesAlong) {
+    QDir src(home.filePath("src"));
+    ASSERT_TRUE(src.mkpath("mat/more") && src.mkpath("tex"));
+    const QByteArray obj =
+        "mtllib mat/model.mtl\r\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nusemtl a\nf 1/1 2/1 3/1\n";
+    ASSERT_TRUE(write_all(src.filePath("model.obj"), obj));
+    const QByteArray mtl =
+        "newmtl a\n"
+        "Kd 0.5 0.5 0.5\n"
+        "map_Kd -s 1 1 1 ../tex/wood.png\n"
+        "map_bump -bm 0.5 ..\\tex\\wood.png\r\n"
+        "newmtl b\n"
+        "  MAP_KA -s 1 1 1 -o 0.5 -clamp on C:\\textures\\stone one.jpg  \n"
+        "disp ../../../../../../rough.png\n"
+        "refl -type sphere more/wood.png\n"
+        "map_aat on\n"
+        "bump ..\n"
+        "map_Ks gone.png\n";
+    ASSERT_TRUE(write_all(src.filePath("mat/model.mtl"), mtl));
+    const std::pair<const char*, QByteArray> pictures[] = {{"tex/wood.png", "wood"},
+                                                           {"stone one.jpg", "stone"},  // beside the OBJ
+                                                           {"mat/rough.png", "rough"},  // beside the MTL
+                                                           {"mat/more/wood.png", "other wood"}};
+    for (const auto& [path, bytes] : pictures) ASSERT_TRUE(write_all(src.filePath(path), bytes));
+
+    QDir elsewhere(home.filePath("elsewhere"));
+    ASSERT_TRUE(elsewhere.mkpath("."));
+    const QString output = elsewhere.filePath("out.obj");
+    message_capture log;
+    ASSERT_EQ(import_mode(src.filePath("model.obj"), output), 0) << log.criticals().join('|').toStdString();
+    EXPECT_EQ(read_all(output),
+              "mtllib out.mtl\r\n" + obj.mid(obj.indexOf('\n') + 1));  // its line end kept
+    const QByteArray placed = read_all(elsewhere.filePath("out.mtl"));
+    EXPECT_EQ(placed,
+              "newmtl a\n"
+              "Kd 0.5 0.5 0.5\n"
+              "map_Kd -s 1 1 1 out_wood.png\n"
+              "map_bump -bm 0.5 out_wood.png\r\n"
+              "newmtl b\n"
+              "  MAP_KA -s 1 1 1 -o 0.5 -clamp on out_stone_one.jpg  \n"
+              "disp out_rough.png\n"
+              "refl -type sphere out_wood_2.png\n"
+              "map_aat on\n"
+              "bump ..\n"
+              "map_Ks gone.png\n");
+    // Nothing is written outside the output's folder, and nothing but these.
+    QStringList written = elsewhere.entryList(QDir::Files | QDir::Hidden);
+    written.sort();
+    EXPECT_EQ(written, (QStringList{"out.mtl", "out.obj", "out_rough.png", "out_stone_one.jpg",
+                                    "out_wood.png", "out_wood_2.png"}));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files).size(), 0);
+    EXPECT_EQ(read_all(elsewhere.filePath("out_wood.png")), "wood");
+    EXPECT_EQ(read_all(elsewhere.filePath("out_stone_one.jpg")), "stone");
+    EXPECT_EQ(read_all(elsewhere.filePath("out_rough.png")), "rough");
+    EXPECT_EQ(read_all(elsewhere.filePath("out_wood_2.png")), "other wood");
+    // Every picture statement names a file beside the output but the two that were not found,
+    // which are named in remarks.
+    const auto names_its_copies = [&](const QByteArray& text) {
+        int named = 0;
+        for (const QByteArray& line : text.split('\n')) {
+            const QList<QByteArray> words = line.trimmed().split(' ');
+            const QByteArray key = words.value(0).toLower();
+            if (!key.startsWith("map_") && key != "bump" && key != "disp" && key != "refl") continue;
+            if (key == "map_aat" || line.endsWith("..") || line.endsWith("gone.png")) continue;
+            const QByteArray name = words.last().trimmed();
+            EXPECT_TRUE(QFileInfo(elsewhere.filePath(QString::fromUtf8(name))).isFile()) << line.constData();
+            EXPECT_LE(name.size(), 255) << line.constData();
+            ++named;
+        }
+        return named;
+    };
+    EXPECT_EQ(names_its_copies(placed), 5);
+    const QString remarks = log.warnings().join('|');
+    EXPECT_TRUE(remarks.contains("Could not find the picture 'gone.png'")) << remarks.toStdString();
+    EXPECT_TRUE(remarks.contains("Could not find the picture '..'")) << remarks.toStdString();
+    EXPECT_TRUE(remarks.contains(src.filePath("mat/model.mtl"))) << remarks.toStdString();
+
+    // An output name as long as a file name can be: the pictures' copies take a cut of it, their
+    // own names whole.
+    const QString longest = QString(251, QLatin1Char('l'));
+    ASSERT_EQ(import_mode(src.filePath("model.obj"), elsewhere.filePath(longest + ".obj")), 0)
+        << log.criticals().join('|').toStdString();
+    EXPECT_EQ(names_its_copies(read_all(elsewhere.filePath(longest + ".mtl"))), 5);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QString(242, QLatin1Char('l')) + "_wood.png")));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere.filePath(QString(242, QLatin1Char('l')) + "_wood_2.png")));
+
+    // The copy reads as the original did, with its picture found beside it (after the statement's
+    // options), the source gone.
+    ASSERT_TRUE(QDir(src.path()).removeRecursively());
+    imported_model model;
+    ASSERT_TRUE(model.import_obj(output));
+    const auto& materials = model.materials();
+    EXPECT_TRUE(std::any_of(materials.begin(), materials.end(), [&](const imported_material& m) {
+        return QString::fromStdString(m.texture_path) == elsewhere.filePath("out_wood.png");
+    }));
+}
+
+// An OBJ naming a material file that is not there is copied as it is, with a remark.
+TEST_F(Converters, AnObjWhoseMaterialFileIsGoneIsCopiedWithARemark) {
+    const QString own = input("own.obj");
+    const QByteArray text = "mtllib gone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    ASSERT_TRUE(write_all(own, text));
+    QDir elsewhere(home.filePath("elsewhere"));
+    ASSERT_TRUE(elsewhere.mkpath("."));
+    message_capture log;
+    ASSERT_EQ(import_mode(own, elsewhere.filePath("out.obj")), 0);
+    EXPECT_EQ(read_all(elsewhere.filePath("out.obj")), text);
+    EXPECT_EQ(elsewhere.entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(log.warnings().join('|').contains(
+        QStringLiteral("Could not find the material file 'gone.mtl' that '%1' names").arg(own)))
+        << log.warnings().join('|').toStdString();
 }
 
 TEST_F(Converters, ImportAndDumpJsonOnAFullDiskFailAndKeepTheOldFile) {

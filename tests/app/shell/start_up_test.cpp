@@ -336,7 +336,9 @@ TEST(Program, OrdinaryRunsUnderAnEmptyEnvironmentWriteNoErrorLine) {
     EXPECT_TRUE(
         QFileInfo(dir.filePath(QString(251, QLatin1Char('m')) + ".mtl")).isFile());  // the model's materials
     EXPECT_TRUE(QFileInfo(json).isFile());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+    // The OBJ, its materials, the picture they name (under a cut of the output's name) and the JSON.
+    EXPECT_TRUE(QFileInfo(dir.filePath(QString(241, QLatin1Char('m')) + "_brick.png")).isFile());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
 }
 
 // The outputs are checked before any work, and refused with the reason: here the inputs do not

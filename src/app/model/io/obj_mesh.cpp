@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "NFileCheck.h"
 #include "model/io/face_triangulator.h"
@@ -80,6 +81,24 @@ int parse_floats(std::string_view s, float* out, int max) {
 
 std::string_view rest_after_separator(std::string_view s) {
     return s.empty() ? std::string_view() : s.substr(1);
+}
+
+// How many values an option of a picture statement takes: -o, -s and -t one to three numbers (3
+// here), the others a fixed count; -1 for no option of the format.
+int picture_option_values(std::string_view option) {
+    static constexpr std::pair<std::string_view, int> options[] = {
+        {"-blendu", 1}, {"-blendv", 1}, {"-boost", 1}, {"-mm", 2},      {"-o", 3},    {"-s", 3}, {"-t", 3},
+        {"-texres", 1}, {"-clamp", 1},  {"-bm", 1},    {"-imfchan", 1}, {"-type", 1}, {"-cc", 1}};
+    for (const auto& [name, count] : options)
+        if (option == name) return count;
+    return -1;
+}
+
+// Whatever the locale: an option's numbers are written with a point.
+bool is_number(std::string_view token) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    return !token.empty() && error == std::errc() && end == token.data() + token.size();
 }
 
 QString from_utf8(std::string_view s) {
@@ -632,11 +651,11 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
             while (!source.empty() && is_space(source.back())) source.remove_suffix(1);
             m.reflectance_source.assign(source);
         } else if (key == "map_ka") {
-            m.ambient_map.assign(rest_after_separator(values));
+            m.ambient_map.assign(mtl_picture_name(values));
         } else if (key == "map_kd") {
-            m.diffuse_map.assign(rest_after_separator(values));
+            m.diffuse_map.assign(mtl_picture_name(values));
         } else if (key == "map_bump") {
-            m.bump_map.assign(rest_after_separator(values));
+            m.bump_map.assign(mtl_picture_name(values));
         } else if (key != "#") {
             qCDebug(obj_log) << "Ignoring unknown element "
                              << "\"" << key.c_str() << "\""
@@ -654,6 +673,34 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
     }
     lines.finish(on_line);
     return true;
+}
+
+std::string_view mtl_picture_name(std::string_view values) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r'; };
+    const auto skip_blanks = [&] {
+        while (!values.empty() && blank(values.front())) values.remove_prefix(1);
+    };
+    const auto token = [&] {
+        std::size_t n = 0;
+        while (n < values.size() && !blank(values[n])) ++n;
+        return values.substr(0, n);
+    };
+    for (;;) {
+        skip_blanks();
+        const std::string_view option = token();
+        const int count = picture_option_values(option);
+        if (count < 0) break;  // the file name begins here
+        values.remove_prefix(option.size());
+        // -o, -s and -t take as many numbers as follow, up to three; the others their count.
+        for (int v = 0; v < count; ++v) {
+            skip_blanks();
+            const std::string_view value = token();
+            if (value.empty() || (count == 3 && !is_number(value))) break;
+            values.remove_prefix(value.size());
+        }
+    }
+    while (!values.empty() && blank(values.back())) values.remove_suffix(1);
+    return values;
 }
 
 void obj_mesh::finish_vertices() {

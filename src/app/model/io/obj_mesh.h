@@ -135,3 +135,8 @@ private:
 // Reads up to three numbers; three set the three channels, one or two set all three to the
 // first, none leaves them unchanged. Returns how many numbers were read.
 int read_color_triple(std::string_view text, float out[3]);
+
+// The file name in the values of an MTL picture statement (what follows map_Kd, bump, ...): after
+// the format's options (-s 1 1 1, -bm 0.5, -clamp on, ...), without the blanks around it; a view
+// into values, empty when it names none.
+std::string_view mtl_picture_name(std::string_view values);
