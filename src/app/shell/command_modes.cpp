@@ -534,12 +534,13 @@ int import_into(const QString& input, const QString& output) {
     }
     // The converted file lies in the job's private folder: it must be copied out while the job
     // lives, and the folder then goes with the job.
+    // Asked before the path is taken: taking it resets the job.
+    const bool from_converter = job.status() != model_import::obj_file;
     const QString converted = job.take_path();
     if (!QFileInfo(converted).isReadable()) {
         qCritical().noquote() << "Could not read converted file:" << converted;
         return 1;
     }
-    const bool from_converter = job.status() != model_import::obj_file;
     if (!usable_obj(input, converted, from_converter)) return 1;
     const QString failure = place_model(converted, output, from_converter);
     if (!failure.isEmpty()) {
