@@ -166,29 +166,65 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
         dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
     }
     // Where the plane crosses a wall or a cupboard it reads no light along a line or over an
-    // area; a lone pixel without light is noise (about one in ten thousand at 16 samples) and is
-    // filtered like the rest. A dark pixel stops the filter when two of its eight neighbours on
-    // the plane are dark too, or one is and one lies off the plane or beyond the picture (the end
-    // of a thin wall at an outer wall). Those off the plane alone do not count: the row of pixels
+    // area, and that stops the filter. Pixels without light scattered over the lit plane are noise
+    // and are filtered like the rest: at a few samples a pixel, where the light comes through a
+    // small window and little of it comes back from the room, they can be a quarter of a room's
+    // pixels (an imported house at 16 samples), so two or three of them touch often and only a
+    // straight line of them or a filled area is taken for a wall. A pixel without light stops the
+    // filter where it lies in a straight run of such pixels (along a row, a column or a diagonal)
+    // as long as the window, or where all of its eight neighbours are without light, off the plane
+    // or beyond the picture (inside a wall or a cupboard); and the pixels without light beside one
+    // of those (the rim of a cupboard). Those off the plane alone do not count: the row of pixels
     // along a wall's face reads no light in about one pixel in three (their samples hit the wall),
     // and counted, they left those pixels black in a lit row.
+    const int run = std::max(3, 2 * radius + 1);
+    std::vector<char> wall(n, 0);
+    auto unlit = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && plane[static_cast<size_t>(y) * width + x] &&
+               dark[static_cast<size_t>(y) * width + x];
+    };
+    auto shut = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= width || y >= height || dark[static_cast<size_t>(y) * width + x];
+    };
+    for_lines(height, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            if (!unlit(x, y)) continue;
+            bool filled = true;
+            for (int dy = -1; dy <= 1 && filled; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy) && !shut(x + dx, y + dy)) {
+                        filled = false;
+                        break;
+                    }
+            bool line = false;
+            for (const auto& [dx, dy] :
+                 {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, -1}}) {
+                int length = 1;
+                for (int k = 1; length < run && unlit(x + k * dx, y + k * dy); ++k) ++length;
+                for (int k = 1; length < run && unlit(x - k * dx, y - k * dy); ++k) ++length;
+                if (length >= run) {
+                    line = true;
+                    break;
+                }
+            }
+            wall[static_cast<size_t>(y) * width + x] = filled || line;
+        }
+    });
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * width + x;
-            int dark_neighbours = 0, off_neighbours = 0;
-            if (plane[i] && dark[i])
-                for (int dy = -1; dy <= 1; ++dy)
+            bool stops = wall[i];
+            if (!stops && unlit(x, y))
+                for (int dy = -1; dy <= 1 && !stops; ++dy)
                     for (int dx = -1; dx <= 1; ++dx) {
-                        if (!dx && !dy) continue;
                         const int u = x + dx, v = y + dy;
-                        const size_t j = static_cast<size_t>(v) * width + u;
-                        if (u < 0 || v < 0 || u >= width || v >= height || !plane[j])
-                            ++off_neighbours;
-                        else if (dark[j])
-                            ++dark_neighbours;
+                        if (u >= 0 && v >= 0 && u < width && v < height &&
+                            wall[static_cast<size_t>(v) * width + u]) {
+                            stops = true;
+                            break;
+                        }
                     }
-            open[i] = plane[i] &&
-                      (!dark[i] || (dark_neighbours < 2 && !(dark_neighbours >= 1 && off_neighbours >= 1)));
+            open[i] = plane[i] && !stops;
         }
     const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
     std::vector<double> out(n * 3);
