@@ -186,7 +186,7 @@ void RenderTask::finishWorkplanePicture() {
     const int radius = render::workplane_filter_radius(scene->options.samples, pixel);
     const int wide_radius = render::workplane_filter_wide_radius(scene->options.samples, pixel);
     const bool fewer = frame.width != settings.width || frame.height != settings.height;
-    if ((radius <= 0 && !fewer) || stride < 4 || settings.width <= 0 || settings.height <= 0) {
+    if (stride < 4 || settings.width <= 0 || settings.height <= 0) {
         sampler->release_frame(frame);
         return;
     }
@@ -195,6 +195,7 @@ void RenderTask::finishWorkplanePicture() {
     std::vector<float> pixels(frame.pixels, frame.pixels + row * static_cast<size_t>(frame.height));
     int width = frame.width, height = frame.height;
     sampler->release_frame(frame);
+    render::workplane_light_on_plane(pixels.data(), width, height, stride);
     if (radius > 0)
         render::filter_workplane_picture(pixels.data(), width, height, stride, radius, wide_radius);
     if (fewer) {

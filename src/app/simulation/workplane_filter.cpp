@@ -173,10 +173,10 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
     // straight line of them or a filled area is taken for a wall. A pixel without light stops the
     // filter where it lies in a straight run of such pixels (along a row, a column or a diagonal)
     // as long as the window, or where all of its eight neighbours are without light, off the plane
-    // or beyond the picture (inside a wall or a cupboard); and the pixels without light beside one
-    // of those (the rim of a cupboard). Those off the plane alone do not count: the row of pixels
-    // along a wall's face reads no light in about one pixel in three (their samples hit the wall),
-    // and counted, they left those pixels black in a lit row.
+    // or beyond the picture (inside a wall or a cupboard). A lone pixel beside those does not: the
+    // row of pixels along a wall's face reads no light in about one pixel in three (their samples
+    // hit the wall, or half of them lie inside an imported model's solid wall), and counted, they
+    // left those pixels black in a lit row.
     const int run = std::max(3, 2 * radius + 1);
     std::vector<char> wall(n, 0);
     auto unlit = [&](int x, int y) {
@@ -196,36 +196,29 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
                         filled = false;
                         break;
                     }
-            bool line = false;
+            wall[static_cast<size_t>(y) * width + x] = filled;
+        }
+    });
+    // The runs leave the inside of an area out: a few pixels without light in a line from its rim
+    // are noise beside it, not a wall.
+    std::vector<char> line(n, 0);
+    auto in_run = [&](int x, int y) { return unlit(x, y) && !wall[static_cast<size_t>(y) * width + x]; };
+    for_lines(height, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            if (!in_run(x, y)) continue;
             for (const auto& [dx, dy] :
                  {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, -1}}) {
                 int length = 1;
-                for (int k = 1; length < run && unlit(x + k * dx, y + k * dy); ++k) ++length;
-                for (int k = 1; length < run && unlit(x - k * dx, y - k * dy); ++k) ++length;
+                for (int k = 1; length < run && in_run(x + k * dx, y + k * dy); ++k) ++length;
+                for (int k = 1; length < run && in_run(x - k * dx, y - k * dy); ++k) ++length;
                 if (length >= run) {
-                    line = true;
+                    line[static_cast<size_t>(y) * width + x] = 1;
                     break;
                 }
             }
-            wall[static_cast<size_t>(y) * width + x] = filled || line;
         }
     });
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            bool stops = wall[i];
-            if (!stops && unlit(x, y))
-                for (int dy = -1; dy <= 1 && !stops; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int u = x + dx, v = y + dy;
-                        if (u >= 0 && v >= 0 && u < width && v < height &&
-                            wall[static_cast<size_t>(v) * width + u]) {
-                            stops = true;
-                            break;
-                        }
-                    }
-            open[i] = plane[i] && !stops;
-        }
+    for (size_t i = 0; i < n; ++i) open[i] = plane[i] && !wall[i] && !line[i];
     const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
     std::vector<double> out(n * 3);
     for (size_t i = 0; i < n; ++i)
@@ -305,6 +298,17 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
         if (!open[i]) continue;
         float* p = pixels + i * static_cast<size_t>(stride);
         for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(out[i * 3 + c]);
+    }
+}
+
+void workplane_light_on_plane(float* pixels, int width, int height, int stride) {
+    if (!pixels || width <= 0 || height <= 0 || stride < 4) return;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < n; ++i) {
+        float* p = pixels + i * static_cast<size_t>(stride);
+        if (!(p[3] > 0.0f) || !(p[3] < 1.0f)) continue;
+        for (int c = 0; c < 3; ++c) p[c] /= p[3];
+        p[3] = 1.0f;
     }
 }
 
