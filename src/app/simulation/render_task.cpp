@@ -134,14 +134,13 @@ bool RenderTask::buildScene() {
         vornIllum_val keep_all = 0;
         scene->illum->set_options(*scene, 2, keep_all);
     }
-    // A daylight-factor plan picture trades camera samples for sky draws at every size (a picture
-    // rendered at fewer pixels than shown draws the sky as densely over the plane as the shown
-    // picture would): with the trade at some sizes only, a smaller picture could cost more.
+    // A plan picture rendered at fewer pixels than shown draws the sky as densely over the plane as
+    // the shown picture would. (One rendered at its shown size keeps the frame's budget of sky
+    // draws: a small one draws far more than 3 x 3 strata a hit from it.)
     int width = 0, height = 0;
     vornIllum_val step =
         render::plan_picture_render_size(*export_, export_->settings(), true, false, width, height);
-    if (scene->illum && export_->settings().result_type == 2 &&
-        render::is_workplane_picture(export_->settings(), export_->project_camera().type)) {
+    if (scene->illum && step > 1) {
         scene->illum->set_options(*scene, 4, step);
         // Fewer camera samples, each drawing more of the sky, and fewer caustic photons.
         vornIllum_val strata = render::kPlanPictureSkyStrata;

@@ -73,14 +73,14 @@ int plan_picture_step(double pixel_size);
 int plan_picture_render_size(ExportModel& model, const render_settings& settings, bool new_method, bool link,
                              int& width, int& height);
 
-// A daylight-factor plan picture (at every size, so that a smaller one never costs more) trades camera
-// samples for sky draws:
-// three quarters of the work plane's samples (plan_picture_samples), each camera hit drawing the
-// sky on kPlanPictureSkyStrata x kPlanPictureSkyStrata strata (twice that many directions; the
-// illumination module's option 5) where the frame's budget gave 2 x 2. The sky seen through the
-// windows is most of a pixel's noise and a shadow ray costs little beside a camera path with its
-// photon passes: on the example house at 1280 x 800 and quality 0, 12 samples and 3 x 3 strata
-// spread by 2.97 % between two runs against 3.03 % for 16 and 2 x 2, at four fifths of the time.
+// A daylight-factor plan picture takes three quarters of the work plane's samples at every size
+// (plan_picture_samples; at some sizes only, a smaller picture could take more), and one rendered
+// at fewer pixels trades them for sky draws: each camera hit draws the sky on kPlanPictureSkyStrata x
+// kPlanPictureSkyStrata strata (twice that many directions; the illumination module's option 5) where the
+// frame's budget gave 2 x 2. The sky seen through the windows is most of a pixel's noise and a shadow ray
+// costs little beside a camera path with its photon passes: on the example house at 1280 x 800 and quality 0,
+// 12 samples and 3 x 3 strata spread by 2.97 % between two runs against 3.03 % for 16 and 2 x 2, at four
+// fifths of the time.
 inline constexpr int kPlanPictureSkyStrata = 3;
 int plan_picture_samples(int workplane_samples);
 // Photons a pass of its caustic map (option 6; 500,000 otherwise): under the overcast sky the

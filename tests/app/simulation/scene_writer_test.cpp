@@ -105,7 +105,7 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
     // far as those samples want (1 cm pixels); at coarser pixels they take as many as bring the
     // window they want within its reach (at most the image's level); with the pixel size unknown
     // and in other views the image's levels hold. Daylight-factor pictures take three quarters of
-    // them (plan_picture_samples), each drawing more of the sky.
+    // them (plan_picture_samples).
     for (const auto& [quality, type, camera, pixel, samples] :
          {std::tuple{0.0f, 1, 0, 0.01, 16}, std::tuple{0.0f, 2, 0, 0.01, 12},
           std::tuple{5.0f, 1, 0, 0.01, 45}, std::tuple{10.0f, 1, 0, 0.01, 128},
@@ -136,8 +136,8 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
         }
     }
     // A daylight-factor plan picture takes three quarters of them at every size, rendered at fewer
-    // pixels than shown or not (its camera hits draw more of the sky): were it so at some sizes
-    // only, a smaller picture could cost more. An illuminance picture keeps them all.
+    // pixels than shown (its camera hits drawing more of the sky) or not: were it so at some sizes
+    // only, a smaller picture could take more. An illuminance picture keeps them all.
     for (const auto& [quality, type, step, samples] :
          {std::tuple{0.0f, 2, 3, 12}, std::tuple{5.0f, 2, 2, 34}, std::tuple{0.0f, 2, 1, 12},
           std::tuple{0.0f, 1, 3, 16}}) {
