@@ -646,8 +646,24 @@ bool main_frame::import_model_file(const QString& path, bool update) {
         return fail(tr("Only OBJ, SketchUp, DWG, DXF and IFC files can be imported."));
 
     set_central_widget_enabled(false);
+    // A converter runs as a program of its own: while it works the window shows it and answers,
+    // and Cancel stops it. A message of the import closes the box first (end_busy).
+    end_busy();
+    QProgressDialog progress(tr("Importing \"%1\"...").arg(input.fileName()), tr("Cancel"), 0, 0, this);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    if (QFileInfo(path).suffix().toLower() != QLatin1String("obj")) {
+        progress.show();
+        m_busy = &progress;
+    }
+    set_converter_wait_hook([&progress] {
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
     // Converted files are removed when the job ends, after the model has read them.
     model_import job(path, true);
+    set_converter_wait_hook(nullptr);
+    end_busy();
     if (!job.succeeded()) {
         set_central_widget_enabled(true);  // the converter run has told the user why
         return false;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "converter_marker.h"
@@ -64,6 +65,11 @@ bool run_ifc_converter(const QString& program, const QString& input, const QStri
 // developer details on (the debug view "-x", see diagnostics.h).
 bool run_converter(const QString& program, const QStringList& arguments, bool show_messages,
                    const QString& input = QString());
+
+// Asked every tenth of a second while a converter runs, on the thread that waits for it (the
+// window lets its events run here and shows a Cancel button); false stops the converter, and the
+// import fails without a message. Empty, the default: every converter runs to its end.
+void set_converter_wait_hook(std::function<bool()> hook);
 
 // The title of every import failure message.
 QString import_failure_title();
