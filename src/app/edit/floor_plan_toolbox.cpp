@@ -173,6 +173,13 @@ void floor_plan_toolbox::refresh() {
     }
 
     if (!m_mode->outline_closed()) {
+        // Greyed, the boxes show what the next outer wall will get, never a value of their own.
+        if (sub_mode == floor_plan_toolbox_mode::outer_walls) {
+            const house& h = m_scene->building;
+            const QSignalBlocker quiet_height(m_height), quiet_thickness(m_thickness);
+            m_height->setValue(millimetres(h.wall_height));
+            m_thickness->setValue(millimetres(h.wall_thickness));
+        }
         for (QWidget* w : {static_cast<QWidget*>(m_inner), static_cast<QWidget*>(m_objects),
                            static_cast<QWidget*>(m_length), static_cast<QWidget*>(m_height),
                            static_cast<QWidget*>(m_thickness)})

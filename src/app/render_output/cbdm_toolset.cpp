@@ -56,7 +56,7 @@ LegendDescription makeCbdmLegendDescription(const dovuvuda_metric::CbdmMetric& m
     // The unit first, then the metric's own parameter: "% (300)", "klux h".
     const QString parameter = dovuvuda_metric::metricParameterText(full);
     const QString unit = dovuvuda_metric::metricUnit(full);
-    return LegendDescription(dovuvuda_metric::metricSymbol(full),
+    return LegendDescription(legendTitle(full),
                              parameter.isEmpty() ? unit : QStringLiteral("%1 (%2)").arg(unit, parameter),
                              mapping, map, minimum, maximum, decimals);
 }

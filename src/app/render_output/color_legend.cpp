@@ -13,6 +13,11 @@ namespace color_legend {
 
 namespace {
 
+// Below this pixel size a one-line title goes on lines of its own, word by word, at no more than
+// the wrapped size (the value labels' largest).
+constexpr int kReadableTitleSize = 11;
+constexpr int kWrappedTitleSize = 15;
+
 QFont legendFont() {
     QFont font(QStringLiteral("Arial"));
     font.setBold(false);
@@ -85,15 +90,46 @@ int paintHeader(QPainter& painter, const QPoint& position, int width, const QStr
                 int titleStartSize, const QString& unit, int unitStartSize) {
     QFont font = legendFont();
     painter.setPen(Qt::white);
+    // A title in words on one line while it stays readable there; otherwise word by word on lines
+    // of their own, as large as its longest word allows.
     fitFontPixelSize(font, width, title, 5, titleStartSize);
+    int lines = 1;
+    if (font.pixelSize() < kReadableTitleSize && title.contains(QLatin1Char(' '))) {
+        QString longest;
+        for (const QString& word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (QFontMetrics(font).horizontalAdvance(word) > QFontMetrics(font).horizontalAdvance(longest))
+                longest = word;
+        QFont wrapped = legendFont();
+        fitFontPixelSize(wrapped, width, longest, 5, std::min(titleStartSize, kWrappedTitleSize));
+        if (wrapped.pixelSize() > font.pixelSize()) {
+            font = wrapped;
+            lines = int(titleLines(title, width, font).size());
+        }
+    }
     painter.setFont(font);
-    const int h1 = QFontMetrics(font).height();
-    painter.drawText(QRect(position.x(), position.y(), width, h1), Qt::AlignRight, title);
+    const int line = QFontMetrics(font).height();
+    const QStringList rows = lines > 1 ? titleLines(title, width, font) : QStringList{title};
+    for (int i = 0; i < int(rows.size()); ++i)
+        painter.drawText(QRect(position.x(), position.y() + i * line, width, line), Qt::AlignRight, rows[i]);
+    const int h1 = line * int(rows.size());
     fitFontPixelSize(font, width, unit, 5, unitStartSize);
     painter.setFont(font);
     const int h2 = QFontMetrics(font).height();
-    painter.drawText(QRect(position.x(), position.y() + h1 + 1, width, h1), Qt::AlignRight, unit);
+    painter.drawText(QRect(position.x(), position.y() + h1 + 1, width, h2), Qt::AlignRight, unit);
     return h1 + h2 + 17;
+}
+
+QStringList titleLines(const QString& title, int width, const QFont& font) {
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    for (const QString& word : title.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && metrics.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= width)
+            lines.back() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    if (lines.isEmpty()) lines << QString();
+    return lines;
 }
 
 std::vector<LabelRow> continuousLabelRows(const Legend& legend, int header, int notComputedHeight,

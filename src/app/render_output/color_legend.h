@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "render_output/false_color_map.h"
@@ -54,7 +55,12 @@ std::vector<LabelRow> continuousLabelRows(const Legend& legend, int header, int 
 void paintContinuous(QPainter& painter, const Legend& legend);
 void paintBanded(QPainter& painter, const Legend& legend, int bands);
 void fitFontPixelSize(QFont& font, int maximumWidth, const QString& text, int minimumSize, int startSize);
+// The title over the unit, right-aligned; the height both take with the space below them. A title
+// too long for one readable line goes on lines of its own word by word (titleLines).
 int paintHeader(QPainter& painter, const QPoint& position, int width, const QString& title,
                 int titleStartSize, const QString& unit, int unitStartSize);
+// The title's words gathered on lines no wider than width in the font (a word wider than width
+// has a line of its own).
+QStringList titleLines(const QString& title, int width, const QFont& font);
 
 }  // namespace color_legend

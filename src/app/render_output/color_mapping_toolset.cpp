@@ -148,8 +148,12 @@ ColorMappingToolset::ColorMappingToolset(false_color_settings& colorScale, rende
       scale_(false_color_settings::scale_of_result_type(renderSettings.result_type)),
       minimum_(float(colorScale.minimum(scale_))),
       maximum_(float(colorScale.maximum(scale_))),
-      mapping_(renderSettings.simulation_kind == 3 || renderSettings.result_type == 2 ? FalseColor
-                                                                                      : NoMapping),
+      // Measured values open in false colour with their legend (scale, hatch, range all named);
+      // luminance is a picture of what the eye sees.
+      mapping_(renderSettings.simulation_kind == 3 || renderSettings.result_type == 1 ||
+                       renderSettings.result_type == 2
+                   ? FalseColor
+                   : NoMapping),
       map_(initialMap(colorScale.map_name())),
       exposure_(renderSettings.exposure) {
     registerColorMappingMetaTypes();
@@ -215,11 +219,8 @@ std::unique_ptr<ColorMapper> ColorMappingToolset::createColorMapper(int resultTy
 LegendDescription ColorMappingToolset::legendDescription(int resultType) const {
     if (mapping_ == NoMapping) return LegendDescription::none();
     const dovuvuda_metric::Metric metric = dovuvuda_metric::metricForRenderType(resultType);
-    const QString symbol = dovuvuda_metric::metricSymbol(metric);
-    // Luminance's symbol is its unit: the legend names it once.
-    QString unit = dovuvuda_metric::metricUnit(metric);
-    if (unit == symbol) unit.clear();
-    return LegendDescription(symbol, unit, mapping_, map_, minimum_, maximum_, resultType == 2 ? 2 : 0);
+    return LegendDescription(legendTitle(metric), dovuvuda_metric::metricUnit(metric), mapping_, map_,
+                             minimum_, maximum_, resultType == 2 ? 2 : 0);
 }
 
 void ColorMappingToolset::onRangeChanged(double min, double max) {

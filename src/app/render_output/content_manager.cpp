@@ -1,11 +1,25 @@
 #include "render_output/content_manager.h"
 
+#include <atomic>
+
 #include "zone_info.h"
 
 namespace render_output {
 
-ContentManager::ContentManager(QObject* parent) : QObject(parent) {}
-ContentManager::~ContentManager() = default;
+namespace {
+std::atomic<int> live_managers{0};
+}  // namespace
+
+ContentManager::ContentManager(QObject* parent) : QObject(parent) {
+    live_managers.fetch_add(1, std::memory_order_relaxed);
+}
+ContentManager::~ContentManager() {
+    live_managers.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int ContentManager::liveCount() {
+    return live_managers.load(std::memory_order_relaxed);
+}
 
 CameraImageManager::CameraImageManager(QObject* parent) : ContentManager(parent) {}
 CameraImageManager::~CameraImageManager() = default;

@@ -21,6 +21,10 @@ public:
     explicit ContentManager(QObject* parent = nullptr);
     ~ContentManager() override;
 
+    // How many managers live in the process: each holds its results' buffers (float frames,
+    // masks, zone pictures), which go with it when its results window closes.
+    static int liveCount();
+
     virtual std::size_t itemCount() const = 0;
     // The user clicked cell `index` of the overview picture.
     virtual bool selectFromOverview(std::size_t index) = 0;

@@ -7,11 +7,13 @@
 #include <ImfThreading.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageWriter>
 #include <QPainter>
 #include <QtConcurrent/QtConcurrentMap>
 #include <cmath>
 #include <exception>
+#include <variant>
 
 #include "NSaveFile.h"
 #include "render_output/color_legend.h"
@@ -47,6 +49,22 @@ void takeOver([[maybe_unused]] void* token) {
 }  // namespace
 
 namespace render_output {
+
+QString legendTitle(const dovuvuda_metric::Metric& metric) {
+    const auto words = [](const char* text) {
+        return QCoreApplication::translate("render_output::LegendDescription", text);
+    };
+    using namespace dovuvuda_metric;
+    if (std::holds_alternative<Luminance>(metric)) return words("Luminance");
+    if (std::holds_alternative<Illuminance>(metric)) return words("Illuminance");
+    if (std::holds_alternative<DovuvudaFactor>(metric)) return words("Daylight factor");
+    if (std::holds_alternative<DovuvudaAutonomy>(metric)) return words("Daylight autonomy");
+    if (std::holds_alternative<UsefulDovuvudaIlluminance>(metric))
+        return words("Useful daylight illuminance");
+    if (std::holds_alternative<AnnualHourlyIlluminance>(metric)) return words("Annual hourly illuminance");
+    if (std::holds_alternative<TotalAnnualIlluminance>(metric)) return words("Total annual illuminance");
+    return QString();
+}
 
 LegendDescription::LegendDescription(QString title_, QString unit_, int mode_, FalseColorMap map_,
                                      float minimum_, float maximum_, int decimals_)

@@ -35,6 +35,10 @@ struct MeasureData {
     float radiansPerPixel = 0.0f;
 };
 
+// The legend's title of a metric in words ("Illuminance", "Daylight factor", "Daylight autonomy",
+// ...): the short symbols ("I", "DF") stay with the reports and the information panel.
+QString legendTitle(const dovuvuda_metric::Metric& metric);
+
 struct LegendDescription {
     LegendDescription(QString title, QString unit, int mode, FalseColorMap map, float minimum, float maximum,
                       int decimals);

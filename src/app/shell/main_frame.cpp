@@ -104,8 +104,13 @@ main_frame::main_frame(const QString& title, const QString& start_file)
     m_scene.project_path = scene::default_file_name();
     m_scene.set_main_window(this, [this] { update_toolbar_tabs(); });
     // Messages of the model (a converter that failed, ...) become boxes over the active window.
-    set_message_hook([this](message_kind kind, const QString& title, const QString& text, void* parent) {
+    set_message_hook([this](message_kind kind, const QString& title, const QString& said, void* parent) {
         end_busy();
+        // The converter's remark on design values says where they are changed: here, in the window
+        // (a command mode prints the remark alone).
+        QString text = said;
+        if (kind == message_kind::warning && said.contains(QLatin1String("take design values")))
+            text += QLatin1Char('\n') + tr("The Surfaces tab shows and changes them.");
         if (m_serving_import_request) {
             show_import_notice(title.isEmpty() ? text : title + QStringLiteral("\n\n") + text);
             return;
@@ -360,7 +365,12 @@ void main_frame::update_toolbar_tabs() {
     for (MainToolBar::Tab tab :
          {MainToolBar::LocationWeather, MainToolBar::Surfaces, MainToolBar::Furniture, MainToolBar::Camera})
         m_tool_bar->set_tab_enabled(tab, bits & design_step::products_placed);
-    m_tool_bar->set_tab_enabled(MainToolBar::Render, bits & design_step::camera_set);
+    const bool camera_chosen = bits & design_step::camera_set;
+    m_tool_bar->set_tab_enabled(MainToolBar::Render, camera_chosen);
+    // A greyed tab says what opens it.
+    m_tool_bar->set_tab_tool_tip(
+        MainToolBar::Render,
+        camera_chosen ? QString() : tr("Render opens once the view to render is chosen in the Camera tab."));
 }
 
 main_panel* main_frame::plan_panel() const {
@@ -421,9 +431,12 @@ void main_frame::onTabSelected(MainToolBar::Tab tab) {
         user_prompts::message_box box;
         box.icon = QMessageBox::Warning;
         box.title = tr("Unlock model");
+        // What house::remove_products takes away; the inner walls with their holes and the custom
+        // objects stay where they are.
         box.text =
-            tr("All products (doors, windows, wall openings) and all furniture will be removed from the "
-               "scene.");
+            tr("The doors, windows and wall openings of the outer walls, the roof windows and all "
+               "furniture will be removed from the scene. The inner walls with their holes and the "
+               "custom objects stay.");
         box.informative_text = tr("Are you sure you want to continue?");
         box.buttons = QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Save;
         box.default_button = QMessageBox::Ok;
@@ -633,8 +646,24 @@ bool main_frame::import_model_file(const QString& path, bool update) {
         return fail(tr("Only OBJ, SketchUp, DWG, DXF and IFC files can be imported."));
 
     set_central_widget_enabled(false);
+    // A converter runs as a program of its own: while it works the window shows it and answers,
+    // and Cancel stops it. A message of the import closes the box first (end_busy).
+    end_busy();
+    QProgressDialog progress(tr("Importing \"%1\"...").arg(input.fileName()), tr("Cancel"), 0, 0, this);
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(0);
+    if (QFileInfo(path).suffix().toLower() != QLatin1String("obj")) {
+        progress.show();
+        m_busy = &progress;
+    }
+    set_converter_wait_hook([&progress] {
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    });
     // Converted files are removed when the job ends, after the model has read them.
     model_import job(path, true);
+    set_converter_wait_hook(nullptr);
+    end_busy();
     if (!job.succeeded()) {
         set_central_widget_enabled(true);  // the converter run has told the user why
         return false;

@@ -95,6 +95,16 @@ void MainToolBar::set_tab_enabled(Tab tab, bool enabled) {
     m_quiet = quiet;
 }
 
+void MainToolBar::set_tab_tool_tip(Tab tab, const QString& tip) {
+    const int index = index_of(tab);
+    if (index >= 0) m_bar->setTabToolTip(index, tip);
+}
+
+QString MainToolBar::tab_tool_tip(Tab tab) const {
+    const int index = index_of(tab);
+    return index >= 0 ? m_bar->tabToolTip(index) : QString();
+}
+
 void MainToolBar::enable_all_tabs(bool enabled) {
     for (int i = 0; i < m_bar->count(); ++i)
         if (!m_bar->is_divider(i)) set_tab_enabled(tab_at(i), enabled);

@@ -31,6 +31,9 @@ public:
     static QString text_of(Tab tab);
 
     void set_tab_enabled(Tab tab, bool enabled);
+    // Shown over the tab, also while it is greyed; empty: none.
+    void set_tab_tool_tip(Tab tab, const QString& tip);
+    QString tab_tool_tip(Tab tab) const;
     // Every tab but the divider.
     void enable_all_tabs(bool enabled);
     // Makes the tab current. With `emit_signal` tabSelected follows once, also when the tab was

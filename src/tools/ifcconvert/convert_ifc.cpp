@@ -135,7 +135,7 @@ QString design_value_text(const ReflectanceSummary& summary) {
     return QStringLiteral(
                "%1 of %2 surfaces state no reflectance and take design values (floors and slab tops "
                "0.2, walls 0.5, ceilings and the undersides of slabs and roofs 0.7, roofs 0.2, the site "
-               "0.2, furniture and frames 0.5); the Surfaces tab shows and changes them.")
+               "0.2, furniture and frames 0.5).")
         .arg(summary.design)
         .arg(summary.surfaces);
 }

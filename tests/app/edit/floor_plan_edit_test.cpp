@@ -34,6 +34,15 @@ TEST_F(floor_plan, StartsWithTheDrawingHelpAndLockedButtons) {
     EXPECT_FALSE(tools()->objects_button()->isEnabled());
     EXPECT_EQ(container.content(), tools()->content());
     EXPECT_EQ(modified, 0) << "showing the model's values is no edit";
+    // Greyed, the boxes show what the first wall will get.
+    EXPECT_FALSE(tools()->height_box()->isEnabled());
+    EXPECT_FALSE(tools()->thickness_box()->isEnabled());
+    EXPECT_EQ(tools()->height_box()->value(), 2500);
+    EXPECT_EQ(tools()->thickness_box()->value(), 300);
+    click(2.2f, 1.9f);
+    ASSERT_NE(mode->drawn_wall(), nullptr);
+    EXPECT_FLOAT_EQ(mode->drawn_wall()->start_height, 2.5f);
+    EXPECT_FLOAT_EQ(mode->drawn_wall()->thickness, 0.3f);
 }
 
 TEST_F(floor_plan, FourClicksAndAMoveOntoTheStartCloseTheOutline) {

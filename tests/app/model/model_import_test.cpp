@@ -148,3 +148,17 @@ TEST_F(ModelImport, TakePathLeavesNothingForTheJob) {
 }
 
 }  // namespace
+
+// The wait hook is asked while a converter runs; its false stops the converter at once, and the
+// stopped run fails without a message.
+TEST_F(ModelImport, ACancelledConverterStopsQuietly) {
+    int asked = 0;
+    set_converter_wait_hook([&asked] { return ++asked < 3; });
+    const bool ran = run_converter(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, true);
+    set_converter_wait_hook(nullptr);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(shown.texts.isEmpty()) << shown.texts.join('\n').toStdString();
+    // Without a hook a converter runs to its end.
+    EXPECT_TRUE(run_converter(QStringLiteral("/bin/true"), {}, true));
+}

@@ -121,7 +121,11 @@ TEST_F(AnnualOverview, AfterTwelveMonthsEveryMonthCanBeChosen) {
     EXPECT_TRUE(manager->isMeasurable());
     EXPECT_FALSE(manager->setActiveImage(12));
 
-    // The pictures follow the months' values.
+    // The pictures follow the months' values: in false colour (how illuminance opens) they
+    // differ, in grey the later month is brighter.
+    EXPECT_NE(manager->image(1).image, manager->image(10).image);
+    for (Tool* t : box.tools())
+        if (auto* mapping = qobject_cast<ColorMappingWidget*>(t)) mapping->setMapping(NoMapping, true);
     EXPECT_LT(meanGrey(manager->image(1).image), meanGrey(manager->image(10).image));
     EXPECT_EQ(manager->measureData(3).pixels->front()[0], monthValue(3));
 

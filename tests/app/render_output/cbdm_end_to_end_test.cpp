@@ -89,9 +89,9 @@ TEST(CbdmEndToEnd, DividedWindowRoomThroughTheCommandLineSignals) {
     EXPECT_GT(da[windowZone], da[backZone]);
     const std::vector<std::array<float, 4>> fractions = halfFractions(manager);
 
-    // The picture with the legend strip of "DA" / "300".
+    // The picture with the legend strip of "Daylight autonomy" / "% (300)".
     const LegendDescription legend = manager.legendDescription();
-    EXPECT_EQ(legend.title, QStringLiteral("DA"));
+    EXPECT_EQ(legend.title, QStringLiteral("Daylight autonomy"));
     EXPECT_EQ(legend.unit, QStringLiteral("% (300)"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -33,7 +33,7 @@ TEST(CbdmToolset, LegendDescriptions) {
     const FalseColorMap map = predefinedFalseColorMaps().back();
     const LegendDescription da =
         makeCbdmLegendDescription(dovuvuda_metric::DovuvudaAutonomy(300.0), 0, 100, FalseColor, map, 2);
-    EXPECT_EQ(da.title, QStringLiteral("DA"));
+    EXPECT_EQ(da.title, QStringLiteral("Daylight autonomy"));
     EXPECT_EQ(da.unit, QStringLiteral("% (300)"));
     EXPECT_EQ(da.map.name(), map.name());
     EXPECT_EQ(da.maximum, 100.0f);

@@ -173,7 +173,7 @@ TEST(CbdmZoneManager, FirstEvaluationFillsZonesAndEnablesTheZoneSelections) {
     EXPECT_EQ(data.pixels->size(), 64u * 48u);
     EXPECT_TRUE(std::holds_alternative<dm::DovuvudaAutonomy>(data.metric));
     const LegendDescription legend = m->legendDescription();
-    EXPECT_EQ(legend.title, QStringLiteral("DA"));
+    EXPECT_EQ(legend.title, QStringLiteral("Daylight autonomy"));
     EXPECT_EQ(legend.unit, QStringLiteral("% (300)"));
 }
 
@@ -196,7 +196,7 @@ TEST(CbdmZoneManager, MetricAndScheduleChangesEvaluateAgainKeepingTheHalfDayligh
     // The UDI tool set's own bin (300 to 2000 lux) is the one evaluated.
     EXPECT_FLOAT_EQ(udiBack.statistics.mean(), 0.0f);
     EXPECT_FLOAT_EQ(m->zoneInfo(0).statistics.mean(), 1.0f);
-    EXPECT_EQ(m->legendDescription().title, QStringLiteral("UDI"));
+    EXPECT_EQ(m->legendDescription().title, QStringLiteral("Useful daylight illuminance"));
 
     emit cli.changeOccupancyFilter(std::make_shared<cbdm::occupancy::CustomFilter>(QTime(0, 0), QTime(5, 0)));
     ASSERT_TRUE(waitFor(changed, 2));
@@ -218,7 +218,7 @@ TEST(CbdmZoneManager, AChosenMetricShowsOnlyOnceEvaluated) {
     const QImage daPicture = m->zoneImage(0).image;
     const auto showsDaylightAutonomy = [&] {
         const LegendDescription legend = m->legendDescription();
-        EXPECT_EQ(legend.title, QStringLiteral("DA"));
+        EXPECT_EQ(legend.title, QStringLiteral("Daylight autonomy"));
         EXPECT_FLOAT_EQ(legend.maximum, 100.0f);
         EXPECT_TRUE(std::holds_alternative<dm::DovuvudaAutonomy>(m->zoneMeasureData(0).metric));
         EXPECT_EQ(m->zoneImage(0).image, daPicture);
@@ -249,7 +249,7 @@ TEST(CbdmZoneManager, AChosenMetricShowsOnlyOnceEvaluated) {
         all.insert(all.end(), info.statistics.samples().begin(), info.statistics.samples().end());
     }
     const LegendDescription legend = m->legendDescription();
-    EXPECT_EQ(legend.title, QStringLiteral("TAI"));
+    EXPECT_EQ(legend.title, QStringLiteral("Total annual illuminance"));
     EXPECT_FLOAT_EQ(legend.minimum, 0.0f);
     EXPECT_FLOAT_EQ(legend.maximum, niceRangeMaximum(all));
     EXPECT_TRUE(std::holds_alternative<dm::TotalAnnualIlluminance>(m->zoneMeasureData(0).metric));

@@ -213,14 +213,77 @@ TEST(ColorLegend, LongTitleShrinksButNotBelowFive) {
     EXPECT_GE(mid.pixelSize(), 5);
     EXPECT_LT(mid.pixelSize(), 20);
 
+    // One word too long for the strip still shrinks to the smallest size.
     RecordingDevice device;
     {
         QPainter p(&device);
         auto l = legend(withLabels(-1), 0, 100, 40, 400);
-        l.title = text;
+        l.title = "Supercalifragilisticexpialidocious";
         color_legend::paintContinuous(p, l);
     }
     EXPECT_EQ(device.engine.texts[0].pixelSize, 5);
+}
+
+// The legend's titles in words on strips as narrow as the results window's: a title that would
+// shrink below a readable size on one line goes word by word on lines of their own, every line
+// within the strip, above the unit and the value labels.
+TEST(ColorLegend, TitlesInWordsFitTheStrip) {
+    const char* titles[] = {"Illuminance",
+                            "Daylight factor",
+                            "Daylight autonomy",
+                            "Useful daylight illuminance",
+                            "Total annual illuminance",
+                            "Annual hourly illuminance",
+                            "Luminance"};
+    for (const int width : {60, 77, 100}) {
+        for (const char* title : titles) {
+            SCOPED_TRACE(std::string(title) + " " + std::to_string(width));
+            RecordingDevice device;
+            auto l = legend(withLabels(-1), 0, 100, width, 600);
+            l.title = title;
+            l.unit = "klux h";
+            {
+                QPainter p(&device);
+                color_legend::paintContinuous(p, l);
+            }
+            const color_legend::Geometry g = color_legend::geometry(l);
+            // The title's lines come first, then the unit.
+            std::size_t unit = 0;
+            while (unit < device.engine.texts.size() && device.engine.texts[unit].text != "klux h") ++unit;
+            ASSERT_LT(unit, device.engine.texts.size());
+            ASSERT_GE(unit, 1u);
+            QStringList words;
+            for (std::size_t i = 0; i < unit; ++i) {
+                const auto& t = device.engine.texts[i];
+                QFont f("Arial");
+                f.setPixelSize(t.pixelSize);
+                EXPECT_LE(QFontMetrics(f).horizontalAdvance(t.text), g.innerWidth) << t.text.toStdString();
+                EXPECT_GE(t.pixelSize, 8) << t.text.toStdString();
+                EXPECT_LT(t.position.y(), device.engine.texts[unit].position.y());
+                words << t.text;
+            }
+            EXPECT_EQ(words.join(' '), QString::fromLatin1(title));
+            // The top value label stands below the unit.
+            ASSERT_GT(device.engine.texts.size(), unit + 1);
+            EXPECT_GT(device.engine.texts[unit + 1].position.y(), device.engine.texts[unit].position.y());
+        }
+    }
+}
+
+TEST(ColorLegend, TitleLinesGatherWordsUpToTheWidth) {
+    QFont font("Arial");
+    font.setPixelSize(12);
+    const QFontMetrics m(font);
+    const int wide = m.horizontalAdvance("Useful daylight illuminance");
+    EXPECT_EQ(color_legend::titleLines("Useful daylight illuminance", wide, font),
+              QStringList{"Useful daylight illuminance"});
+    EXPECT_EQ(
+        color_legend::titleLines("Useful daylight illuminance", m.horizontalAdvance("illuminance"), font),
+        (QStringList{"Useful", "daylight", "illuminance"}));
+    EXPECT_EQ(
+        color_legend::titleLines("Useful daylight illuminance", m.horizontalAdvance("Useful daylight"), font),
+        (QStringList{"Useful daylight", "illuminance"}));
+    EXPECT_EQ(color_legend::titleLines("", 10, font), QStringList{QString()});
 }
 
 TEST(ColorLegend, DescriptionChoosesTheLegendByMapping) {

@@ -49,7 +49,7 @@ TEST(ColorMappingToolset, StartingMappingFollowsTheKindOfResult) {
         ColorMapping expected;
     };
     const Case cases[] = {{3, 1, FalseColor}, {3, 0, FalseColor}, {0, 2, FalseColor},
-                          {1, 2, FalseColor}, {0, 0, NoMapping},  {0, 1, NoMapping}};
+                          {1, 2, FalseColor}, {0, 0, NoMapping},  {0, 1, FalseColor}};
     for (const Case& c : cases) {
         Project p(c.kind, c.type);
         ColorMappingToolset set(p.scale, p.settings);
@@ -125,10 +125,14 @@ TEST(ColorMappingToolset, ToolsDriveTheToolSet) {
     EXPECT_EQ(p.scale.maximum(false_color_settings::illuminance), 400.0);
     EXPECT_EQ(p.scale.maximum(false_color_settings::daylight_factor), 8.0) << "only its own type's";
 
+    // Illuminance opens in false colour; the box turns it off and on.
     QSignalSpy mappings(&set, &ColorMappingToolset::colorMappingChanged);
+    ASSERT_EQ(set.mapping(), FalseColor);
+    mapping->falseColorBox()->click();
+    EXPECT_EQ(set.mapping(), NoMapping);
     mapping->falseColorBox()->click();
     EXPECT_EQ(set.mapping(), FalseColor);
-    EXPECT_EQ(mappings.count(), 1);
+    EXPECT_EQ(mappings.count(), 2);
 
     // The chosen map is used, not written to the project.
     const QString before = p.scale.map_name();
@@ -140,7 +144,7 @@ TEST(ColorMappingToolset, ToolsDriveTheToolSet) {
     exposure->slider()->setValue(5000);
     EXPECT_FLOAT_EQ(set.exposure(), 0.5f);
     EXPECT_EQ(exposures.count(), 1);
-    EXPECT_EQ(params.count(), 5);
+    EXPECT_EQ(params.count(), 6);
 }
 
 TEST(ColorMappingToolset, MapperChains) {
@@ -153,7 +157,7 @@ TEST(ColorMappingToolset, MapperChains) {
     const std::vector<bool> mask(4, true);
     const Rgb sky{0.5f, 1.0f, 1.5f};
 
-    mapping->falseColorBox()->click();
+    ASSERT_EQ(set.mapping(), FalseColor);
     auto fc = set.createColorMapper(1, sky, 2.2f, &pixels, &mask, 2, 2);
     ASSERT_NE(as<FalseColorMapper>(fc.get()), nullptr);
     EXPECT_EQ(fc->inner(), nullptr);
@@ -180,16 +184,15 @@ TEST(ColorMappingToolset, LegendDescription) {
     ColorMappingToolset set(p.scale, p.settings);
     const LegendDescription df = set.legendDescription(2);
     EXPECT_EQ(df.mode, FalseColor);
-    EXPECT_EQ(df.title, QStringLiteral("DF"));
+    EXPECT_EQ(df.title, QStringLiteral("Daylight factor"));
     EXPECT_EQ(df.unit, QStringLiteral("%"));
     EXPECT_EQ(df.decimals, 2);
     EXPECT_EQ(set.legendDescription(1).decimals, 0);
-    EXPECT_EQ(set.legendDescription(1).title, QStringLiteral("I"));
+    EXPECT_EQ(set.legendDescription(1).title, QStringLiteral("Illuminance"));
     EXPECT_EQ(set.legendDescription(1).unit, QStringLiteral("lux"));
-    // Luminance: its symbol is its unit, shown once.
     const LegendDescription luminance = set.legendDescription(0);
-    EXPECT_EQ(luminance.title, QStringLiteral("cd/m\u00B2"));
-    EXPECT_TRUE(luminance.unit.isEmpty());
+    EXPECT_EQ(luminance.title, QStringLiteral("Luminance"));
+    EXPECT_EQ(luminance.unit, QStringLiteral("cd/m\u00B2"));
 
     Project lum(0, 0);
     ColorMappingToolset none(lum.scale, lum.settings);

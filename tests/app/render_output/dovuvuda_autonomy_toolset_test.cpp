@@ -51,7 +51,7 @@ TEST(DovuvudaAutonomyToolset, ResultsWindowSetStartsAt300WithTheProjectMap) {
     EXPECT_FLOAT_EQ(set.exposure(), 0.3f);
 
     const LegendDescription legend = set.legendDescription();
-    EXPECT_EQ(legend.title, QStringLiteral("DA"));
+    EXPECT_EQ(legend.title, QStringLiteral("Daylight autonomy"));
     EXPECT_EQ(legend.unit, QStringLiteral("% (300)"));
     EXPECT_EQ(legend.minimum, 0.0f);
     EXPECT_EQ(legend.maximum, 100.0f);

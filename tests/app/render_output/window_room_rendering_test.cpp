@@ -152,7 +152,8 @@ TEST_F(WindowRoomRendering, ColourMappingToolsReshapeThePicture) {
     ASSERT_GT(result.blocks, 0);
 
     ColorMappingToolset set(document.colour_scale, document.render);
-    ASSERT_EQ(set.mapping(), NoMapping);
+    // Illuminance opens in false colour; the tools start from the plain picture here.
+    ASSERT_EQ(set.mapping(), FalseColor);
     ToolboxWidget box;
     set.setupTools(1, box);
     ASSERT_EQ(box.tools().size(), 3);
@@ -162,6 +163,8 @@ TEST_F(WindowRoomRendering, ColourMappingToolsReshapeThePicture) {
     ASSERT_TRUE(range && mapping && exposure);
     box.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    mapping->setMapping(NoMapping, true);
+    ASSERT_EQ(set.mapping(), NoMapping);
 
     range->setMaximum(500.0, true);
     range->setMinimum(0.0, true);

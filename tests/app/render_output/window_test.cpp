@@ -638,12 +638,19 @@ TEST(ResultsWindow, DoneEvaluationOnceWhicheverWayTheWorkEnds) {
         s->window->close();
         EXPECT_EQ(s->done->count(), 1);
     }
-    // The window goes with its close.
-    auto s = show(std::make_unique<PlayedCamera>(1, 32, 20), nullptr);
+    // The window goes with its close, and its managers with their buffers go with it.
+    QTest::qWait(10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int live = ContentManager::liveCount();
+    auto s = show(std::make_unique<PlayedCamera>(1, 32, 20), std::make_unique<PlayedZones>(QStringList{"A"}));
+    EXPECT_EQ(ContentManager::liveCount(), live + 2);
+    s->camera->finish();
+    s->zones->generate();
     s->window->close();
     QTest::qWait(10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(s->window.isNull());
+    EXPECT_EQ(ContentManager::liveCount(), live);
 }
 
 TEST(ResultsWindow, ModesSwitchManagersAndProgressShowsOnTheTabs) {

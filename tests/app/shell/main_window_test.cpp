@@ -15,6 +15,7 @@
 #include "gl_view.h"
 #include "main_frame.h"
 #include "main_panel.h"
+#include "model/diagnostics.h"
 #include "model/house.h"
 #include "model/project_file.h"
 #include "model/wall.h"
@@ -215,7 +216,14 @@ TEST_F(MainWindow, StepFlagsEnableTheTabs) {
     for (const Case& c : cases) {
         window.document().set_step_flags(c.bits);
         EXPECT_EQ(enabled_tabs(window.tool_bar()), c.enabled) << "bits " << c.bits;
+        // The greyed Render tab says what opens it.
+        EXPECT_EQ(window.tool_bar()->tab_tool_tip(Tab::Render).isEmpty(), bool(c.bits & 16))
+            << "bits " << c.bits;
     }
+    EXPECT_EQ(window.tool_bar()->tab_tool_tip(Tab::Render).toStdString(), "");
+    window.document().set_step_flags(0x0f);
+    EXPECT_EQ(window.tool_bar()->tab_tool_tip(Tab::Render),
+              "Render opens once the view to render is chosen in the Camera tab.");
 }
 
 TEST_F(MainWindow, AnImportedModelShowsFiveTabsAllEnabled) {
@@ -248,6 +256,11 @@ TEST_F(MainWindow, LocationLocksAndGoingBackAsksToUnlock) {
     bar->select_tab(Tab::FloorWalls, true);
     ASSERT_EQ(prompts->asked.size(), 1);
     EXPECT_EQ(prompts->asked[0].title, "Unlock model");
+    // What the unlock removes (house::remove_products), and what it leaves.
+    EXPECT_EQ(
+        prompts->asked[0].text,
+        "The doors, windows and wall openings of the outer walls, the roof windows and all furniture "
+        "will be removed from the scene. The inner walls with their holes and the custom objects stay.");
     EXPECT_EQ(prompts->asked[0].labels.value(QMessageBox::Save), "Save as..");
     EXPECT_EQ(bar->current_tab(), Tab::LocationWeather);
     EXPECT_EQ(s.step_flags(), 15);
@@ -657,3 +670,20 @@ TEST_F(MainWindow, AJobHoldingTheEditorTurnsOffWhatChangesTheProject) {
 }
 
 }  // namespace
+
+// The IFC converter's remark on design values names no tab (a command mode prints it as it is);
+// in the window it says where they are shown and changed.
+TEST_F(MainWindow, ImportRemarksOnDesignValuesNameTheSurfacesTab) {
+    main_frame window(title, QString());
+    const QString remark = QStringLiteral(
+        "The model was imported with these remarks:\n6 of 8 surfaces state no reflectance and take design "
+        "values (floors and slab tops 0.2, walls 0.5, ceilings and slab undersides 0.7, roofs and the site "
+        "0.2, furniture and frames 0.5).");
+    show_user_message(message_kind::warning, QStringLiteral("Import"), remark);
+    ASSERT_EQ(prompts->asked.size(), 1);
+    EXPECT_EQ(prompts->asked[0].text, remark + "\nThe Surfaces tab shows and changes them.");
+    show_user_message(message_kind::warning, QStringLiteral("Import"),
+                      QStringLiteral("Opening A is not cut."));
+    ASSERT_EQ(prompts->asked.size(), 2);
+    EXPECT_EQ(prompts->asked[1].text, "Opening A is not cut.");
+}

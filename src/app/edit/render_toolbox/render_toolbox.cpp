@@ -640,7 +640,13 @@ void render_toolbox::sky_changed(int value) {
 
 void render_toolbox::update_sunlight_enabled() {
     const int sky = scene_->location.sky_type;
-    sunlight_check->setEnabled(scene_->render.result_type != 2 && sky > 10 && sky <= 16);
+    const bool applies = scene_->render.result_type != 2 && sky > 10 && sky <= 16;
+    // A sky without a sun shows the box unticked; the project keeps its choice for a sunny sky.
+    {
+        const QSignalBlocker quiet(sunlight_check);
+        sunlight_check->setChecked(applies && scene_->render.include_sunlight != 0);
+    }
+    sunlight_check->setEnabled(applies);
 }
 
 void render_toolbox::rebuild_sky_combo() {

@@ -192,6 +192,17 @@ bool run_ifc_converter(const QString& program, const QString& input, const QStri
     return run_converter(program, ifc_converter_arguments(input, output), show_messages, input);
 }
 
+namespace {
+std::function<bool()>& wait_hook() {
+    static std::function<bool()> hook;
+    return hook;
+}
+}  // namespace
+
+void set_converter_wait_hook(std::function<bool()> hook) {
+    wait_hook() = std::move(hook);
+}
+
 QString import_failure_title() {
     return tr("Import failed");
 }
@@ -277,6 +288,13 @@ bool run_converter(const QString& program, const QStringList& arguments, bool sh
             break;
         }
         take(false);
+        if (wait_hook() && !wait_hook()()) {
+            // Stopped by the user: nothing to tell, no half-written model to read.
+            process.kill();
+            process.waitForFinished(-1);
+            stopped = true;
+            break;
+        }
     }
     take(true);
     if (stopped) {

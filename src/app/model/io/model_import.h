@@ -76,6 +76,11 @@ bool converter_stop_requested();
 // it is at ("Vectorizing") and how far it is, in percent.
 void set_converter_progress(std::function<void(const QString& step, int percent)> hook);
 
+// Asked every tenth of a second while a converter runs, on the thread that waits for it (the
+// window lets its events run here and shows a Cancel button); false stops the converter, and the
+// import fails without a message. Empty, the default: every converter runs to its end.
+void set_converter_wait_hook(std::function<bool()> hook);
+
 // The title of every import failure message.
 QString import_failure_title();
 

@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "export_model.h"
 #include "model/io/sensor_point_set.h"
@@ -130,6 +133,9 @@ void open_window(scene& document, const QString& title, bool perspective,
             window, &Window::doneEvaluation, parent, [frame] { frame->set_central_widget_enabled(true); },
             Qt::DirectConnection);
     }
+    // What the rendering freed stays in the allocator's arenas until trimmed: given back once
+    // its window has gone.
+    QObject::connect(window, &QObject::destroyed, [] { render_start::give_back_freed_memory(); });
     last_opened() = window;
     if (render_start::window_observer()) render_start::window_observer()(*window);
     window->show();
@@ -151,6 +157,23 @@ std::array<float, 4> render_start::workplane_rectangle(const scene& document, co
         area = fit_rect_to_aspect(grid, r.height > 0 ? float(r.width) / float(r.height) : 1.0f);
     }
     return {area.x0, area.x1, area.y0, area.y1};
+}
+
+void render_start::keep_large_buffers_returnable() {
+#ifdef __GLIBC__
+    // A rendering allocates buffers of one to some tens of megabytes (frame sums, photon maps,
+    // the plan picture's copies). glibc maps the first of them and, once it is freed, raises its
+    // mapping threshold to its size: the next renderings take theirs from the render threads'
+    // arenas, which keep what is freed and grew by about 90 MB a rendering. A fixed threshold
+    // maps every such buffer and gives it back to the system when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
+void render_start::give_back_freed_memory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 std::function<void(Window&)>& render_start::window_observer() {
@@ -348,5 +371,6 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
 }
 
 void install_render_start() {
+    render_start::keep_large_buffers_returnable();
     render_toolbox::set_start_hooks(std::make_unique<render_start>());
 }

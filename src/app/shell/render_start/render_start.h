@@ -21,6 +21,11 @@ public:
     static project_window* window_of(const scene& document);
     // The results window last opened by Render or Simulate (null when closed).
     static render_output::Window* last_window();
+    // The process's allocator gives a rendering's large buffers back to the system when they are
+    // freed (glibc; elsewhere nothing).
+    static void keep_large_buffers_returnable();
+    // Returns what the allocator holds freed to the system; run when a results window has gone.
+    static void give_back_freed_memory();
     // Called with every results window just before it is shown (tests watch its managers).
     static std::function<void(render_output::Window&)>& window_observer();
     // The results window's viewpoint flag: a perspective camera showing anything but daylight factor.
@@ -41,5 +46,5 @@ public:
     void open_annual_results(render_toolbox& box, scene& document, AnnualResult result) override;
 };
 
-// Installs render_start into the render tool box.
+// Installs render_start into the render tool box, and keeps large buffers returnable.
 void install_render_start();

@@ -171,6 +171,14 @@ TEST_F(Fixture, SkyListFollowsFlagsAndSunlight) {
     tb.sky_combo->setCurrentIndex(2);
     EXPECT_EQ(s.location.sky_type, 12);
     EXPECT_TRUE(tb.sunlight_check->isEnabled());
+    EXPECT_TRUE(tb.sunlight_check->isChecked());
+    // A sky without a sun shows the box greyed and unticked; the project keeps the choice.
+    tb.sky_combo->setCurrentIndex(0);
+    EXPECT_FALSE(tb.sunlight_check->isEnabled());
+    EXPECT_FALSE(tb.sunlight_check->isChecked());
+    EXPECT_EQ(s.render.include_sunlight, 1);
+    tb.sky_combo->setCurrentIndex(2);
+    EXPECT_TRUE(tb.sunlight_check->isChecked());
     tb.sky_combo->setCurrentIndex(1);
     EXPECT_FALSE(tb.sunlight_check->isEnabled());
     tb.time_of_year_combo->setCurrentIndex(5);

@@ -3,6 +3,7 @@
 // the real renderer core, daylight plug-in and gendaymtx (photon module: the black stand-in); and
 // the windows that an annual result opens, part by part.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -444,9 +445,9 @@ TEST_F(RenderStartOnX, WalkThroughTheResultsOfTheWindowRoom) {
         const char* symbol;
         const char* unit;
         const char* shot;
-    } const metrics[] = {{1, "UDI", "%", "04_annual_udi"},
-                         {3, "TAI", "klux h", "05_annual_tai"},
-                         {0, "DA", "%", "06_annual_da_again"}};
+    } const metrics[] = {{1, "Useful daylight illuminance", "%", "04_annual_udi"},
+                         {3, "Total annual illuminance", "klux h", "05_annual_tai"},
+                         {0, "Daylight autonomy", "%", "06_annual_da_again"}};
     for (const Shown& m : metrics) {
         SCOPED_TRACE(m.shot);
         QAbstractButton* button = selection->group()->button(m.button);
@@ -773,7 +774,8 @@ TEST_F(RenderStartOnX, WalkOverTheMendedResults) {
     QTest::mouseClick(selection->group()->button(3), Qt::LeftButton);
     ASSERT_TRUE(wait_for(
         [&] {
-            return selection->isEnabled() && furnished->currentManager()->legendDescription().title == "TAI";
+            return selection->isEnabled() &&
+                   furnished->currentManager()->legendDescription().title == "Total annual illuminance";
         },
         15000));
     QTest::qWait(300);
@@ -1398,3 +1400,67 @@ TEST(RenderStartFlags, ImportedWorkplaneFollowsTheFirstGridWidenedToTheOutput) {
 }  // namespace
 
 #include "render_start_on_x_test.moc"
+
+namespace {
+
+// The process's resident memory in KiB, -1 when it cannot be read.
+long resident_kib() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+}  // namespace
+
+// Still plans of the example house rendered one after another, each results window closed before
+// the next: no image manager (with its float frame, mask and pictures) outlives its window, and
+// the process gives the renderings' memory back (it had grown by about 90 MB a picture, kept in
+// the allocator's arenas). SOLMERE_MEMORY_RENDERS sets how many (3 unless told; the README's
+// figure is of ten).
+TEST_F(RenderStartOnX, ClosedStillResultsGiveTheirMemoryBack) {
+    vorn_test::DeliveredPluginsWithAppm plugins(QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so"));
+    ASSERT_TRUE(plugins.valid()) << "the daylight plug-ins are built";
+    const QString path = home.filePath("house.vuo");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), path));
+    main_frame window(QStringLiteral("Skorbel Solmere 3.1"), QString());
+    frame = &window;
+    ASSERT_NO_FATAL_FAILURE(show_main_window(window));
+    window.on_load_model(path);
+    prompts->boxes.clear();
+    render_toolbox* tb = open_render_step(window);
+    ASSERT_NE(tb, nullptr) << "the example house is ready to render";
+    const int wanted = qEnvironmentVariableIntValue("SOLMERE_MEMORY_RENDERS");
+    const int n = wanted > 0 ? wanted : 3;
+    const auto settle = [] {
+        QTest::qWait(200);
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(50);
+    };
+    settle();
+    const int managers_before = render_output::ContentManager::liveCount();
+    const long before = resident_kib();
+    for (int i = 0; i < n; ++i) {
+        QPointer<Window> still = render_still_plan(tb, 2, 1280, 800);
+        ASSERT_NE(still.data(), nullptr) << "a results window opens";
+        ASSERT_TRUE(wait_for([&] { return still->cameraManager()->isFinished(); }, 300000));
+        EXPECT_GT(render_output::ContentManager::liveCount(), managers_before) << "the picture's managers";
+        still->close();
+        settle();
+        EXPECT_TRUE(still.isNull()) << "the closed window is deleted";
+        EXPECT_EQ(render_output::ContentManager::liveCount(), managers_before) << "after picture " << i + 1;
+    }
+    const long after = resident_kib();
+    RecordProperty("renders", n);
+    RecordProperty("resident_mb_before", std::to_string(before / 1024.0));
+    RecordProperty("resident_mb_after", std::to_string(after / 1024.0));
+    std::fprintf(stderr, "resident memory: %.0f MB before, %.0f MB after %d closed pictures\n",
+                 before / 1024.0, after / 1024.0, n);
+    // Kept in the arenas it had grown by about 90 MB a picture.
+    ASSERT_GT(before, 0);
+    ASSERT_GT(after, 0);
+    EXPECT_LT(after - before, 100 * 1024) << "KiB";
+    EXPECT_TRUE(prompts->boxes.empty())
+        << prompts->boxes.front().title.toStdString() << ": " << prompts->boxes.front().text.toStdString();
+}

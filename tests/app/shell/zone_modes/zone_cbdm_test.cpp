@@ -1015,7 +1015,7 @@ TEST(ZoneMetricEvaluation, ColourRangeFollowsTheDataUntilSet) {
     render_output::LegendDescription legend = evaluation.legendDescription();
     EXPECT_FLOAT_EQ(legend.minimum, 0.0f);
     EXPECT_FLOAT_EQ(legend.maximum, 1000.0f);
-    EXPECT_EQ(legend.title, QStringLiteral("TAI"));
+    EXPECT_EQ(legend.title, QStringLiteral("Total annual illuminance"));
     EXPECT_EQ(legend.unit, QStringLiteral("klux h"));
 
     evaluation.evaluate(DovuvudaAutonomy(300));
