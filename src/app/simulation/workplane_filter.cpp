@@ -306,9 +306,7 @@ void workplane_light_on_plane(float* pixels, int width, int height, int stride) 
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t i = 0; i < n; ++i) {
         float* p = pixels + i * static_cast<size_t>(stride);
-        // Below a quarter the plane's part holds too few samples to stand for the pixel: divided
-        // up, their noise would show as bright blocks in the corners.
-        if (!(p[3] >= 0.25f) || !(p[3] < 1.0f)) continue;
+        if (!(p[3] > 0.0f) || !(p[3] < 1.0f)) continue;
         for (int c = 0; c < 3; ++c) p[c] /= p[3];
         p[3] = 1.0f;
     }

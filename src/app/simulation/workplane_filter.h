@@ -34,10 +34,9 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
                               int wide_radius = 0);
 
 // A pixel across the plane's edge (a wall's face) holds the mean of its samples with those off the
-// plane counted as dark: the plane's light times its coverage. Each such pixel (coverage from a
-// quarter to 1) takes the plane's light, its first three floats over its coverage, and coverage 1,
-// so that the column along a wall reads as its neighbours, not about half of them. Pixels mostly
-// off the plane keep their value: too few of their samples lie on it.
+// plane counted as dark: the plane's light times its coverage. Each such pixel (coverage between 0
+// and 1) takes the plane's light, its first three floats over its coverage, and coverage 1, so that
+// the column along a wall reads as its neighbours, not about half of them.
 void workplane_light_on_plane(float* pixels, int width, int height, int stride);
 
 }  // namespace render
