@@ -91,6 +91,8 @@ LegendDescription StillImageManager::legendDescription() const {
     if (!toolset_) return LegendDescription::none();
     LegendDescription legend = toolset_->legendDescription(resultType_);
     legend.notComputed = leftOut_;
+    // False colours compare the rendered values themselves with the range.
+    legend.aboveRange = legend.mode == FalseColor && valuesAboveRange(frame_, &mask_, legend.maximum);
     return legend;
 }
 

@@ -128,6 +128,20 @@ TEST_F(StillImage, ReEmitsTheRenderingsProgress) {
     EXPECT_EQ(log, QStringList({"changed"}));
 }
 
+// Values above the range's top are drawn in its top colour: the legend says so, and only then.
+TEST_F(StillImage, TheLegendSaysWhenValuesLieAboveItsRange) {
+    auto m = make(4, 4);
+    ASSERT_EQ(m->legendDescription().mode, FalseColor);
+    const float top = m->legendDescription().maximum;
+    auto* e = played->emitter.get();
+    emit e->renderJobStarted();
+    emit e->renderingFrame(0);
+    emit e->putBlock(block(0, 0, 4, 4, top / 200.0f), 1.0f);  // half the top
+    EXPECT_FALSE(m->legendDescription().aboveRange);
+    emit e->putBlock(block(1, 1, 1, 1, top / 50.0f), 1.0f);  // twice the top
+    EXPECT_TRUE(m->legendDescription().aboveRange);
+}
+
 TEST_F(StillImage, BlocksFillExactlyTheirRectangle) {
     struct Case {
         int x, y, w, h;
