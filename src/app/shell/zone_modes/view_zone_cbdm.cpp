@@ -21,17 +21,10 @@
 namespace zone_modes {
 
 QStringList viewZoneCbdmHelp() {
-    return {QStringLiteral("Opens CBDM output viewer for a zdcm file"),
-            QStringLiteral("Options:"),
-            QStringLiteral("  Input:"),
-            QStringLiteral("    -h, --help: Show help"),
-            QStringLiteral("    -isp: Interpolate sun position. Uses fixed dew point temperature of 11."),
-            QStringLiteral("    -fle: Use fixed luminous efficacy instead of Perez."),
-            QStringLiteral("    -image_height: Height of the output images."),
-            QStringLiteral("    -image_width: Width of the output images."),
-            QStringLiteral("    -w: EPW weather file"),
-            QStringLiteral("    -r: Orientation in degrees cw, 0 is north."),
-            QStringLiteral("    -i: zdcm file generated with genzonedcm")};
+    QStringList help = {QStringLiteral("Opens CBDM output viewer for a zdcm file"),
+                        QStringLiteral("Options:"), QStringLiteral("  Input:")};
+    help << zoneWeatherInputHelp() << QStringLiteral("    -i: zdcm file generated with genzonedcm");
+    return help;
 }
 
 const std::vector<OptionSpec>& viewZoneCbdmOptions() {

@@ -75,18 +75,21 @@ QTime parseTimeOfDay(const QString& text, bool* ok) {
 
 namespace zone_modes {
 
+QStringList zoneWeatherInputHelp() {
+    return {QStringLiteral("    -h, --help: Show help"),
+            QStringLiteral("    -isp: Interpolate sun position. Uses fixed dew point temperature of 11."),
+            QStringLiteral("    -fle: Use fixed luminous efficacy instead of Perez."),
+            QStringLiteral("    -image_height: Height of the output images."),
+            QStringLiteral("    -image_width: Width of the output images."),
+            QStringLiteral("    -w: EPW weather file"),
+            QStringLiteral("    -r: Orientation in degrees cw, 0 is north.")};
+}
+
 QStringList zoneCbdmHelp() {
-    return {
-        QStringLiteral("Generates a cbdm report based on a zdcm file"),
-        QStringLiteral("Options:"),
-        QStringLiteral("  Input:"),
-        QStringLiteral("    -h, --help: Show help"),
-        QStringLiteral("    -isp: Interpolate sun position. Uses fixed dew point temperature of 11."),
-        QStringLiteral("    -fle: Use fixed luminous efficacy instead of Perez."),
-        QStringLiteral("    -image_height: Height of the output images."),
-        QStringLiteral("    -image_width: Width of the output images."),
-        QStringLiteral("    -w: EPW weather file"),
-        QStringLiteral("    -r: Orientation in degrees cw, 0 is north."),
+    QStringList help = {QStringLiteral("Generates a cbdm report based on a zdcm file"),
+                        QStringLiteral("Options:"), QStringLiteral("  Input:")};
+    help << zoneWeatherInputHelp();
+    help << QStringList{
         QStringLiteral("    -ocp: Occupancy schedule [hh:mm] [hh:mm]. Defaults to daylight hours."),
         QStringLiteral("    -i: zdcm file generated with genzonedcm"),
         QStringLiteral("    -o: Report output location"),
@@ -101,6 +104,7 @@ QStringList zoneCbdmHelp() {
         QStringLiteral("    -ascii: Output an ASCII report."),
         QStringLiteral("  Report Naming:"),
         QStringLiteral("    -model_id: Model id used when naming reports. Defaults to the zdcm file name.")};
+    return help;
 }
 
 const std::vector<OptionSpec>& zoneCbdmOptions() {

@@ -71,6 +71,8 @@ bool showViewZoneCbdmHelp(int argc, char** argv);
 
 namespace zone_modes {
 
+// The options zonecbdm and viewzonecbdm share, as their help lists them.
+QStringList zoneWeatherInputHelp();
 QStringList zoneCbdmHelp();
 QStringList viewZoneCbdmHelp();
 
