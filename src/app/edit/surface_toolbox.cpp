@@ -11,7 +11,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <vector>
 
 #include "custom_surface_dialog.h"
@@ -58,6 +61,19 @@ float weighted(const float c[3]) {
 }
 
 // Everything of the entry but the material's own name and zone flag.
+// Paints a row no wider than its list's viewport, so that a long text is elided, not cut.
+class viewport_wide_delegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem narrow(option);
+        if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+            narrow.rect.setRight(std::min(narrow.rect.right(), view->viewport()->rect().right()));
+        QStyledItemDelegate::paint(painter, narrow, index);
+    }
+};
+
 void take_entry(imported_material& element, const imported_material& entry) {
     if (&element == &entry) return;
     const std::string name = element.name;
@@ -100,6 +116,11 @@ void surface_toolbox::build() {
 
     m_elements = new PListWidget();
     m_elements->setSizePolicy(QSizePolicy::MinimumExpanding, m_elements->sizePolicy().verticalPolicy());
+    // Imported elements are often named "<element> top" / "<element> underside": a name too long
+    // for the list loses its middle, not the end that tells the two apart; the tool tip has it whole.
+    m_elements->setTextElideMode(Qt::ElideMiddle);
+    m_elements->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_elements->setItemDelegate(new viewport_wide_delegate(m_elements));
     m_materials = new PListWidget();
     m_materials->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_materials->setSizePolicy(QSizePolicy::Minimum, m_materials->sizePolicy().verticalPolicy());
@@ -331,9 +352,11 @@ void surface_toolbox::fill_element_list() {
         imported_model& model = m_scene->imported;
         m_elements->addItem(new material_list_item(QStringLiteral("*Exterior ground"), &model.ground_material,
                                                    nullptr, nullptr));
-        for (imported_material& m : model.materials())
-            m_elements->addItem(
-                new material_list_item(QString::fromUtf8(m.name.c_str()), &m, nullptr, nullptr));
+        for (imported_material& m : model.materials()) {
+            auto* item = new material_list_item(QString::fromUtf8(m.name.c_str()), &m, nullptr, nullptr);
+            item->setToolTip(item->text());
+            m_elements->addItem(item);
+        }
         m_materials->clear();
         for (const kind_entry& k : kinds)
             m_materials->addItem(new QListWidgetMatTypeItem(tr(k.text), k.kind));
@@ -482,6 +505,16 @@ void surface_toolbox::select_custom_item(imported_material* element) {
     show_preview(nullptr, nullptr, element);
 }
 
+void surface_toolbox::drop_unused_custom_item() {
+    if (!m_surfaces) return;
+    material_list_item* custom = find_custom_item();
+    QListWidgetItem* current = m_surfaces->currentItem();
+    if (!custom || current == custom) return;
+    const QSignalBlocker quiet(m_surfaces.data());
+    delete m_surfaces->takeItem(m_surfaces->row(custom));
+    if (current) m_surfaces->setCurrentItem(current);
+}
+
 void surface_toolbox::select_kind_of_element(QListWidgetItem* item) {
     auto* element = dynamic_cast<material_list_item*>(item);
     if (!element || !is_model_material(element->imported)) return;
@@ -539,12 +572,11 @@ void surface_toolbox::surface_item_changed(QListWidgetItem* current, QListWidget
         }
         user_edit();
     }
-    if (previous && previous->text() == tr("Custom")) {
-        const QSignalBlocker quiet(m_surfaces.data());
-        if (material_list_item* custom = find_custom_item())
-            delete m_surfaces->takeItem(m_surfaces->row(custom));
-        m_surfaces->setCurrentItem(current);
-    }
+    // The "Custom" row goes once the click that left it is over: taken out now, a list scrolled to
+    // its end would move up by a row under the pressed mouse, which then selects the row above the
+    // one just chosen (the list showed 60 % while 70 % was assigned).
+    if (previous && previous->text() == tr("Custom"))
+        QTimer::singleShot(0, this, [this] { drop_unused_custom_item(); });
     repaint_preview_view();
     if (!imported()) {
         const element_targets t = targets_of(element);

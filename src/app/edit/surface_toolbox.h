@@ -109,6 +109,7 @@ private:
     bool is_model_material(const imported_material* m) const;
     material_list_item* find_custom_item() const;
     void select_custom_item(imported_material* element);
+    void drop_unused_custom_item();
     void copy_ground_colour(const imported_material& from);
     void repaint_preview_view();
     void user_edit();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +170,7 @@ TEST_F(surface_mode_test, UserDefinedWallAndBackToTheLibrary) {
     EXPECT_GT(modified, edits);
 
     choose(t->surface_list(), "White paint");
+    QCoreApplication::processEvents();  // the row goes once the choice is over
     EXPECT_FALSE(texts(t->surface_list()).contains("Custom"));
     EXPECT_FALSE(house_surface(surface_material_set::wall).user_defined);
     EXPECT_EQ(t->surface_list()->currentItem()->text(), "White paint");

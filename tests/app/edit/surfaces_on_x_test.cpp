@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
@@ -274,6 +275,7 @@ TEST_F(SurfacesOnX, DrawnHouseMaterialsAreAssignedAndKept) {
         EXPECT_EQ(tb->surface_list()->currentItem()->text(), "Custom");
         // Library entry and back: the extra item goes and comes.
         click_item(tb->surface_list(), "White paint");
+        QCoreApplication::processEvents();
         EXPECT_FALSE(texts(tb->surface_list()).contains("Custom"));
         EXPECT_FALSE(slot(doc, surface_material_set::wall).user_defined);
         QTest::mouseClick(tb->custom_button(), Qt::LeftButton);
@@ -450,12 +452,29 @@ TEST_F(SurfacesOnX, ConvertedIfcSurfacesShowTheirDesignValues) {
     surface_toolbox* tb = open_surfaces(window);
     ASSERT_NE(tb, nullptr);
     click_item(tb->element_list(), "Wall:2O2Fr$t4X7Zf8NOew3FLOH");
+    // Long names keep their ends in view and whole in the tool tip.
+    EXPECT_EQ(tb->element_list()->textElideMode(), Qt::ElideMiddle);
+    EXPECT_EQ(tb->element_list()->currentItem()->toolTip(), QStringLiteral("Wall:2O2Fr$t4X7Zf8NOew3FLOH"));
     const QString text = tb->properties_label()->text();
     EXPECT_TRUE(text.contains(tb->properties_label()->locale().toString(0.5, 'f', 3))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("\nDesign value for walls"))) << text.toStdString();
     const imported_material& wall = window.document().imported.materials().back();
     EXPECT_FLOAT_EQ(wall.view_color()[1], 0.9f);
     screenshot(window);
+    // A library entry picked over the design value is the one the list shows.
+    click_item(tb->surface_list(), "70% reflectance");
+    ASSERT_NE(tb->surface_list()->currentItem(), nullptr);
+    EXPECT_EQ(tb->surface_list()->currentItem()->text(), QStringLiteral("70% reflectance"));
+    const QList<QListWidgetItem*> selected = tb->surface_list()->selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first()->text(), QStringLiteral("70% reflectance"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tb->surface_list()->findItems(QStringLiteral("Custom"), Qt::MatchExactly).isEmpty());
+    ASSERT_EQ(tb->surface_list()->selectedItems().size(), 1);
+    EXPECT_EQ(tb->surface_list()->selectedItems().first(), tb->surface_list()->currentItem());
+    EXPECT_TRUE(
+        tb->properties_label()->text().contains(tb->properties_label()->locale().toString(0.7, 'f', 3)))
+        << tb->properties_label()->text().toStdString();
     click_item(tb->material_list(), "Stone");
     tb->surface_list()->setCurrentRow(0);
     EXPECT_FALSE(tb->properties_label()->text().contains(QStringLiteral("Design value")));
