@@ -54,6 +54,9 @@ enum : uint32_t {
     VORN_RAYFLAG_NO_DIFFERENTIALS = 0x200000,
     // The hit is on a curve (tube or ribbon): the curve fields of the ray describe it.
     VORN_RAYFLAG_CURVE_HIT = 0x20000,
+    // A visibility ray whose direction recurs exactly, ray after ray (towards a sun, say): what
+    // the surfaces of VORN_QUERY_DIRECTIONAL_SHADOW let through is kept per cosine and reused.
+    VORN_RAYFLAG_RECURRING_DIRECTION = 0x80000000u,
 };
 
 struct vornThread_context;
@@ -250,6 +253,11 @@ private:
 
 // intersect() calls made on the calling thread so far (for tests that count a shader's rays).
 VORN_API uint64_t vorn_intersect_count();
+// Whether visibility rays of a recurring direction reuse what directional surfaces let through
+// (on by default; the answers are the same either way, to the bit). For tests and benchmarks
+// that compare both ways; process-wide.
+VORN_API void vorn_set_directional_shadow_cache(bool on);
+VORN_API bool vorn_directional_shadow_cache();
 
 // The primary ray of a thread-data slot (created with the slot when needed), set to the given
 // type. Give it back with vorn_release_primary_ray when done.
