@@ -1053,6 +1053,141 @@ TEST(Visibility, EditedTransmissionIsFollowedBothWays) {
     EXPECT_NEAR(t, 0.25f, 1e-5);
 }
 
+// A pane whose transmission follows the cosine at the hit, counting the times it is asked; the
+// directional one says its answer depends on nothing else.
+template <bool Directional>
+class CountingPane : public vornShader_class<vornColor> {
+public:
+    int shadow(vornColor& out, vornRay& ray) override {
+        calls.fetch_add(1);
+        out = vornColor(0.25f + 0.5f * std::fabs(ray.cosine));
+        return 1;
+    }
+    bool supports(int query) override { return Directional && query == VORN_QUERY_DIRECTIONAL_SHADOW; }
+    static inline std::atomic<int> calls{0};
+};
+template <bool Directional>
+const vornInstaller* counting_pane_installer() {
+    static const vornParameter_info table[] = {{}};
+    static const vornInstaller_shader<CountingPane<Directional>> i(table);
+    return &i;
+}
+
+// A visibility ray from `from` along d through the scene, of a recurring direction or not: what
+// passes (black when blocked).
+vornColor passed(vornRay& r, const vornVector& from, const vornVector& d, bool recurring) {
+    r.set_visibility(from, d, 1e-5, 1e20);
+    if (recurring)
+        r.flags |= VORN_RAYFLAG_RECURRING_DIRECTION;
+    else
+        r.flags &= ~VORN_RAYFLAG_RECURRING_DIRECTION;
+    vornColor t(1.0f);
+    return r.visible(t) ? t : vornColor();
+}
+
+bool same_bits(const vornColor& a, const vornColor& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Rays of a recurring direction ask a directional surface once for each cosine they meet it at
+// (a quad's two triangles may give two) and take its answer to the bit from then on; rays of
+// drawn directions, a surface that does not say so and the table switched off ask at every hit.
+TEST(Visibility, DirectionalSurfaceIsAskedOncePerCosineOfARecurringDirection) {
+    for (const bool directional : {true, false}) {
+        Session s;
+        Materials m(s);
+        vorn_register_shader(s.scene(), "test_directional_pane", counting_pane_installer<true>());
+        vorn_register_shader(s.scene(), "test_angular_pane", counting_pane_installer<false>());
+        material(s.api(), "pane", directional ? "test_directional_pane" : "test_angular_pane", nullptr,
+                 vornColor());
+        quad(s.api(), "pane", "pane", {{-3, -3, 1}, {3, -3, 1}, {3, 3, 1}, {-3, 3, 1}});
+        camera(s.api(), {0, 0, 5}, {0, 0, -1}, {}, false);
+        s.api().end_scene();
+        ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+        vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_VISIBILITY);
+        vornVector d(0.3, -0.2, 1.0);
+        d.normalize();
+        const float expected = 0.25f + 0.5f * static_cast<float>(d.z);
+        // 9 points, twice over: the number of times the surface was asked.
+        const auto sweep = [&](bool recurring) {
+            CountingPane<true>::calls = 0;
+            CountingPane<false>::calls = 0;
+            for (int pass = 0; pass < 2; ++pass)
+                for (int i = -1; i <= 1; ++i)
+                    for (int j = -1; j <= 1; ++j) {
+                        const vornVector from(0.5 * i, 0.5 * j, 0.0);
+                        const vornColor alone = passed(*r, from, d, false);
+                        const vornColor t = passed(*r, from, d, recurring);
+                        EXPECT_TRUE(same_bits(t, alone)) << i << " " << j;
+                        EXPECT_NEAR(t.g, expected, 1e-6);
+                    }
+            return CountingPane<true>::calls + CountingPane<false>::calls;
+        };
+        // Each point's ray alone is asked 18 times.
+        const int kept = sweep(true) - 18;
+        if (directional) {
+            EXPECT_GE(kept, 1);
+            EXPECT_LE(kept, 2);
+        } else {
+            EXPECT_EQ(kept, 18);
+        }
+        EXPECT_EQ(sweep(false), 36);
+        vorn_set_directional_shadow_cache(false);
+        EXPECT_EQ(sweep(true), 36);
+        vorn_set_directional_shadow_cache(true);
+    }
+}
+
+// What the panes let through rays of a recurring direction, from the table, is what they tell a
+// ray alone, to the bit: thin and window glass under both laws, from either side, from normal
+// incidence to grazing (89.4 degrees). A pane given a new transmittance and initialised anew is
+// followed at once.
+TEST(Pane, KeptTransmissionIsThePanesOwnToTheBitFromNormalToGrazing) {
+    for (const char* kind : {"vorn_thin_glass", "vorn_window_glass"})
+        for (const int law : {vorn::pane::absorbing_slab, vorn::pane::surfaces_only}) {
+            Session s;
+            Materials m(s);
+            const bool thin = std::string(kind) == "vorn_thin_glass";
+            const char* tau_name = thin ? "transmittance" : "transmission";
+            const int id = s.api().shader_new(kind);
+            const vornColor tau{0.8f, 0.7f, 0.6f};
+            s.api().parameter(tau_name, VORN_TYPE_COLOR, &tau);
+            s.api().parameter("pane law", VORN_TYPE_INT, &law);
+            s.api().shader_end();
+            s.api().material_begin("glass", false);
+            s.api().material_shader_id(1, id);
+            s.api().material_end();
+            quad(s.api(), "pane", "glass", {{-1e4, -1e4, 1}, {1e4, -1e4, 1}, {1e4, 1e4, 1}, {-1e4, 1e4, 1}});
+            camera(s.api(), {0, 0, 5}, {0, 0, -1}, {}, false);
+            s.api().end_scene();
+            ASSERT_TRUE(s.render->setup(VORN_SETUP_ALL));
+            vornRay* r = vorn_get_primary_ray(s.scene(), 1, VORN_RAY_VISIBILITY);
+            for (const double cos_i : {1.0, 0.8, 0.5, 0.2, 0.05, 0.01})
+                for (const double side : {1.0, -1.0}) {
+                    const double sin_i = std::sqrt(1.0 - cos_i * cos_i);
+                    const vornVector d(0.6 * sin_i, 0.8 * sin_i, side * cos_i);
+                    const vornVector from(0.0, 0.0, side > 0.0 ? 0.0 : 2.0);
+                    const vornColor alone = passed(*r, from, d, false);
+                    EXPECT_GT(alone.b, 0.0f) << kind << " " << law << " " << cos_i;
+                    // The first ray fills the table, the others read it.
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_TRUE(
+                            same_bits(passed(*r, from + vornVector(0.3 * k, -0.2 * k, 0.0), d, true), alone))
+                            << kind << " law " << law << " cos " << cos_i << " side " << side << " ray " << k;
+                }
+            vornShader* shader = vorn_material_find(s.scene(), "glass")->surface();
+            int offset = -1;
+            ASSERT_TRUE(vorn_shader_parameter_data(shader, vorn_shader_parameter_find(shader, tau_name),
+                                                   nullptr, nullptr, &offset));
+            const vornColor clearer(0.9f);
+            std::memcpy(reinterpret_cast<char*>(shader) + offset, &clearer, sizeof clearer);
+            vorn_reinitialize_shader(r, shader);
+            const vornColor t = passed(*r, {0, 0, 0}, {0, 0, 1}, true);
+            EXPECT_TRUE(same_bits(t, passed(*r, {0, 0, 0}, {0, 0, 1}, false)));
+            EXPECT_NEAR(t.r, 0.9f, 1e-5) << kind << " " << law;
+        }
+}
+
 // A horizontal pane (normal-incidence transmittance 0.6, index 1.52) high above a point on a black
 // floor, under an even sky of radiance L: the point gets pi L times the pane's hemispherical
 // transmittance (0.5199 for the absorbing slab; the light the pane reflects goes to the black
