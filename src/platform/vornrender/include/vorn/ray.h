@@ -10,7 +10,8 @@
 // Control bits (flags): 8 cleared on branch restore, 0x400 no environment ambient / gather done,
 //   0x800 no gather-slot output, 0x1000 medium child / gather, 0x4000 mesh-light-only gathers,
 //   0x8000 emission ray, 0x80000 / 0x100000 light sampled at the origin (weighted / in full),
-//   0x2000000 geometry term 1, 0x10000000 photon ray, 0x20000000 gather uses its own origin.
+//   0x2000000 geometry term 1, 0x10000000 photon ray, 0x20000000 gather uses its own origin,
+//   0x80000000 a visibility ray of a recurring direction.
 //   The emitter samplers of vorn/emitters.h write light-kind bits (0xF0000, two-sided 0x300000)
 //   that share values with 0x80000 and 0x100000; they write them only into the shadow ray they
 //   were handed, which no integrator continues.

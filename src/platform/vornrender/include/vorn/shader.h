@@ -34,7 +34,8 @@ enum : int {
     // alone (no texture, no position, no other field of the ray): the same answer for the same
     // cosine. The core may then keep the answers of visibility rays of a recurring direction
     // (VORN_RAYFLAG_RECURRING_DIRECTION) per surface shader and cosine, from a set-up (or the
-    // shader's new initialisation) on. Asked at each set-up, as VORN_QUERY_OPAQUE is.
+    // shader's new initialisation) on: values written into the shader without either reach such
+    // rays at the next. Asked at each set-up, as VORN_QUERY_OPAQUE is.
     VORN_QUERY_DIRECTIONAL_SHADOW = 4112,
     // Light-source data blocks, answered as a const void* the shader keeps: 10 an IES light's
     // photometric block (its first int32 is the block's byte size); 13 the mesh-sampling block of
