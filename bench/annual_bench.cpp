@@ -40,7 +40,6 @@
 #include "sky_matrix.h"
 #include "solmere_test_paths.h"
 #include "vorn/messages.h"
-#include "vorn/ray.h"
 #include "vorn/render.h"
 #include "vorn/scene_api.h"
 #include "weather/sky_division.h"
@@ -274,7 +273,8 @@ double processSeconds() {
 // sky, and the indirect part), then the per-point combination. Wall and CPU time (CPU / wall =
 // cores used; the machine may be shared) and the wall time of each stage. The matrix is made
 // alongside the coefficients: sky_matrix_s is the wait before they start.
-void windowRoomAnnualEvaluation(benchmark::State& state, int columns, int rows) {
+void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
+    const int columns = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
     const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     if (read.status >= 2) {
         state.SkipWithError("the weather file could not be read");
@@ -355,26 +355,6 @@ void windowRoomAnnualEvaluation(benchmark::State& state, int columns, int rows) 
     // The longest wait for progress, from the start to the end.
     state.counters["progress_gap_s"] = longestGap;
 }
-void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
-    windowRoomAnnualEvaluation(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-}
-
-// The same without and with the kept transmission of the panes for the sun directions' shadow
-// rays (the coefficients are the same to the bit): run the two in turn for a paired figure.
-void BM_WindowRoomAnnualGlassCache(benchmark::State& state) {
-    vorn_set_directional_shadow_cache(state.range(2) != 0);
-    windowRoomAnnualEvaluation(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    vorn_set_directional_shadow_cache(true);
-}
-BENCHMARK(BM_WindowRoomAnnualGlassCache)
-    ->Args({10, 10, 0})
-    ->Args({10, 10, 1})
-    ->Args({15, 11, 0})
-    ->Args({15, 11, 1})
-    ->ArgNames({"columns", "rows", "glass_cache"})
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime()
-    ->Iterations(1);
 // The annual evaluation of the window room's points at a render quality: each point's hourly
 // total illuminance, and the process CPU seconds it took. False when it failed.
 bool windowRoomTotals(int side, float quality, std::vector<std::vector<float>>& totals, double& cpu) {

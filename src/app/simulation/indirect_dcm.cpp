@@ -944,12 +944,6 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         }
         const double side = ng.dot(d) >= 0.0 ? 1.0 : -1.0;
         aim(probe, p + ng * (side * shadow_offset), d, 1e-5, 1e20);
-        // A sun's direction recurs at every vertex (what panes let through it is kept); a
-        // patch's is drawn anew.
-        if (k < directions_.size())
-            probe.flags |= VORN_RAYFLAG_RECURRING_DIRECTION;
-        else
-            probe.flags &= ~VORN_RAYFLAG_RECURRING_DIRECTION;
         vornColor t(1.0f);
         const bool through = probe.visible(t);
         if (record && !learnt && !VisibilityTable::settled(guide, g, through))

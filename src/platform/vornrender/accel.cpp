@@ -5,13 +5,11 @@
 
 #include <embree3/rtcore.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <vector>
 
 #include "bake_services.h"
 #include "scene_impl.h"
@@ -41,45 +39,6 @@ struct HitContext {
     struct TransmissionQuery* transmission = nullptr;  // set by visibility queries only
 };
 
-// What surfaces of VORN_QUERY_DIRECTIONAL_SHADOW let through visibility rays of a recurring
-// direction, on this thread, keyed by the set-up's stamp, the surface's shader and the bits of the
-// hit's cosine (all a directional shader's answer depends on). The rays towards one sun meet a
-// flat pane at one cosine from every point, so the pane's optics are worked out once. The answers
-// of a direction lie in one cache line of the table, found from the direction alone: the query
-// fetches it while Embree traverses (a year's suns, some 4,000 with their panes, make a table far
-// larger than the first-level cache, and a lookup waiting for memory cost what it saved). Rays of
-// drawn directions would only push answers out: they are not kept.
-struct DirectionalShadows {
-    struct Entry {
-        const vornShader* shader = nullptr;
-        std::uint64_t stamp = 0;  // 0: empty (set-ups are stamped from 1)
-        std::uint32_t cosine = 0;
-        vornColor passes;
-    };
-    // Two surfaces (or two cosines of one) per direction; the older answer makes way.
-    struct alignas(64) Line {
-        Entry entries[2];
-    };
-    static constexpr unsigned bits = 12;
-    std::vector<Line> lines = std::vector<Line>(std::size_t{1} << bits);
-
-    Line& of(const vornVector& direction) {
-        std::uint64_t x, y, z;
-        std::memcpy(&x, &direction.x, sizeof x);
-        std::memcpy(&y, &direction.y, sizeof y);
-        std::memcpy(&z, &direction.z, sizeof z);
-        std::uint64_t h = x * 0x9E3779B97F4A7C15ull ^ y * 0xC2B2AE3D27D4EB4Full ^ z * 0x165667B19E3779F9ull;
-        h ^= h >> 29;
-        return lines[(h * 0x9E3779B97F4A7C15ull) >> (64 - bits)];
-    }
-    static DirectionalShadows& of_thread() {
-        static thread_local DirectionalShadows table;
-        return table;
-    }
-};
-
-std::atomic<bool> directional_shadows_on{true};
-
 // A visibility query as one occlusion query: every surface that lets light straight through
 // (its shader's shadow() gives a colour) is passed by the filter with its transmission, the first
 // other surface ends the query. Embree reports hits in no particular order and, where a BVH
@@ -100,10 +59,6 @@ struct TransmissionQuery {
     // A surface whose shader gives no transmission of its own, or too many layers: the query ended
     // undecided and the caller walks the hits instead.
     bool undecided = false;
-    // The kept answers of the query's direction (a ray of VORN_RAYFLAG_RECURRING_DIRECTION), with
-    // the set-up's stamp; null otherwise.
-    DirectionalShadows::Line* kept = nullptr;
-    std::uint64_t stamp = 0;
 };
 
 // The object-space ray of pg for the world ray, bounded by bound.
@@ -287,23 +242,14 @@ public:
     // a mesh without reaching its object, material and shader, three reads from cold memory for
     // nearly every blocked ray of a building. A structure built since (before its set-up) asks at
     // every hit, as before.
-    // The meshes whose shader's transmission depends on the cosine alone
-    // (VORN_QUERY_DIRECTIONAL_SHADOW) are noted with them, and the set-up takes a new stamp: the
-    // kept answers of the set-up before (its parameters, its shaders) are not used again.
     void note_opacity() {
         opaque_.assign(meshes_.size(), 0);
-        directional_.assign(meshes_.size(), 0);
-        any_directional_ = false;
         for (size_t i = 0; i < meshes_.size(); ++i) {
             const vornObject* o = meshes_[i].object;
             if (!o) continue;
             vornShader* shader = o->material ? o->material->surface() : nullptr;
             opaque_[i] = !shader || shader->supports(VORN_QUERY_OPAQUE) ? 1 : 0;
-            directional_[i] = !opaque_[i] && shader->supports(VORN_QUERY_DIRECTIONAL_SHADOW) ? 1 : 0;
-            any_directional_ = any_directional_ || directional_[i];
         }
-        static std::atomic<std::uint64_t> stamps{0};
-        stamp_.store(stamps.fetch_add(1, std::memory_order_relaxed) + 1, std::memory_order_release);
     }
 
     // Visibility through what lets light pass in one occlusion query (TransmissionQuery): 1 when
@@ -321,12 +267,6 @@ public:
         ctx.embree.filter = transmission_filter;
         ctx.world = &ray;
         ctx.transmission = &q;
-        if ((ray.flags & VORN_RAYFLAG_RECURRING_DIRECTION) && any_directional_ &&
-            directional_shadows_on.load(std::memory_order_relaxed)) {
-            q.kept = &DirectionalShadows::of_thread().of(ray.direction);
-            q.stamp = stamp_.load(std::memory_order_acquire);
-            __builtin_prefetch(q.kept);
-        }
         RTCRay r = embree_ray(ray);
         rtcOccluded1(scene_, &ctx.embree, &r);
         if (q.undecided) return -1;
@@ -382,39 +322,6 @@ public:
     }
 
 private:
-    // The geometric and shading normals of a hit on triangle `primitive` of mesh `geometry` at
-    // (u, v), from Embree's geometric normal ng; true when the hit is on the back. Surfaces are
-    // two-sided: the normals face the side a ray along `direction` came from.
-    bool hit_normals(unsigned geometry, unsigned primitive, double u, double v, vornVector& ng,
-                     vornVector& ns, const vornVector& direction) const {
-        const Mesh& m = meshes_[geometry];
-        ng.normalize();
-        ns = ng;
-        if (!m.normals.empty()) {
-            const uint32_t* i = &m.indices[3 * primitive];
-            const vornVector& n0 = m.normals[i[0]];
-            const vornVector& n1 = m.normals[i[1]];
-            const vornVector& n2 = m.normals[i[2]];
-            ns = n0 * (1.0 - u - v) + n1 * u + n2 * v;
-            if (ns.normalize() == 0.0) ns = ng;
-            if (ns.dot(ng) < 0.0) ns = -ns;
-        }
-        const bool backside = ng.dot(direction) > 0.0;
-        if (backside) {
-            ng = -ng;
-            ns = -ns;
-        }
-        return backside;
-    }
-
-    // The cosine a hit record gives the hit (mesh_hit's ray.cosine), without the record.
-    float hit_cosine(unsigned geometry, unsigned primitive, float u, float v, vornVector ng,
-                     const vornVector& direction) const {
-        vornVector ns;
-        hit_normals(geometry, primitive, u, v, ng, ns, direction);
-        return static_cast<float>(-direction.dot(ns));
-    }
-
     // The hit record of triangle `primitive` of mesh `geometry` at distance t.
     void mesh_hit(vornRay& ray, unsigned geometry, unsigned primitive, float u, float v, vornVector ng,
                   float t) const {
@@ -431,8 +338,23 @@ private:
         ray.hit_slot = VORN_MATERIAL_SURFACE;
         ray.hit_shader = ray.hit_material ? ray.hit_material->surface() : nullptr;
 
-        vornVector ns;
-        ray.backside = hit_normals(geometry, primitive, ray.u, ray.v, ng, ns, ray.direction);
+        ng.normalize();
+        vornVector ns = ng;
+        if (!m.normals.empty()) {
+            const uint32_t* i = &m.indices[3 * primitive];
+            const vornVector& n0 = m.normals[i[0]];
+            const vornVector& n1 = m.normals[i[1]];
+            const vornVector& n2 = m.normals[i[2]];
+            ns = n0 * (1.0 - ray.u - ray.v) + n1 * ray.u + n2 * ray.v;
+            if (ns.normalize() == 0.0) ns = ng;
+            if (ns.dot(ng) < 0.0) ns = -ns;
+        }
+        // Surfaces are two-sided: the normals face the side the ray came from.
+        ray.backside = ng.dot(ray.direction) > 0.0;
+        if (ray.backside) {
+            ng = -ng;
+            ns = -ns;
+        }
         ray.geometric_normal = ng;
         ray.normal = ns;
         ray.surface_offset = offset_;
@@ -465,29 +387,21 @@ private:
         const vornMaterial* material = accel.meshes_[geometry].object->material;
         vornShader* shader = material ? material->surface() : nullptr;
         if (!shader || shader->supports(VORN_QUERY_OPAQUE)) return;  // blocks
-        const float u = RTCHitN_u(args->hit, 1, 0), v = RTCHitN_v(args->hit, 1, 0);
-        const vornVector ng(RTCHitN_Ng_x(args->hit, 1, 0), RTCHitN_Ng_y(args->hit, 1, 0),
-                            RTCHitN_Ng_z(args->hit, 1, 0));
+        vornRay& hit = *q->hit;
+        if (!q->started) {
+            hit = *c->world;
+            hit.type = VORN_RAY_VISIBILITY;
+            hit.parent = const_cast<vornRay*>(c->world);
+            q->started = true;
+        }
+        accel.mesh_hit(hit, geometry, primitive, RTCHitN_u(args->hit, 1, 0), RTCHitN_v(args->hit, 1, 0),
+                       vornVector(RTCHitN_Ng_x(args->hit, 1, 0), RTCHitN_Ng_y(args->hit, 1, 0),
+                                  RTCHitN_Ng_z(args->hit, 1, 0)),
+                       t);
+        if (!hit.hit_shader) return;  // nothing to shade: blocks, as a surface without components
         vornColor passes;
-        // A directional surface's answer for this cosine, kept from an earlier ray of the direction.
-        if (q->kept && geometry < accel.directional_.size() && accel.directional_[geometry]) {
-            const float cos_hit = accel.hit_cosine(geometry, primitive, u, v, ng, c->world->direction);
-            std::uint32_t cosine;
-            std::memcpy(&cosine, &cos_hit, sizeof cosine);
-            DirectionalShadows::Entry* entries = q->kept->entries;
-            const auto is = [&](const DirectionalShadows::Entry& e) {
-                return e.stamp == q->stamp && e.shader == shader && e.cosine == cosine;
-            };
-            if (is(entries[0])) {
-                passes = entries[0].passes;
-            } else if (is(entries[1])) {
-                passes = entries[1].passes;
-            } else {
-                if (!shade(*q, *c, accel, geometry, primitive, u, v, ng, t, passes)) return;
-                entries[1] = entries[0];
-                entries[0] = {shader, q->stamp, cosine, passes};
-            }
-        } else if (!shade(*q, *c, accel, geometry, primitive, u, v, ng, t, passes)) {
+        if (!hit.hit_shader->shadow(passes, hit)) {
+            q->undecided = true;
             return;
         }
         if (!(passes.max_component() > 0.0f)) return;  // opaque
@@ -498,28 +412,6 @@ private:
         q->passed[q->count++] = {geometry, primitive, t};
         q->transmission *= passes;
         args->valid[0] = 0;
-    }
-
-    // What the surface of a visibility query's hit lets through, asked of its shader with the
-    // hit's record. False when that ends the filter's work on the hit: the surface blocks (no
-    // shader), or the shader tells no transmission of its own (the query is then undecided).
-    static bool shade(TransmissionQuery& q, const HitContext& c, const Accel& accel, unsigned geometry,
-                      unsigned primitive, float u, float v, const vornVector& ng, float t,
-                      vornColor& passes) {
-        vornRay& hit = *q.hit;
-        if (!q.started) {
-            hit = *c.world;
-            hit.type = VORN_RAY_VISIBILITY;
-            hit.parent = const_cast<vornRay*>(c.world);
-            q.started = true;
-        }
-        accel.mesh_hit(hit, geometry, primitive, u, v, ng, t);
-        if (!hit.hit_shader) return false;  // nothing to shade: blocks, as a surface without components
-        if (!hit.hit_shader->shadow(passes, hit)) {
-            q.undecided = true;
-            return false;
-        }
-        return true;
     }
 
     // The hit of a plug-in object completed by the object (on this thread) and taken to world
@@ -715,10 +607,7 @@ private:
     RTCDevice device_ = nullptr;
     RTCScene scene_ = nullptr;
     std::vector<Mesh> meshes_;
-    std::vector<std::uint8_t> opaque_;       // by mesh, from note_opacity (empty before it)
-    std::vector<std::uint8_t> directional_;  // by mesh, from note_opacity (empty before it)
-    std::atomic<std::uint64_t> stamp_{0};    // the last note_opacity's, unique in the process
-    bool any_directional_ = false;
+    std::vector<std::uint8_t> opaque_;  // by mesh, from note_opacity (empty before it)
     std::vector<std::unique_ptr<PluginGeometry>> plugins_;
     std::vector<const PluginGeometry*> plugin_of_;  // by geometry id of the top scene
     double extent_ = 0.0;
@@ -848,11 +737,3 @@ int accel_visible(vornScene* scene, const vornRay& ray, vornColor& transmission)
 }
 
 }  // namespace vorn::core
-
-void vorn_set_directional_shadow_cache(bool on) {
-    vorn::core::directional_shadows_on.store(on, std::memory_order_relaxed);
-}
-
-bool vorn_directional_shadow_cache() {
-    return vorn::core::directional_shadows_on.load(std::memory_order_relaxed);
-}

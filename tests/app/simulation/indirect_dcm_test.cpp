@@ -587,54 +587,6 @@ TEST_F(IndirectDcmAccuracy, RepeatedRunsGiveTheSameNumbersToTheBit) {
     }
 }
 
-// What the pane lets through towards a sun is kept per cosine for the rays of every vertex: the
-// coefficients of a group of work-plane points are the same to the bit with and without it, for
-// suns with the sky's patches as the annual evaluation takes them (a day's path of the sun
-// through the opening and two suns grazing the pane at 85 degrees, one of them from the side
-// the east wall's points see it through the opening), and the grazing suns bring light in.
-TEST_F(IndirectDcmAccuracy, KeptPaneTransmissionGivesTheSameCoefficientsToTheBit) {
-    scene document;
-    Room room;
-    render::ExportModel model(document, room);
-    const Points points = work_plane_group(3, 2);
-    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
-    ASSERT_TRUE(session.usable());
-    std::vector<vornVector> suns;
-    for (int h = 0; h <= 12; ++h) {
-        const double azimuth = -3.0 + 0.25 * h, altitude = 0.2 + 0.08 * h * (12 - h) / 6.0;
-        suns.emplace_back(std::cos(altitude) * std::cos(azimuth), std::cos(altitude) * std::sin(azimuth),
-                          std::sin(altitude));
-    }
-    const std::size_t grazing = suns.size();
-    for (const vornVector& d : {vornVector(-0.99, -0.08, 0.1), vornVector(0.6, -0.07, 0.8)}) {
-        vornVector unit = d;
-        unit.normalize();
-        suns.push_back(unit);
-    }
-    const render::SunDirections sources(suns,
-                                        render::SunDirections::sky_patches(sky_division::patches_145_dc));
-    render::IndirectDcmSettings settings;
-    settings.strata = 8;
-    settings.max_chunks = 16;
-    settings.total_weights.assign(sources.size() + 1, 1.0);
-    std::vector<std::vector<float>> runs[2];
-    for (const bool kept : {false, true}) {
-        vorn_set_directional_shadow_cache(kept);
-        QObject context;
-        const bool ok =
-            render::compute_indirect_dcm(session.session(), points.positions, points.indices, points.normals,
-                                         sources, true, settings, runs[kept], &context, {});
-        vorn_set_directional_shadow_cache(true);
-        ASSERT_TRUE(ok);
-    }
-    EXPECT_EQ(runs[1], runs[0]);
-    for (std::size_t k = grazing; k < suns.size(); ++k) {
-        double sum = 0.0;
-        for (const std::vector<float>& point : runs[1]) sum += point[k];
-        EXPECT_GT(sum, 0.0) << "grazing sun " << k - grazing;
-    }
-}
-
 // A point facing down over a large grey plane of reflectance rho in the sun at elevation a gets
 // rho sin(a) per unit normal irradiance (the plane's radiance is rho E sin(a) / pi); the sun
 // below the horizon lights nothing.

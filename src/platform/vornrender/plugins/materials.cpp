@@ -304,9 +304,6 @@ public:
         if (!(out.max_component() > 0.0f)) out = vornColor();
         return 1;
     }
-    // That transmittance depends on the parameters and the ray's cosine alone (the parameters are
-    // read as stored, never through a link).
-    bool supports(int query) override { return query == VORN_QUERY_DIRECTIONAL_SHADOW; }
 
 private:
     struct Cache {

@@ -10,8 +10,7 @@
 // Control bits (flags): 8 cleared on branch restore, 0x400 no environment ambient / gather done,
 //   0x800 no gather-slot output, 0x1000 medium child / gather, 0x4000 mesh-light-only gathers,
 //   0x8000 emission ray, 0x80000 / 0x100000 light sampled at the origin (weighted / in full),
-//   0x2000000 geometry term 1, 0x10000000 photon ray, 0x20000000 gather uses its own origin,
-//   0x80000000 a visibility ray of a recurring direction.
+//   0x2000000 geometry term 1, 0x10000000 photon ray, 0x20000000 gather uses its own origin.
 //   The emitter samplers of vorn/emitters.h write light-kind bits (0xF0000, two-sided 0x300000)
 //   that share values with 0x80000 and 0x100000; they write them only into the shadow ray they
 //   were handed, which no integrator continues.
@@ -55,9 +54,6 @@ enum : uint32_t {
     VORN_RAYFLAG_NO_DIFFERENTIALS = 0x200000,
     // The hit is on a curve (tube or ribbon): the curve fields of the ray describe it.
     VORN_RAYFLAG_CURVE_HIT = 0x20000,
-    // A visibility ray whose direction recurs exactly, ray after ray (towards a sun, say): what
-    // the surfaces of VORN_QUERY_DIRECTIONAL_SHADOW let through is kept per cosine and reused.
-    VORN_RAYFLAG_RECURRING_DIRECTION = 0x80000000u,
 };
 
 struct vornThread_context;
@@ -254,11 +250,6 @@ private:
 
 // intersect() calls made on the calling thread so far (for tests that count a shader's rays).
 VORN_API uint64_t vorn_intersect_count();
-// Whether visibility rays of a recurring direction reuse what directional surfaces let through
-// (on by default; the answers are the same either way, to the bit). For tests and benchmarks
-// that compare both ways; process-wide.
-VORN_API void vorn_set_directional_shadow_cache(bool on);
-VORN_API bool vorn_directional_shadow_cache();
 
 // The primary ray of a thread-data slot (created with the slot when needed), set to the given
 // type. Give it back with vorn_release_primary_ray when done.

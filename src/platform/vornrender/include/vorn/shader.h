@@ -30,13 +30,6 @@ enum : int {
     // Yes when the surface lets nothing straight through for any ray as its parameters stand now
     // (shadow() would answer black): a visibility query then ends at it without its hit record.
     VORN_QUERY_OPAQUE = 4111,
-    // Yes when shadow() answers from the shader's parameters and the ray's cosine at the hit
-    // alone (no texture, no position, no other field of the ray): the same answer for the same
-    // cosine. The core may then keep the answers of visibility rays of a recurring direction
-    // (VORN_RAYFLAG_RECURRING_DIRECTION) per surface shader and cosine, from a set-up (or the
-    // shader's new initialisation) on: values written into the shader without either reach such
-    // rays at the next. Asked at each set-up, as VORN_QUERY_OPAQUE is.
-    VORN_QUERY_DIRECTIONAL_SHADOW = 4112,
     // Light-source data blocks, answered as a const void* the shader keeps: 10 an IES light's
     // photometric block (its first int32 is the block's byte size); 13 the mesh-sampling block of
     // an emitting mesh, for the object the ray points at: int32 n, float total area, two int32 0,
