@@ -166,30 +166,59 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
         dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
     }
     // Where the plane crosses a wall or a cupboard it reads no light along a line or over an
-    // area; a lone pixel without light is noise (about one in ten thousand at 16 samples) and is
-    // filtered like the rest. A dark pixel stops the filter when two of its eight neighbours on
-    // the plane are dark too, or one is and one lies off the plane or beyond the picture (the end
-    // of a thin wall at an outer wall). Those off the plane alone do not count: the row of pixels
-    // along a wall's face reads no light in about one pixel in three (their samples hit the wall),
-    // and counted, they left those pixels black in a lit row.
-    for (int y = 0; y < height; ++y)
+    // area, and that stops the filter. Pixels without light scattered over the lit plane are noise
+    // and are filtered like the rest: at a few samples a pixel, where the light comes through a
+    // small window and little of it comes back from the room, they can be a quarter of a room's
+    // pixels (an imported house at 16 samples), so two or three of them touch often and only a
+    // straight line of them or a filled area is taken for a wall. A pixel without light stops the
+    // filter where it lies in a straight run of such pixels (along a row, a column or a diagonal)
+    // as long as the window, or where all of its eight neighbours are without light, off the plane
+    // or beyond the picture (inside a wall or a cupboard). A lone pixel beside those does not: the
+    // row of pixels along a wall's face reads no light in about one pixel in three (their samples
+    // hit the wall, or half of them lie inside an imported model's solid wall), and counted, they
+    // left those pixels black in a lit row.
+    const int run = std::max(3, 2 * radius + 1);
+    std::vector<char> wall(n, 0);
+    auto unlit = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && plane[static_cast<size_t>(y) * width + x] &&
+               dark[static_cast<size_t>(y) * width + x];
+    };
+    auto shut = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= width || y >= height || dark[static_cast<size_t>(y) * width + x];
+    };
+    for_lines(height, [&](int y) {
         for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            int dark_neighbours = 0, off_neighbours = 0;
-            if (plane[i] && dark[i])
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if (!dx && !dy) continue;
-                        const int u = x + dx, v = y + dy;
-                        const size_t j = static_cast<size_t>(v) * width + u;
-                        if (u < 0 || v < 0 || u >= width || v >= height || !plane[j])
-                            ++off_neighbours;
-                        else if (dark[j])
-                            ++dark_neighbours;
+            if (!unlit(x, y)) continue;
+            bool filled = true;
+            for (int dy = -1; dy <= 1 && filled; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy) && !shut(x + dx, y + dy)) {
+                        filled = false;
+                        break;
                     }
-            open[i] = plane[i] &&
-                      (!dark[i] || (dark_neighbours < 2 && !(dark_neighbours >= 1 && off_neighbours >= 1)));
+            wall[static_cast<size_t>(y) * width + x] = filled;
         }
+    });
+    // The runs leave the inside of an area out: a few pixels without light in a line from its rim
+    // are noise beside it, not a wall.
+    std::vector<char> line(n, 0);
+    auto in_run = [&](int x, int y) { return unlit(x, y) && !wall[static_cast<size_t>(y) * width + x]; };
+    for_lines(height, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            if (!in_run(x, y)) continue;
+            for (const auto& [dx, dy] :
+                 {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, -1}}) {
+                int length = 1;
+                for (int k = 1; length < run && in_run(x + k * dx, y + k * dy); ++k) ++length;
+                for (int k = 1; length < run && in_run(x - k * dx, y - k * dy); ++k) ++length;
+                if (length >= run) {
+                    line[static_cast<size_t>(y) * width + x] = 1;
+                    break;
+                }
+            }
+        }
+    });
+    for (size_t i = 0; i < n; ++i) open[i] = plane[i] && !wall[i] && !line[i];
     const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
     std::vector<double> out(n * 3);
     for (size_t i = 0; i < n; ++i)
@@ -269,6 +298,17 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
         if (!open[i]) continue;
         float* p = pixels + i * static_cast<size_t>(stride);
         for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(out[i * 3 + c]);
+    }
+}
+
+void workplane_light_on_plane(float* pixels, int width, int height, int stride) {
+    if (!pixels || width <= 0 || height <= 0 || stride < 4) return;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < n; ++i) {
+        float* p = pixels + i * static_cast<size_t>(stride);
+        if (!(p[3] > 0.0f) || !(p[3] < 1.0f)) continue;
+        for (int c = 0; c < 3; ++c) p[c] /= p[3];
+        p[3] = 1.0f;
     }
 }
 

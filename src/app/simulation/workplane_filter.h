@@ -33,6 +33,12 @@ int workplane_filter_wide_radius(int samples_per_pixel, double pixel_size);
 void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius,
                               int wide_radius = 0);
 
+// A pixel across the plane's edge (a wall's face) holds the mean of its samples with those off the
+// plane counted as dark: the plane's light times its coverage. Each such pixel (coverage between 0
+// and 1) takes the plane's light, its first three floats over its coverage, and coverage 1, so that
+// the column along a wall reads as its neighbours, not about half of them.
+void workplane_light_on_plane(float* pixels, int width, int height, int stride);
+
 }  // namespace render
 
 namespace render {
