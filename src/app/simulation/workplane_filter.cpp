@@ -148,22 +148,68 @@ void agreement_pass(const std::vector<float>& mean, const std::vector<float>& no
     });
 }
 
+// Now and then one sample of a pixel reads many times the light about it (a path that found a
+// bright spot of the photon maps: on the example house at quality 0, one pixel in the corner of a
+// room read 126 times the brightest of its neighbours). The windows spread it over their whole
+// width and, cut off by the walls, it showed as bright blocks in the corner, about twice the light
+// around them. The light on the plane cannot rise that steeply from one pixel to the next (a sun
+// patch's edge has lit pixels beside it): a lit pixel more than kLonePeak times the brightest of its
+// lit neighbours (at least three of them on the plane) takes that neighbour's light. At 12 to 16
+// samples a pixel, ordinary pixels lie within that of their neighbours; the few taken down held
+// 0.05-0.3 % of the picture's light.
+constexpr double kLonePeak = 4.0;
+
+void take_down_lone_peaks(std::vector<float>& value, const std::vector<char>& plane,
+                          const std::vector<char>& dark, int width, int height) {
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<float> scale(n, 1.0f);
+    auto sum = [&](size_t i) { return double(value[i * 5]) + value[i * 5 + 1] + value[i * 5 + 2]; };
+    for_lines(height, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            if (!plane[i] || dark[i]) continue;
+            double brightest = 0.0;
+            int lit = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    if ((!dx && !dy) || u < 0 || v < 0 || u >= width || v >= height) continue;
+                    const size_t j = static_cast<size_t>(v) * width + u;
+                    if (!plane[j] || dark[j]) continue;
+                    ++lit;
+                    brightest = std::max(brightest, sum(j));
+                }
+            const double own = sum(i);
+            if (lit >= 3 && own > kLonePeak * brightest) scale[i] = static_cast<float>(brightest / own);
+        }
+    });
+    for (size_t i = 0; i < n; ++i)
+        if (scale[i] != 1.0f)
+            for (int c = 0; c < 3; ++c) value[i * 5 + c] *= scale[i];
+}
+
 }  // namespace
 
 void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius, int wide_radius) {
     if (!pixels || width <= 0 || height <= 0 || stride < 4 || radius <= 0) return;
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<char> plane(n), dark(n), open(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = pixels + i * static_cast<size_t>(stride);
+        plane[i] = p[3] > 0.0f && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+        dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
+    }
     // Per pixel: the three channels, then their sum and its square.
     std::vector<float> value(n * 5);
     for (size_t i = 0; i < n; ++i) {
         const float* p = pixels + i * static_cast<size_t>(stride);
         for (int c = 0; c < 3; ++c) value[i * 5 + c] = p[c];
-        const float sum = p[0] + p[1] + p[2];
+    }
+    take_down_lone_peaks(value, plane, dark, width, height);
+    for (size_t i = 0; i < n; ++i) {
+        const float sum = value[i * 5] + value[i * 5 + 1] + value[i * 5 + 2];
         value[i * 5 + 3] = sum;
         value[i * 5 + 4] = sum * sum;
-        plane[i] = p[3] > 0.0f && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-        dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
     }
     // Where the plane crosses a wall or a cupboard it reads no light along a line or over an
     // area, and that stops the filter. Pixels without light scattered over the lit plane are noise

@@ -267,6 +267,37 @@ TEST(WorkplaneFilter, ScatteredPixelsWithoutLightAreNotWalls) {
         for (int x = 46; x < 54; ++x) EXPECT_EQ(at(x, y), 0.0f) << "inside the dark area, " << x << " " << y;
 }
 
+// One pixel in a room's corner whose samples found a bright spot of the photon maps reads a hundred
+// times the light about it. Spread by the windows, cut off by the two walls, it lit blocks of the
+// corner at about twice the light around them; it now takes the light of its brightest neighbour.
+// A sun patch's corner pixel, with lit neighbours of its own, keeps its light.
+TEST(WorkplaneFilter, ALonePeakIsNotSpreadOverTheCorner) {
+    constexpr int W = 80, H = 40, S = 4, kRadius = 4;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+    std::vector<float> pixels(static_cast<size_t>(W * H * S));
+    auto patch = [](int x, int y) { return x >= 50 && x < 70 && y >= 5 && y < 25; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float* p = &pixels[static_cast<size_t>((y * W + x) * S)];
+            const bool wall = x < 2 || y >= H - 2;  // the corner's two walls, off the plane
+            const float level = patch(x, y) ? 20.0f : 1.0f;
+            p[0] = p[1] = p[2] = wall ? 0.0f : level * (0.5f + uniform(random));
+            p[3] = wall ? 0.0f : 1.0f;
+        }
+    float* peak = &pixels[static_cast<size_t>(((H - 3) * W + 3) * S)];
+    peak[0] = peak[1] = peak[2] = 100.0f;
+    render::filter_workplane_picture(pixels.data(), W, H, S, kRadius, 3 * kRadius);
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>((y * W + x) * S)]; };
+    for (int y = H - 2 - 3 * kRadius; y < H - 2; ++y)
+        for (int x = 2; x < 2 + 3 * kRadius; ++x) EXPECT_NEAR(at(x, y), 1.0f, 0.15f) << x << " " << y;
+    double inside = 0.0;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 55; x < 65; ++x) inside += at(x, y) / 100.0;
+    EXPECT_NEAR(inside, 20.0, 1.0) << "the sun patch";
+    EXPECT_GT(at(50, 5), 4.0f) << "the sun patch's corner";
+}
+
 // Pixels across the plane's edge hold the plane's light times their coverage; they take the plane's
 // light, and the rest stay as they were.
 TEST(WorkplanePicture, PixelsAcrossThePlanesEdgeTakeThePlanesLight) {
