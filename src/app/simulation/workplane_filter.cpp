@@ -215,16 +215,19 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
     // area, and that stops the filter. Pixels without light scattered over the lit plane are noise
     // and are filtered like the rest: at a few samples a pixel, where the light comes through a
     // small window and little of it comes back from the room, they can be a quarter of a room's
-    // pixels (an imported house at 16 samples), so two or three of them touch often and only a
-    // straight line of them or a filled area is taken for a wall. A pixel without light stops the
-    // filter where it lies in a straight run of such pixels (along a row, a column or a diagonal)
-    // as long as the window, or where all of its eight neighbours are without light, off the plane
-    // or beyond the picture (inside a wall or a cupboard). A lone pixel beside those does not: the
-    // row of pixels along a wall's face reads no light in about one pixel in three (their samples
-    // hit the wall, or half of them lie inside an imported model's solid wall), and counted, they
-    // left those pixels black in a lit row.
-    const int run = std::max(3, 2 * radius + 1);
-    std::vector<char> wall(n, 0);
+    // pixels (an imported house at 16 samples), and half of those of a hall lit only through its
+    // doors, so they touch often and only a straight line of them or a filled area is taken for a
+    // wall. A pixel without light stops the filter where it lies in a straight run of such pixels
+    // (along a row, a column or a diagonal) as long as the widest window, or where all of its eight
+    // neighbours are without light, off the plane or beyond the picture and so are those of two of
+    // them (inside a wall or a cupboard), or in a run as long as the narrow window beside such
+    // pixels (the rim of the area). Runs as long as the narrow window alone, and lone pixels
+    // with eight dark neighbours, laid black lines and dots over such a hall. A pixel beside those
+    // does not stop the filter: the row of pixels along a wall's face reads no light in about one
+    // pixel in three (their samples hit the wall, or half of them lie inside an imported model's
+    // solid wall), and counted, they left those pixels black in a lit row.
+    const int run = std::max(3, 2 * std::max(radius, wide_radius) + 1);
+    std::vector<char> filled(n, 0), wall(n, 0);
     auto unlit = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < width && y < height && plane[static_cast<size_t>(y) * width + x] &&
                dark[static_cast<size_t>(y) * width + x];
@@ -235,29 +238,59 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
     for_lines(height, [&](int y) {
         for (int x = 0; x < width; ++x) {
             if (!unlit(x, y)) continue;
-            bool filled = true;
-            for (int dy = -1; dy <= 1 && filled; ++dy)
+            bool all = true;
+            for (int dy = -1; dy <= 1 && all; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     if ((dx || dy) && !shut(x + dx, y + dy)) {
-                        filled = false;
+                        all = false;
                         break;
                     }
-            wall[static_cast<size_t>(y) * width + x] = filled;
+            filled[static_cast<size_t>(y) * width + x] = all;
+        }
+    });
+    auto is_filled = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && filled[static_cast<size_t>(y) * width + x];
+    };
+    for_lines(height, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            if (!is_filled(x, y)) continue;
+            int beside = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) beside += (dx || dy) && is_filled(x + dx, y + dy);
+            wall[static_cast<size_t>(y) * width + x] = beside >= 2;
         }
     });
     // The runs leave the inside of an area out: a few pixels without light in a line from its rim
     // are noise beside it, not a wall.
     std::vector<char> line(n, 0);
     auto in_run = [&](int x, int y) { return unlit(x, y) && !wall[static_cast<size_t>(y) * width + x]; };
+    auto at_wall = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = x + dx, v = y + dy;
+                if (u >= 0 && v >= 0 && u < width && v < height && wall[static_cast<size_t>(v) * width + u])
+                    return true;
+            }
+        return false;
+    };
+    // The rim of a filled area: a run as long as the narrow window along it.
+    const int rim = std::max(3, 2 * radius + 1);
     for_lines(height, [&](int y) {
         for (int x = 0; x < width; ++x) {
             if (!in_run(x, y)) continue;
             for (const auto& [dx, dy] :
                  {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, -1}}) {
                 int length = 1;
-                for (int k = 1; length < run && in_run(x + k * dx, y + k * dy); ++k) ++length;
-                for (int k = 1; length < run && in_run(x - k * dx, y - k * dy); ++k) ++length;
-                if (length >= run) {
+                bool touches = at_wall(x, y);
+                for (int k = 1; length < run && in_run(x + k * dx, y + k * dy); ++k) {
+                    ++length;
+                    touches = touches || at_wall(x + k * dx, y + k * dy);
+                }
+                for (int k = 1; length < run && in_run(x - k * dx, y - k * dy); ++k) {
+                    ++length;
+                    touches = touches || at_wall(x - k * dx, y - k * dy);
+                }
+                if (length >= run || (touches && length >= rim)) {
                     line[static_cast<size_t>(y) * width + x] = 1;
                     break;
                 }
