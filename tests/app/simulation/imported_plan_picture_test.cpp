@@ -150,9 +150,10 @@ TEST_P(ImportedPlanPicture, IsSmoothAtTheDefaultQuality) {
 INSTANTIATE_TEST_SUITE_P(TwoSizes, ImportedPlanPicture, ::testing::Values(320, 480));
 
 // The example house's daylight-factor plan at the default quality, at the Low preset's size and at
-// a smaller custom one: along every wall the plane ends at, the column or row at the wall's face
-// reads within 10 % of the two beside it (at 960 x 600 the columns at the west and east walls' faces
-// read about half of them: the light there times the part of the pixel over the plane).
+// a smaller custom one (the guide's picture): along every wall the plane ends at, the column or row
+// at the wall's face reads within 10 % of the two beside it (at 960 x 600 the columns at the west
+// and east walls' faces read about half of them: the light there times the part of the pixel over
+// the plane), and the rooms' corners hold no blocks of false light.
 class HousePlanPicture : public ::testing::TestWithParam<int> {};
 
 TEST_P(HousePlanPicture, PixelsAtTheWallsReadAsTheirNeighbours) {
@@ -202,6 +203,44 @@ TEST_P(HousePlanPicture, PixelsAtTheWallsReadAsTheirNeighbours) {
         check(
             height, [&](int y) { return at(x, y); }, "column", x);
     EXPECT_GT(ends, 40);
+
+    // In the rooms' corners the light changes smoothly: one pixel whose samples had found a bright
+    // spot of the photon maps, spread by the filter and cut off by the two walls, lit blocks there
+    // (in the bottom-left corner of the left room at 960 x 600) whose edges stepped by 0.4 points.
+    int corners = 0;
+    for (int x = 0; x < width;) {
+        const int y = height / 10;  // above the door between the rooms and the table
+        if (!(at(x, y) > 0.0f)) {
+            ++x;
+            continue;
+        }
+        int x1 = x;
+        while (x1 + 1 < width && at(x1 + 1, y) > 0.0f) ++x1;
+        if (x1 - x + 1 >= width / 8) {
+            const int cx = x + (x1 - x) / 4;
+            int y0 = y, y1 = y;
+            while (y0 > 0 && at(cx, y0 - 1) > 0.0f) --y0;
+            while (y1 + 1 < height && at(cx, y1 + 1) > 0.0f) ++y1;
+            const int side = (x1 - x + 1) / 8;
+            for (const auto& [qx, qy] :
+                 {std::pair{x, y0}, std::pair{x1 - side + 1, y0}, std::pair{x, y1 - side + 1},
+                  std::pair{x1 - side + 1, y1 - side + 1}}) {
+                double worst = 0.0;
+                for (int v = qy; v < qy + side; ++v)
+                    for (int u = qx; u < qx + side; ++u) {
+                        if (!(at(u, v) > 0.0f)) continue;
+                        if (u + 1 < qx + side && at(u + 1, v) > 0.0f)
+                            worst = std::max(worst, double(std::fabs(at(u, v) - at(u + 1, v))));
+                        if (v + 1 < qy + side && at(u, v + 1) > 0.0f)
+                            worst = std::max(worst, double(std::fabs(at(u, v) - at(u, v + 1))));
+                    }
+                EXPECT_LE(worst, 0.25) << "the corner at " << qx << " " << qy;
+                ++corners;
+            }
+        }
+        x = x1 + 1;
+    }
+    EXPECT_EQ(corners, 8) << "two rooms";
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoSizes, HousePlanPicture, ::testing::Values(960, 1280));
