@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPathStroker>
 #include <QPolygonF>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -115,6 +116,68 @@ void addSectionLoops(QPainterPath& path, const imported_model& model, double z) 
     }
 }
 
+// The part of the rectangle (x0, y0, x1, y1) its edge reaches without crossing `solids`, no
+// farther than `depth` in from the edge, on a grid of cells of about a centimetre (at most 2,000
+// a side).
+QPainterPath outdoorsOf(const QPainterPath& solids, double x0, double y0, double x1, double y1,
+                        double depth) {
+    QPainterPath outdoors;
+    if (!(x1 > x0) || !(y1 > y0)) return outdoors;
+    const double cell = std::max(0.01, std::max(x1 - x0, y1 - y0) / 2000.0);
+    const int width = std::max(1, static_cast<int>(std::ceil((x1 - x0) / cell)));
+    const int height = std::max(1, static_cast<int>(std::ceil((y1 - y0) / cell)));
+    // Cell (i, j) spans x0 + i cell to x0 + (i + 1) cell and, from the top row, y1 - j cell down.
+    const QTransform toCells(1.0 / cell, 0.0, 0.0, -1.0 / cell, -x0 / cell, y1 / cell);
+    QImage solid(width, height, QImage::Format_Grayscale8);
+    solid.fill(0);
+    {
+        QPainter painter(&solid);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillPath(toCells.map(solids), QColor(255, 255, 255));
+    }
+    const int steps = std::max(1, static_cast<int>(std::floor(depth / cell)));
+    std::vector<int> reached(static_cast<size_t>(width) * height, -1);
+    std::vector<std::pair<int, int>> front;
+    auto free_cell = [&](int i, int j) { return solid.constScanLine(j)[i] == 0; };
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            if ((i == 0 || j == 0 || i == width - 1 || j == height - 1) && free_cell(i, j)) {
+                reached[static_cast<size_t>(j) * width + i] = 0;
+                front.emplace_back(i, j);
+            }
+    for (int step = 1; step <= steps && !front.empty(); ++step) {
+        std::vector<std::pair<int, int>> next;
+        for (const auto& [i, j] : front)
+            for (const auto& [di, dj] :
+                 {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+                const int u = i + di, v = j + dj;
+                if (u < 0 || v < 0 || u >= width || v >= height || !free_cell(u, v)) continue;
+                int& r = reached[static_cast<size_t>(v) * width + u];
+                if (r >= 0) continue;
+                r = step;
+                next.emplace_back(u, v);
+            }
+        front = std::move(next);
+    }
+    QRegion region;
+    for (int j = 0; j < height; ++j) {
+        int i = 0;
+        while (i < width) {
+            if (reached[static_cast<size_t>(j) * width + i] < 0) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end < width && reached[static_cast<size_t>(j) * width + end] >= 0) ++end;
+            region += QRect(i, j, end - i, 1);
+            i = end;
+        }
+    }
+    QPainterPath cells;
+    cells.addRegion(region);
+    return toCells.inverted().map(cells);
+}
+
 }  // namespace
 
 LeftOutAreas LeftOutAreas::ofScene(scene& document, double planeHeight, const float* area) {
@@ -133,6 +196,9 @@ LeftOutAreas LeftOutAreas::ofScene(scene& document, double planeHeight, const fl
                          plane.boundsMax.y);
         areas.cut_.setFillRule(Qt::OddEvenFill);
         addSectionLoops(areas.cut_, document.imported, planeHeight);
+        if (!areas.plane_.isEmpty() && !areas.cut_.isEmpty())
+            areas.outdoors_ = outdoorsOf(areas.cut_, plane.boundsMin.x, plane.boundsMin.y, plane.boundsMax.x,
+                                         plane.boundsMax.y, kOpeningDepth);
         return areas;
     }
     areas.wallsDrawnOver_ = true;
@@ -205,6 +271,8 @@ QImage LeftOutAreas::overlay(const QTransform& planToImage, int width, int heigh
         }
         if (!covered_.isEmpty()) painter.fillPath(planToImage.map(covered_), hatch());
         if (!cut_.isEmpty()) painter.fillPath(planToImage.map(cut_), hatch());
+        // An imported model's openings outside the glass are outdoors, like what lies off the plane.
+        if (offPlane && !outdoors_.isEmpty()) painter.fillPath(planToImage.map(outdoors_), hatch());
     }
     for (int y = 0; y < height; ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));

@@ -19,16 +19,21 @@ namespace render_output {
 
 class LeftOutAreas {
 public:
+    static constexpr double kOpeningDepth = 0.6;  // metres: thicker than an outer wall
     // Nothing left out.
     LeftOutAreas() = default;
     // The areas of the project's building at the work plane's height: the drawn house's floor
     // without its inner walls (or the imported model's work-plane rectangle, cut to `area` when
     // one is given as left, right, bottom, top) is computed, furniture and custom objects over
-    // the plane are not.
+    // the plane are not. An imported model's plane in the openings of its outer walls, outside the
+    // glass, is outdoors: what the plane's edge reaches without crossing a solid, no farther than
+    // kOpeningDepth in from the edge (an open side or doorway leaves the room beyond computed),
+    // is left out in a whole-plan picture.
     static LeftOutAreas ofScene(scene& document, double planeHeight, const float* area = nullptr);
 
     bool empty() const {
-        return plane_.isEmpty() && walls_.isEmpty() && covered_.isEmpty() && cut_.isEmpty();
+        return plane_.isEmpty() && walls_.isEmpty() && covered_.isEmpty() && cut_.isEmpty() &&
+               outdoors_.isEmpty();
     }
 
     // The hatch of the left-out areas, transparent elsewhere, for a picture of `width` x `height`
@@ -65,6 +70,7 @@ private:
     QPainterPath walls_;           // inner walls: left out, and drawn over by the plan's walls
     QPainterPath covered_;         // objects over the plane: always left out
     QPainterPath cut_;             // an imported model's solids where the plane cuts them (even-odd)
+    QPainterPath outdoors_;        // its plane outside the glass of its openings (see ofScene)
     bool wallsDrawnOver_ = false;  // a drawn house's plan draws its walls over the pictures
 };
 

@@ -135,7 +135,8 @@ bool RenderTask::buildScene() {
         scene->illum->set_options(*scene, 2, keep_all);
     }
     // A plan picture rendered at fewer pixels than shown draws the sky as densely over the plane as
-    // the shown picture would.
+    // the shown picture would. (One rendered at its shown size keeps the frame's budget of sky
+    // draws: a small one draws far more than 3 x 3 strata a hit from it.)
     int width = 0, height = 0;
     vornIllum_val step =
         render::plan_picture_render_size(*export_, export_->settings(), true, false, width, height);
@@ -184,7 +185,7 @@ void RenderTask::finishWorkplanePicture() {
     const int radius = render::workplane_filter_radius(scene->options.samples, pixel);
     const int wide_radius = render::workplane_filter_wide_radius(scene->options.samples, pixel);
     const bool fewer = frame.width != settings.width || frame.height != settings.height;
-    if ((radius <= 0 && !fewer) || stride < 4 || settings.width <= 0 || settings.height <= 0) {
+    if (stride < 4 || settings.width <= 0 || settings.height <= 0) {
         sampler->release_frame(frame);
         return;
     }
@@ -193,6 +194,7 @@ void RenderTask::finishWorkplanePicture() {
     std::vector<float> pixels(frame.pixels, frame.pixels + row * static_cast<size_t>(frame.height));
     int width = frame.width, height = frame.height;
     sampler->release_frame(frame);
+    render::workplane_light_on_plane(pixels.data(), width, height, stride);
     if (radius > 0)
         render::filter_workplane_picture(pixels.data(), width, height, stride, radius, wide_radius);
     if (fewer) {

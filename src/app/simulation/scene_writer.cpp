@@ -67,10 +67,14 @@ int workplane_picture_samples(float quality, double pixel_size) {
     // The filter's window makes up for fewer samples only as far as it may reach: where it cannot
     // reach as far as their noise asks, the pixels take as many more as bring the window it asks
     // for within reach. (Falling back to the full count there made the middle quality, at 512
-    // samples, dearer than the highest at 128.)
-    for (int n = fewer; n < full; ++n)
-        if (workplane_filter_radius(n, pixel_size) >= workplane_filter_radius(n, 1e-9)) return n;
-    return full;
+    // samples, dearer than the highest at 128.) The reach is taken in metres, not in whole pixels:
+    // counted in whole pixels, a picture of pixels a little larger than a whole fraction of it took
+    // up to four times the samples a square metre of one a little smaller, and a smaller picture
+    // cost more than a larger one. So the samples a square metre never rise with the pixel size.
+    if (!(pixel_size > 0.0)) return full;
+    const double reach = kWorkplaneFilterReach / pixel_size + 0.5;  // the window's rounding
+    const double wanted = std::ceil(64.0 * 16.0 / (reach * reach) - 1e-9);
+    return static_cast<int>(std::clamp<double>(wanted, fewer, full));
 }
 
 double plan_pixel_size(ExportModel& model, int width, int height) {
@@ -102,10 +106,16 @@ int plan_picture_render_size(ExportModel& model, const render_settings& settings
     if (!new_method || link || width <= 0 || height <= 0 || settings.result_type != 2 ||
         !is_workplane_picture(settings, model.project_camera().type))
         return 1;
-    const int step = plan_picture_step(plan_pixel_size(model, width, height));
-    width = (width + step - 1) / step;
-    height = (height + step - 1) / step;
-    return step;
+    // Rendered at pixels of about kPlanPictureDetail whatever the shown size: a whole number of
+    // shown pixels a rendered one gave a 960-pixel picture more rendered pixels (and time) than one
+    // of 1280 (2 against 3 shown pixels a rendered one).
+    const double pixel = plan_pixel_size(model, width, height);
+    // Pixel sizes come from single-precision extents, as in the filter.
+    if (!(pixel > 0.0) || !(pixel * (1.0 + 1e-4) < kPlanPictureDetail)) return 1;
+    const double scale = pixel / kPlanPictureDetail;
+    width = std::max(1, static_cast<int>(std::ceil(width * scale - 1e-6)));
+    height = std::max(1, static_cast<int>(std::ceil(height * scale - 1e-6)));
+    return std::max(2, static_cast<int>(std::ceil(1.0 / scale - 1e-4)));
 }
 
 int plan_picture_samples(int workplane_samples) {
@@ -201,7 +211,7 @@ void write_cameras(vornScene_api& api, ExportModel& model, const render_settings
 }
 
 void write_image(vornScene* scene, vornScene_api& api, const render_settings& settings, int camera_type,
-                 bool link, double pixel_size, int picture_step) {
+                 bool link, double pixel_size, int /*picture_step*/) {
     vorn_note("setup image\n");
     api.image_begin();
     param_int(api, "width", settings.width);
@@ -210,7 +220,7 @@ void write_image(vornScene* scene, vornScene_api& api, const render_settings& se
     const bool workplane_picture = is_workplane_picture(settings, camera_type);
     int samples = new_method && workplane_picture ? workplane_picture_samples(settings.quality, pixel_size)
                                                   : image_samples(settings.quality, new_method);
-    if (new_method && workplane_picture && settings.result_type == 2 && picture_step > 1)
+    if (new_method && workplane_picture && settings.result_type == 2 && !link)
         samples = plan_picture_samples(samples);
     if (new_method) vorn_info("samples: %d\n", samples);
     param_int(api, "samples", samples);

@@ -44,9 +44,10 @@ int image_samples(float quality, bool new_method);
 // Samples a pixel of the plan view's illuminance or daylight-factor picture of pixels of
 // `pixel_size` metres, which the work-plane filter smooths over its neighbours
 // (workplane_filter.h): 16 at quality 0, doubling every third of the scale up to 128, where the
-// filter's window reaches as far as those samples want (pixels of a few centimetres); elsewhere,
-// or with the size unknown (0), the image's samples. Each doubling narrows the window and lowers
-// the spread.
+// filter's window reaches as far as those samples want (pixels of a few centimetres); at larger
+// pixels as many as that window, its reach taken in metres, asks for, never more than the image's
+// samples (and those with the size unknown, 0). Each doubling narrows the window and lowers the
+// spread.
 int workplane_picture_samples(float quality, double pixel_size);
 
 // Metres a pixel of the project camera's picture of width x height pixels spans: the larger of
@@ -64,19 +65,22 @@ inline constexpr double kPlanPictureDetail = 0.025;  // metres
 // How many shown pixels of `pixel_size` metres a rendered pixel spans each way: 1 where they are
 // that large already, or the size is not known (0).
 int plan_picture_step(double pixel_size);
-// The size at which the picture of `settings` (shown at their width x height) is rendered: fewer
-// pixels for a daylight-factor plan picture of the new method outside the live link, else the same.
-// Returns the shown pixels a rendered one spans each way (plan_picture_step, or 1).
+// The size at which the picture of `settings` (shown at their width x height) is rendered: for a
+// daylight-factor plan picture of the new method outside the live link whose shown pixels are
+// smaller than kPlanPictureDetail, pixels of about that size (the same number for every shown size
+// of the view, a fraction of a shown pixel at the edges rounded up), else the same. Returns the
+// shown pixels a rendered one spans each way, rounded up (at least 2 where fewer are rendered), or 1.
 int plan_picture_render_size(ExportModel& model, const render_settings& settings, bool new_method, bool link,
                              int& width, int& height);
 
-// A daylight-factor plan picture rendered at fewer pixels trades camera samples for sky draws:
-// three quarters of the work plane's samples (plan_picture_samples), each camera hit drawing the
-// sky on kPlanPictureSkyStrata x kPlanPictureSkyStrata strata (twice that many directions; the
-// illumination module's option 5) where the frame's budget gave 2 x 2. The sky seen through the
-// windows is most of a pixel's noise and a shadow ray costs little beside a camera path with its
-// photon passes: on the example house at 1280 x 800 and quality 0, 12 samples and 3 x 3 strata
-// spread by 2.97 % between two runs against 3.03 % for 16 and 2 x 2, at four fifths of the time.
+// A daylight-factor plan picture takes three quarters of the work plane's samples at every size
+// (plan_picture_samples; at some sizes only, a smaller picture could take more), and one rendered
+// at fewer pixels trades them for sky draws: each camera hit draws the sky on kPlanPictureSkyStrata x
+// kPlanPictureSkyStrata strata (twice that many directions; the illumination module's option 5) where the
+// frame's budget gave 2 x 2. The sky seen through the windows is most of a pixel's noise and a shadow ray
+// costs little beside a camera path with its photon passes: on the example house at 1280 x 800 and quality 0,
+// 12 samples and 3 x 3 strata spread by 2.97 % between two runs against 3.03 % for 16 and 2 x 2, at four
+// fifths of the time.
 inline constexpr int kPlanPictureSkyStrata = 3;
 int plan_picture_samples(int workplane_samples);
 // Photons a pass of its caustic map (option 6; 500,000 otherwise): under the overcast sky the

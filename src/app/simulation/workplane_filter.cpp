@@ -148,48 +148,156 @@ void agreement_pass(const std::vector<float>& mean, const std::vector<float>& no
     });
 }
 
+// Now and then one sample of a pixel reads many times the light about it (a path that found a
+// bright spot of the photon maps: on the example house at quality 0, one pixel in the corner of a
+// room read 126 times the brightest of its neighbours). The windows spread it over their whole
+// width and, cut off by the walls, it showed as bright blocks in the corner, about twice the light
+// around them. The light on the plane cannot rise that steeply from one pixel to the next (a sun
+// patch's edge has lit pixels beside it): a lit pixel more than kLonePeak times the brightest of its
+// lit neighbours (at least three of them on the plane) takes that neighbour's light. At 12 to 16
+// samples a pixel, ordinary pixels lie within that of their neighbours; the few taken down held
+// 0.05-0.3 % of the picture's light.
+constexpr double kLonePeak = 4.0;
+
+void take_down_lone_peaks(std::vector<float>& value, const std::vector<char>& plane,
+                          const std::vector<char>& dark, int width, int height) {
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<float> scale(n, 1.0f);
+    auto sum = [&](size_t i) { return double(value[i * 5]) + value[i * 5 + 1] + value[i * 5 + 2]; };
+    for_lines(height, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            if (!plane[i] || dark[i]) continue;
+            double brightest = 0.0;
+            int lit = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    if ((!dx && !dy) || u < 0 || v < 0 || u >= width || v >= height) continue;
+                    const size_t j = static_cast<size_t>(v) * width + u;
+                    if (!plane[j] || dark[j]) continue;
+                    ++lit;
+                    brightest = std::max(brightest, sum(j));
+                }
+            const double own = sum(i);
+            if (lit >= 3 && own > kLonePeak * brightest) scale[i] = static_cast<float>(brightest / own);
+        }
+    });
+    for (size_t i = 0; i < n; ++i)
+        if (scale[i] != 1.0f)
+            for (int c = 0; c < 3; ++c) value[i * 5 + c] *= scale[i];
+}
+
 }  // namespace
 
 void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius, int wide_radius) {
     if (!pixels || width <= 0 || height <= 0 || stride < 4 || radius <= 0) return;
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<char> plane(n), dark(n), open(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = pixels + i * static_cast<size_t>(stride);
+        plane[i] = p[3] > 0.0f && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+        dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
+    }
     // Per pixel: the three channels, then their sum and its square.
     std::vector<float> value(n * 5);
     for (size_t i = 0; i < n; ++i) {
         const float* p = pixels + i * static_cast<size_t>(stride);
         for (int c = 0; c < 3; ++c) value[i * 5 + c] = p[c];
-        const float sum = p[0] + p[1] + p[2];
+    }
+    take_down_lone_peaks(value, plane, dark, width, height);
+    for (size_t i = 0; i < n; ++i) {
+        const float sum = value[i * 5] + value[i * 5 + 1] + value[i * 5 + 2];
         value[i * 5 + 3] = sum;
         value[i * 5 + 4] = sum * sum;
-        plane[i] = p[3] > 0.0f && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-        dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
     }
     // Where the plane crosses a wall or a cupboard it reads no light along a line or over an
-    // area; a lone pixel without light is noise (about one in ten thousand at 16 samples) and is
-    // filtered like the rest. A dark pixel stops the filter when two of its eight neighbours on
-    // the plane are dark too, or one is and one lies off the plane or beyond the picture (the end
-    // of a thin wall at an outer wall). Those off the plane alone do not count: the row of pixels
-    // along a wall's face reads no light in about one pixel in three (their samples hit the wall),
-    // and counted, they left those pixels black in a lit row.
-    for (int y = 0; y < height; ++y)
+    // area, and that stops the filter. Pixels without light scattered over the lit plane are noise
+    // and are filtered like the rest: at a few samples a pixel, where the light comes through a
+    // small window and little of it comes back from the room, they can be a quarter of a room's
+    // pixels (an imported house at 16 samples), and half of those of a hall lit only through its
+    // doors, so they touch often and only a straight line of them or a filled area is taken for a
+    // wall. A pixel without light stops the filter where it lies in a straight run of such pixels
+    // (along a row, a column or a diagonal) as long as the widest window, or where all of its eight
+    // neighbours are without light, off the plane or beyond the picture and so are those of two of
+    // them (inside a wall or a cupboard), or in a run as long as the narrow window beside such
+    // pixels (the rim of the area). Runs as long as the narrow window alone, and lone pixels
+    // with eight dark neighbours, laid black lines and dots over such a hall. A pixel beside those
+    // does not stop the filter: the row of pixels along a wall's face reads no light in about one
+    // pixel in three (their samples hit the wall, or half of them lie inside an imported model's
+    // solid wall), and counted, they left those pixels black in a lit row.
+    const int run = std::max(3, 2 * std::max(radius, wide_radius) + 1);
+    std::vector<char> filled(n, 0), wall(n, 0);
+    auto unlit = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && plane[static_cast<size_t>(y) * width + x] &&
+               dark[static_cast<size_t>(y) * width + x];
+    };
+    auto shut = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= width || y >= height || dark[static_cast<size_t>(y) * width + x];
+    };
+    for_lines(height, [&](int y) {
         for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * width + x;
-            int dark_neighbours = 0, off_neighbours = 0;
-            if (plane[i] && dark[i])
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        if (!dx && !dy) continue;
-                        const int u = x + dx, v = y + dy;
-                        const size_t j = static_cast<size_t>(v) * width + u;
-                        if (u < 0 || v < 0 || u >= width || v >= height || !plane[j])
-                            ++off_neighbours;
-                        else if (dark[j])
-                            ++dark_neighbours;
+            if (!unlit(x, y)) continue;
+            bool all = true;
+            for (int dy = -1; dy <= 1 && all; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if ((dx || dy) && !shut(x + dx, y + dy)) {
+                        all = false;
+                        break;
                     }
-            open[i] = plane[i] &&
-                      (!dark[i] || (dark_neighbours < 2 && !(dark_neighbours >= 1 && off_neighbours >= 1)));
+            filled[static_cast<size_t>(y) * width + x] = all;
         }
+    });
+    auto is_filled = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && filled[static_cast<size_t>(y) * width + x];
+    };
+    for_lines(height, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            if (!is_filled(x, y)) continue;
+            int beside = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) beside += (dx || dy) && is_filled(x + dx, y + dy);
+            wall[static_cast<size_t>(y) * width + x] = beside >= 2;
+        }
+    });
+    // The runs leave the inside of an area out: a few pixels without light in a line from its rim
+    // are noise beside it, not a wall.
+    std::vector<char> line(n, 0);
+    auto in_run = [&](int x, int y) { return unlit(x, y) && !wall[static_cast<size_t>(y) * width + x]; };
+    auto at_wall = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int u = x + dx, v = y + dy;
+                if (u >= 0 && v >= 0 && u < width && v < height && wall[static_cast<size_t>(v) * width + u])
+                    return true;
+            }
+        return false;
+    };
+    // The rim of a filled area: a run as long as the narrow window along it.
+    const int rim = std::max(3, 2 * radius + 1);
+    for_lines(height, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            if (!in_run(x, y)) continue;
+            for (const auto& [dx, dy] :
+                 {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}, std::pair{1, -1}}) {
+                int length = 1;
+                bool touches = at_wall(x, y);
+                for (int k = 1; length < run && in_run(x + k * dx, y + k * dy); ++k) {
+                    ++length;
+                    touches = touches || at_wall(x + k * dx, y + k * dy);
+                }
+                for (int k = 1; length < run && in_run(x - k * dx, y - k * dy); ++k) {
+                    ++length;
+                    touches = touches || at_wall(x - k * dx, y - k * dy);
+                }
+                if (length >= run || (touches && length >= rim)) {
+                    line[static_cast<size_t>(y) * width + x] = 1;
+                    break;
+                }
+            }
+        }
+    });
+    for (size_t i = 0; i < n; ++i) open[i] = plane[i] && !wall[i] && !line[i];
     const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
     std::vector<double> out(n * 3);
     for (size_t i = 0; i < n; ++i)
@@ -269,6 +377,17 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
         if (!open[i]) continue;
         float* p = pixels + i * static_cast<size_t>(stride);
         for (int c = 0; c < 3; ++c) p[c] = static_cast<float>(out[i * 3 + c]);
+    }
+}
+
+void workplane_light_on_plane(float* pixels, int width, int height, int stride) {
+    if (!pixels || width <= 0 || height <= 0 || stride < 4) return;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < n; ++i) {
+        float* p = pixels + i * static_cast<size_t>(stride);
+        if (!(p[3] > 0.0f) || !(p[3] < 1.0f)) continue;
+        for (int c = 0; c < 3; ++c) p[c] /= p[3];
+        p[3] = 1.0f;
     }
 }
 

@@ -28,10 +28,18 @@ int workplane_filter_wide_radius(int samples_per_pixel, double pixel_size);
 
 // Filters the first three floats of each pixel in place; `stride` floats a pixel, the fourth the
 // coverage (0 off the plane). Rows top to bottom. Pixels off the plane or in a line or area
-// without light stay as they are. With `wide_radius` no larger than `radius`, only the narrow
-// window is taken.
+// without light stay as they are. A lit pixel more than four times as bright as each of its lit
+// neighbours (a sample that found a bright spot of the photon maps) first takes the light of the
+// brightest of them, so that the windows do not spread it into blocks. With `wide_radius` no
+// larger than `radius`, only the narrow window is taken.
 void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius,
                               int wide_radius = 0);
+
+// A pixel across the plane's edge (a wall's face) holds the mean of its samples with those off the
+// plane counted as dark: the plane's light times its coverage. Each such pixel (coverage between 0
+// and 1) takes the plane's light, its first three floats over its coverage, and coverage 1, so that
+// the column along a wall reads as its neighbours, not about half of them.
+void workplane_light_on_plane(float* pixels, int width, int height, int stride);
 
 }  // namespace render
 

@@ -155,6 +155,61 @@ TEST(LeftOutAreas, ImportedSolidsCutByThePlaneAreLeftOut) {
     EXPECT_TRUE(isHatch(hatch.pixel(pixelOf(8.0, 2.0)))) << "off the work plane";
 }
 
+// A room 4 x 3 m inside walls 0.3 m thick whose south wall has an opening at the work plane
+// (x 1.5 to 2.5), glazed by a pane 2 cm thick in the middle of the wall: the plane in the opening
+// outside the pane is outdoors and hatched, that inside it and the room are computed. A doorway
+// without a door (in the north wall) leaves the room beyond it computed past the opening's depth.
+TEST(LeftOutAreas, ImportedOpeningsOutsideTheGlassAreLeftOut) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString obj = dir.filePath("room.obj");
+    {
+        QFile f(obj);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        struct Box {
+            double x0, y0, x1, y1;
+        };
+        const Box boxes[] = {{-0.3, -0.3, 1.5, 0.0}, {2.5, -0.3, 4.3, 0.0}, {1.5, -0.16, 2.5, -0.14},
+                             {-0.3, 0.0, 0.0, 3.0},  {4.0, 0.0, 4.3, 3.0},  {-0.3, 3.0, 1.0, 3.3},
+                             {2.0, 3.0, 4.3, 3.3}};
+        int first = 1;
+        for (const Box& b : boxes) {
+            for (int k = 0; k < 8; ++k)
+                f.write(QStringLiteral("v %1 %2 %3\n")
+                            .arg(k & 1 ? b.x1 : b.x0)
+                            .arg(k & 2 ? b.y1 : b.y0)
+                            .arg(k & 4 ? 2.5 : 0.0)
+                            .toLatin1());
+            const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+            for (const auto& q : faces)
+                f.write(QStringLiteral("f %1 %2 %3 %4\n")
+                            .arg(first + q[0])
+                            .arg(first + q[1])
+                            .arg(first + q[2])
+                            .arg(first + q[3])
+                            .toLatin1());
+            first += 8;
+        }
+    }
+    scene document;
+    ASSERT_TRUE(document.imported.import_obj(obj));
+    document.imported_flag = 1;
+    const LeftOutAreas areas = LeftOutAreas::ofScene(document, 0.85);
+    const QTransform toImage = LeftOutAreas::renderedPicture(-1.0, 11.0, -2.5, 6.5, kWidth, kHeight);
+    const QImage hatch = areas.overlay(toImage, kWidth, kHeight, true).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(hatch.isNull());
+    EXPECT_TRUE(isHatch(hatch.pixel(pixelOf(2.0, -0.25)))) << "the opening outside the pane";
+    EXPECT_TRUE(isHatch(hatch.pixel(pixelOf(2.0, -0.15)))) << "the pane";
+    EXPECT_EQ(qAlpha(hatch.pixel(pixelOf(2.0, -0.05))), 0) << "the opening inside the pane";
+    EXPECT_EQ(qAlpha(hatch.pixel(pixelOf(2.0, 1.5))), 0) << "the room";
+    EXPECT_TRUE(isHatch(hatch.pixel(pixelOf(1.5, 3.2)))) << "the doorway";
+    EXPECT_EQ(qAlpha(hatch.pixel(pixelOf(1.5, 2.0))), 0) << "the room beyond the doorway";
+    // A zone's picture hatches only what is cut: the openings are part of what lies off the plane.
+    const QImage zone = areas.overlay(toImage, kWidth, kHeight, false).convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(zone.pixel(pixelOf(2.0, -0.25))), 0);
+}
+
 TEST(LeftOutAreas, TheHatchIsNoColourOfAnyMap) {
     installPredefinedFalseColorMapNames();
     QImage tile(16, 16, QImage::Format_RGB32);

@@ -104,12 +104,14 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
     // smooths, double their samples every third of the scale where the filter's window reaches as
     // far as those samples want (1 cm pixels); at coarser pixels they take as many as bring the
     // window they want within its reach (at most the image's level); with the pixel size unknown
-    // and in other views the image's levels hold.
+    // and in other views the image's levels hold. Daylight-factor pictures take three quarters of
+    // them (plan_picture_samples).
     for (const auto& [quality, type, camera, pixel, samples] :
-         {std::tuple{0.0f, 2, 0, 0.01, 16}, std::tuple{5.0f, 2, 0, 0.01, 45},
-          std::tuple{10.0f, 1, 0, 0.01, 128}, std::tuple{5.0f, 2, 0, 0.025, 51},
-          std::tuple{5.0f, 2, 0, 0.05, 164}, std::tuple{10.0f, 2, 0, 0.1, 456},
-          std::tuple{1.0f, 2, 0, 0.1, 51}, std::tuple{10.0f, 2, 0, 0.0, 2048},
+         {std::tuple{0.0f, 1, 0, 0.01, 16}, std::tuple{0.0f, 2, 0, 0.01, 12},
+          std::tuple{5.0f, 1, 0, 0.01, 45}, std::tuple{10.0f, 1, 0, 0.01, 128},
+          std::tuple{5.0f, 1, 0, 0.025, 51}, std::tuple{5.0f, 2, 0, 0.025, 38},
+          std::tuple{5.0f, 1, 0, 0.05, 164}, std::tuple{10.0f, 1, 0, 0.1, 456},
+          std::tuple{1.0f, 1, 0, 0.1, 51}, std::tuple{10.0f, 1, 0, 0.0, 2048},
           std::tuple{10.0f, 2, 1, 0.01, 2048}, std::tuple{10.0f, 0, 0, 0.01, 2048}}) {
         SCOPED_TRACE(testing::Message() << quality << " " << type << " " << camera << " " << pixel);
         document.render.quality = quality;
@@ -133,10 +135,11 @@ TEST_F(SceneWriter, QualityGivesTraceLevelsAmbientValuesAndSamples) {
             previous = n;
         }
     }
-    // A daylight-factor plan picture rendered at fewer pixels than shown takes three quarters of
-    // them (its camera hits draw more of the sky); an illuminance picture keeps them all.
+    // A daylight-factor plan picture takes three quarters of them at every size, rendered at fewer
+    // pixels than shown (its camera hits drawing more of the sky) or not: were it so at some sizes
+    // only, a smaller picture could take more. An illuminance picture keeps them all.
     for (const auto& [quality, type, step, samples] :
-         {std::tuple{0.0f, 2, 3, 12}, std::tuple{5.0f, 2, 2, 34}, std::tuple{0.0f, 2, 1, 16},
+         {std::tuple{0.0f, 2, 3, 12}, std::tuple{5.0f, 2, 2, 34}, std::tuple{0.0f, 2, 1, 12},
           std::tuple{0.0f, 1, 3, 16}}) {
         SCOPED_TRACE(testing::Message() << quality << " " << type << " " << step);
         document.render.quality = quality;
@@ -189,6 +192,40 @@ TEST_F(SceneWriter, PlanPicturesOfSmallPixelsAreRenderedAtFewer) {
     EXPECT_EQ(render::plan_picture_render_size(model, document.render, true, true, width, height), 1);
     EXPECT_EQ(width, 2560) << "the live link";
     EXPECT_EQ(height, 1600);
+}
+
+// Whatever the shown size of a view, a daylight-factor plan picture of pixels smaller than about
+// 2.5 cm is rendered at pixels of that size: a smaller picture never renders more pixels, or more
+// samples, than a larger one (at whole shown pixels a rendered one, 960 x 600 rendered 480 x 300
+// where 1280 x 800 rendered 427 x 267).
+TEST_F(SceneWriter, SmallerPlanPicturesNeverRenderMore) {
+    set_view(2, 0);
+    const double metres = render::plan_pixel_size(model, 1, 1);  // the view's larger extent a pixel
+    ASSERT_GT(metres, 0.0);
+    long long previous = 0, previous_samples = 0;
+    for (const int shown : {400, 640, 960, 1280, 1920, 2560, 3200}) {
+        SCOPED_TRACE(shown);
+        document.render.width = shown;
+        document.render.height = shown * 5 / 8;
+        int width = 0, height = 0;
+        const int step = render::plan_picture_render_size(model, document.render, true, false, width, height);
+        Recorder r;
+        render::build_render_scene(nullptr, r, model, true, false);
+        EXPECT_EQ(r.find("image", "width")->values[0], width);
+        const long long samples =
+            static_cast<long long>(r.find("image", "samples")->values[0]) * width * height;
+        EXPECT_GE(static_cast<long long>(width) * height, previous);
+        EXPECT_GE(samples, previous_samples);
+        if (metres / shown < render::kPlanPictureDetail) {
+            EXPECT_GE(step, 2);
+            EXPECT_NEAR(metres / width, render::kPlanPictureDetail, 0.01 * render::kPlanPictureDetail);
+        } else {
+            EXPECT_EQ(step, 1);
+            EXPECT_EQ(width, shown);
+        }
+        previous = static_cast<long long>(width) * height;
+        previous_samples = samples;
+    }
 }
 
 TEST_F(SceneWriter, PlanViewIlluminanceLooksThroughTheRoofAtTheWorkplane) {

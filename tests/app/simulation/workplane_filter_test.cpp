@@ -225,6 +225,90 @@ TEST(WorkplaneFilter, PixelsWithoutLightAlongAWallAreFilled) {
     }
 }
 
+// A room lit through a small window at few samples a pixel: a quarter of its pixels read no light,
+// scattered, two or three of them often side by side. They are filtered like the rest (taken for
+// walls, they stayed black and stopped the filter about them); a wall of the same plane, a line of
+// pixels without light as long as the window, still stops it, and a filled dark area keeps its
+// inside.
+TEST(WorkplaneFilter, ScatteredPixelsWithoutLightAreNotWalls) {
+    constexpr int W = 60, H = 40, S = 4, kLine = 20, kRadius = 4;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+    std::vector<float> pixels(static_cast<size_t>(W * H * S));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float* p = &pixels[static_cast<size_t>((y * W + x) * S)];
+            const bool area = x >= 45 && x < 55 && y >= 5 && y < 15;
+            const float level = y < kLine ? 1.0f : 2.0f;
+            const float light = y == kLine || area || uniform(random) < 0.25f ? 0.0f : level / 0.75f;
+            p[0] = p[1] = p[2] = light * (0.5f + uniform(random));
+            p[3] = 1.0f;
+        }
+    render::filter_workplane_picture(pixels.data(), W, H, S, kRadius, 3 * kRadius);
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>((y * W + x) * S)]; };
+    int dark = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool area = x >= 44 && x < 56 && y >= 4 && y < 16;
+            if (y == kLine || area) continue;
+            dark += !(at(x, y) > 0.0f);
+        }
+    EXPECT_EQ(dark, 0);
+    for (int x = 0; x < W; ++x) EXPECT_EQ(at(x, kLine), 0.0f) << "the wall, " << x;
+    // Nothing crossed the wall: each side keeps its level next to it.
+    double above = 0.0, below = 0.0;
+    for (int x = 0; x < 40; ++x) {
+        above += at(x, kLine - 1) / 40.0;
+        below += at(x, kLine + 1) / 40.0;
+    }
+    EXPECT_NEAR(above, 1.0, 0.15);
+    EXPECT_NEAR(below, 2.0, 0.3);
+    for (int y = 6; y < 14; ++y)
+        for (int x = 46; x < 54; ++x) EXPECT_EQ(at(x, y), 0.0f) << "inside the dark area, " << x << " " << y;
+}
+
+// One pixel in a room's corner whose samples found a bright spot of the photon maps reads a hundred
+// times the light about it. Spread by the windows, cut off by the two walls, it lit blocks of the
+// corner at about twice the light around them; it now takes the light of its brightest neighbour.
+// A sun patch's corner pixel, with lit neighbours of its own, keeps its light.
+TEST(WorkplaneFilter, ALonePeakIsNotSpreadOverTheCorner) {
+    constexpr int W = 80, H = 40, S = 4, kRadius = 4;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+    std::vector<float> pixels(static_cast<size_t>(W * H * S));
+    auto patch = [](int x, int y) { return x >= 50 && x < 70 && y >= 5 && y < 25; };
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float* p = &pixels[static_cast<size_t>((y * W + x) * S)];
+            const bool wall = x < 2 || y >= H - 2;  // the corner's two walls, off the plane
+            const float level = patch(x, y) ? 20.0f : 1.0f;
+            p[0] = p[1] = p[2] = wall ? 0.0f : level * (0.5f + uniform(random));
+            p[3] = wall ? 0.0f : 1.0f;
+        }
+    float* peak = &pixels[static_cast<size_t>(((H - 3) * W + 3) * S)];
+    peak[0] = peak[1] = peak[2] = 100.0f;
+    render::filter_workplane_picture(pixels.data(), W, H, S, kRadius, 3 * kRadius);
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>((y * W + x) * S)]; };
+    for (int y = H - 2 - 3 * kRadius; y < H - 2; ++y)
+        for (int x = 2; x < 2 + 3 * kRadius; ++x) EXPECT_NEAR(at(x, y), 1.0f, 0.15f) << x << " " << y;
+    double inside = 0.0;
+    for (int y = 10; y < 20; ++y)
+        for (int x = 55; x < 65; ++x) inside += at(x, y) / 100.0;
+    EXPECT_NEAR(inside, 20.0, 1.0) << "the sun patch";
+    EXPECT_GT(at(50, 5), 4.0f) << "the sun patch's corner";
+}
+
+// Pixels across the plane's edge hold the plane's light times their coverage; they take the plane's
+// light, and the rest stay as they were.
+TEST(WorkplanePicture, PixelsAcrossThePlanesEdgeTakeThePlanesLight) {
+    std::vector<float> pixels = {0.5f, 1.0f, 1.5f, 0.5f, 2.0f, 2.0f, 2.0f, 1.0f,
+                                 0.0f, 0.0f, 0.0f, 0.0f, 0.3f, 0.3f, 0.3f, 0.25f};
+    render::workplane_light_on_plane(pixels.data(), 4, 1, 4);
+    const std::vector<float> expected = {1.0f, 2.0f, 3.0f, 1.0f, 2.0f, 2.0f, 2.0f, 1.0f,
+                                         0.0f, 0.0f, 0.0f, 0.0f, 1.2f, 1.2f, 1.2f, 1.0f};
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(pixels[i], expected[i], 1e-6f) << i;
+}
+
 // Light that changes evenly across the plane keeps its value away from the edges: the windows are
 // symmetric there.
 TEST(WorkplaneFilter, EvenGradientKeepsItsValues) {
