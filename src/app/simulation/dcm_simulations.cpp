@@ -119,12 +119,13 @@ void DirectSunDcmSimulation::compute(int, int thread_count, vornRay& ray,
 }
 
 template <int Scheme>
-vornVector DirectSkyDcmSimulation<Scheme>::ground_grid_direction(double row, double column) {
-    const double side = ground_samples_per_side;
-    const double z = -row / side;
+vornVector DirectSkyDcmSimulation<Scheme>::Grid::direction(double row, double column) const {
+    const double z = std::clamp(z0 + row * dz, -1.0, 1.0);
     const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
-    const double phi = 2.0 * M_PI * column / side;
-    return vornVector(r * std::cos(phi), r * std::sin(phi), z);
+    const double phi = phi0 + column * dphi;
+    vornVector d(r * std::cos(phi), r * std::sin(phi), z);
+    d.normalize();
+    return d;
 }
 
 template <int Scheme>
@@ -135,12 +136,19 @@ const typename DirectSkyDcmSimulation<Scheme>::Directions& DirectSkyDcmSimulatio
         // The ground: the lower hemisphere in cells of equal solid angle (equal steps of the cosine).
         const int side = ground_samples_per_side;
         // The direction at row i and column j of the ground's grid (fractions for cell centres).
-        const auto ground_direction = [](double i, double j) { return ground_grid_direction(i, j); };
+        const auto ground_direction = [side](double i, double j) {
+            const double z = -i / side;
+            const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+            const double phi = 2.0 * M_PI * j / side;
+            return vornVector(r * std::cos(phi), r * std::sin(phi), z);
+        };
         d.samples[0].reserve(static_cast<std::size_t>(side) * side);
         for (int i = 0; i < side; ++i)
             for (int j = 0; j < side; ++j) d.samples[0].push_back(ground_direction(i + 0.5, j + 0.5));
         Grid& ground = d.grids[0];
         ground.rows = ground.columns = side;
+        ground.dz = -1.0 / side;
+        ground.dphi = 2.0 * M_PI / side;
         for (int i = 0; i <= side; i += cell_side)
             for (int j = 0; j <= side; j += cell_side) ground.corners.push_back(ground_direction(i, j));
         const int top = sky_division::patch_count(Scheme);
@@ -151,6 +159,15 @@ const typename DirectSkyDcmSimulation<Scheme>::Directions& DirectSkyDcmSimulatio
             g.rows = g.columns = samples_per_side;
             // The zenith cap's centre comes first, outside the grid.
             g.first = p == top ? 1 : 0;
+            // As sky_division::patch_grid_direction takes them (the cosines in single precision).
+            const sky_division::patch_range r = sky_division::patch_bounds(p, Scheme);
+            const double high = std::cos(r.theta_min), low = std::cos(r.theta_max);
+            const double phi_max =
+                r.phi_min > r.phi_max ? r.phi_max + 2.0 * M_PI : static_cast<double>(r.phi_max);
+            g.z0 = high;
+            g.dz = -(high - low) / g.rows;
+            g.phi0 = r.phi_min;
+            g.dphi = (phi_max - r.phi_min) / g.columns;
             for (int i = 0; i <= g.rows; i += cell_side)
                 for (int j = 0; j <= g.columns; j += cell_side)
                     g.corners.push_back(
@@ -301,12 +318,6 @@ const float* DirectSkyDcmSimulation<Scheme>::cell_sums(std::size_t normal_index,
 }
 
 template <int Scheme>
-vornVector DirectSkyDcmSimulation<Scheme>::grid_direction(int patch, double row, double column) {
-    if (patch == 0) return ground_grid_direction(row, column);
-    return sky_division::patch_grid_direction(patch, row, column, samples_per_side, samples_per_side, Scheme);
-}
-
-template <int Scheme>
 vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const render::SensorPointSample& s,
                                                       int patch, const float* sums, std::size_t& rays,
                                                       vornColor* moment) const {
@@ -337,38 +348,100 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
     const int corner_columns = cell_columns + 1;
     std::array<Pilot, (ground_samples_per_side / cell_side + 1) * (ground_samples_per_side / cell_side + 1)>
         corners{};
-    // What each grid sample was counted as (for the edges below): behind the surface, blocked or
-    // seen through, with its transmission; and each cell's light (and moment) and whether it
-    // traced its samples.
+    // Each cell: behind the surface, its pilots agreeing (its light and moment their mean's), or
+    // to be traced sample by sample (its centre pilot kept).
     enum : std::uint8_t { behind, blocked, through };
+    enum Kind : std::uint8_t { hidden_cell, uniform_cell, traced_cell };
     struct Cell {
-        bool traced = false;
-        vornColor light, moment;
+        Kind kind = hidden_cell;
+        bool through = false;
+        Pilot centre;
+        vornColor light, moment, mean;
     };
-    thread_local std::vector<std::uint8_t> seen;
-    thread_local std::vector<vornColor> passed;
     thread_local std::vector<Cell> cells;
-    seen.assign(static_cast<std::size_t>(g.rows) * g.columns, behind);
-    passed.assign(seen.size(), vornColor());
     cells.assign(static_cast<std::size_t>(cell_rows) * cell_columns, Cell{});
     auto at = [&](int i, int j) { return g.first + static_cast<std::size_t>(i) * g.columns + j; };
+    auto cell_at = [&](int a, int b) -> Cell& {
+        return cells[static_cast<std::size_t>(a) * cell_columns + b];
+    };
+    constexpr int middle = cell_side / 2;
+    bool any_traced = false;
+    for (int a = 0; a < cell_rows; ++a)
+        for (int b = 0; b < cell_columns; ++b) {
+            // A cell wholly behind the surface gives nothing.
+            float cosines[cell_side * cell_side];
+            const float cosine_sum =
+                sums ? sums[a * cell_columns + b] : cell_cosines(patch, s.normal, a, b, cosines);
+            if (!(cosine_sum > 0.0f)) continue;
+            Cell& cell = cell_at(a, b);
+            trace(samples[at(a * cell_side + middle, b * cell_side + middle)], cell.centre);
+            if (!every_ray_) {
+                const Pilot* pilots[5] = {&cell.centre};
+                int n = 1;
+                for (const int corner : {a * corner_columns + b, a * corner_columns + b + 1,
+                                         (a + 1) * corner_columns + b, (a + 1) * corner_columns + b + 1}) {
+                    Pilot& p = corners[static_cast<std::size_t>(corner)];
+                    if (!p.traced) trace(g.corners[static_cast<std::size_t>(corner)], p);
+                    pilots[n++] = &p;
+                }
+                if (uniform(pilots, n, cell.mean)) {
+                    cell.kind = uniform_cell;
+                    cell.through = cell.centre.through;
+                    cell.light = cell.mean * cosine_sum;
+                    if (above) {
+                        if (sums) cell_cosines(patch, s.normal, a, b, cosines);
+                        float weighted = 0.0f;
+                        for (int i = 0; i < cell_side; ++i)
+                            for (int j = 0; j < cell_side; ++j) {
+                                const float c = cosines[i * cell_side + j];
+                                if (c > 0.0f) weighted += c * above[at(a * cell_side + i, b * cell_side + j)];
+                            }
+                        cell.moment = cell.mean * weighted;
+                    }
+                    continue;
+                }
+            }
+            cell.kind = traced_cell;
+            any_traced = true;
+        }
+    // Cells whose pilots all agree border no edge (neighbours share their corners' pilots).
+    if (!any_traced) {
+        for (const Cell& cell : cells) {
+            sum += cell.light;
+            if (above) *moment += cell.moment;
+        }
+        return sum;
+    }
+
+    // What each grid sample was counted as (for the edges below): behind the surface, blocked or
+    // seen through, with its transmission.
+    thread_local std::vector<std::uint8_t> seen;
+    thread_local std::vector<vornColor> passed;
+    seen.assign(static_cast<std::size_t>(g.rows) * g.columns, behind);
+    passed.assign(seen.size(), vornColor());
     auto seen_at = [&](int i, int j) -> std::uint8_t& {
         return seen[static_cast<std::size_t>(i) * g.columns + j];
     };
     auto passed_at = [&](int i, int j) -> vornColor& {
         return passed[static_cast<std::size_t>(i) * g.columns + j];
     };
-    auto cell_at = [&](int a, int b) -> Cell& {
-        return cells[static_cast<std::size_t>(a) * cell_columns + b];
-    };
-    constexpr int middle = cell_side / 2;
+    for (int a = 0; a < cell_rows; ++a)
+        for (int b = 0; b < cell_columns; ++b) {
+            const Cell& cell = cell_at(a, b);
+            if (cell.kind != uniform_cell) continue;
+            for (int i = 0; i < cell_side; ++i)
+                for (int j = 0; j < cell_side; ++j) {
+                    seen_at(a * cell_side + i, b * cell_side + j) = cell.through ? through : blocked;
+                    passed_at(a * cell_side + i, b * cell_side + j) = cell.mean;
+                }
+        }
     // Traces every sample of cell (a, b) in front of the surface (its centre already, if given).
     auto trace_cell = [&](int a, int b, const Pilot* centre) {
         float cosines[cell_side * cell_side];
         cell_cosines(patch, s.normal, a, b, cosines);
         Cell& cell = cell_at(a, b);
-        cell = Cell{};
-        cell.traced = true;
+        cell.kind = traced_cell;
+        cell.light = cell.moment = vornColor();
         for (int i = 0; i < cell_side; ++i)
             for (int j = 0; j < cell_side; ++j) {
                 const int row = a * cell_side + i, column = b * cell_side + j;
@@ -393,45 +466,9 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
     traced_cells.clear();
     for (int a = 0; a < cell_rows; ++a)
         for (int b = 0; b < cell_columns; ++b) {
-            // A cell wholly behind the surface gives nothing.
-            float cosines[cell_side * cell_side];
-            const float cosine_sum =
-                sums ? sums[a * cell_columns + b] : cell_cosines(patch, s.normal, a, b, cosines);
-            if (!(cosine_sum > 0.0f)) continue;
-            Pilot centre;
-            trace(samples[at(a * cell_side + middle, b * cell_side + middle)], centre);
-            if (!every_ray_) {
-                const Pilot* pilots[5] = {&centre};
-                int n = 1;
-                for (const int corner : {a * corner_columns + b, a * corner_columns + b + 1,
-                                         (a + 1) * corner_columns + b, (a + 1) * corner_columns + b + 1}) {
-                    Pilot& p = corners[static_cast<std::size_t>(corner)];
-                    if (!p.traced) trace(g.corners[static_cast<std::size_t>(corner)], p);
-                    pilots[n++] = &p;
-                }
-                vornColor mean;
-                if (uniform(pilots, n, mean)) {
-                    Cell& cell = cell_at(a, b);
-                    cell.light = mean * cosine_sum;
-                    const std::uint8_t state = centre.through ? through : blocked;
-                    for (int i = 0; i < cell_side; ++i)
-                        for (int j = 0; j < cell_side; ++j) {
-                            seen_at(a * cell_side + i, b * cell_side + j) = state;
-                            passed_at(a * cell_side + i, b * cell_side + j) = mean;
-                        }
-                    if (above) {
-                        if (sums) cell_cosines(patch, s.normal, a, b, cosines);
-                        float weighted = 0.0f;
-                        for (int i = 0; i < cell_side; ++i)
-                            for (int j = 0; j < cell_side; ++j) {
-                                const float c = cosines[i * cell_side + j];
-                                if (c > 0.0f) weighted += c * above[at(a * cell_side + i, b * cell_side + j)];
-                            }
-                        cell.moment = mean * weighted;
-                    }
-                    continue;
-                }
-            }
+            Cell& cell = cell_at(a, b);
+            if (cell.kind != traced_cell) continue;
+            const Pilot centre = cell.centre;
             trace_cell(a, b, &centre);
             traced_cells.emplace_back(a, b);
         }
@@ -444,7 +481,9 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
         const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
         for (const auto& step : steps) {
             const int na = a + step[0], nb = b + step[1];
-            if (na < 0 || na >= cell_rows || nb < 0 || nb >= cell_columns || cell_at(na, nb).traced) continue;
+            if (na < 0 || na >= cell_rows || nb < 0 || nb >= cell_columns ||
+                cell_at(na, nb).kind != uniform_cell)
+                continue;
             bool differs = false;
             for (int along = 0; along < cell_side && !differs; ++along) {
                 // The sample on this cell's side and the one beside it in the neighbour.
@@ -487,7 +526,7 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
     thread_local std::vector<Corrections> corrections;
     corrections.assign(cells.size(), Corrections{});
     auto probe = [&](double y, double x, bool& is_through) {
-        const vornVector d = grid_direction(patch, y, x);
+        const vornVector d = g.direction(y, x);
         Pilot p;
         trace(d, p);
         is_through = p.through;
@@ -522,11 +561,13 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
         const vornColor l = light * static_cast<float>(share);
         c.light[axis] += l;
         if (above) {
-            const vornVector d = grid_direction(patch, y, x);
+            const vornVector d = g.direction(y, x);
             c.moment[axis] += l * static_cast<float>(std::asin(std::clamp(d.z, -1.0, 1.0)) - centre_altitude);
         }
     };
-    const auto cell_traced = [&](int i, int j) { return cell_at(i / cell_side, j / cell_side).traced; };
+    const auto cell_traced = [&](int i, int j) {
+        return cell_at(i / cell_side, j / cell_side).kind == traced_cell;
+    };
     const auto count = [&](int axis, int i, int j) {
         ++corrections[static_cast<std::size_t>(i / cell_side) * cell_columns + j / cell_side].crossings[axis];
     };

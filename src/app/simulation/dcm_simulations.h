@@ -139,6 +139,10 @@ public:
         int rows = 0, columns = 0;
         std::size_t first = 0;
         std::vector<vornVector> corners;
+        // The direction at grid coordinates (row, column), 0 to rows and 0 to columns (sample (i, j)
+        // at (i + 0.5, j + 0.5)): equal steps of the vertical component and of the azimuth.
+        double z0 = 0.0, dz = 0.0, phi0 = 0.0, dphi = 0.0;
+        vornVector direction(double row, double column) const;
     };
     // Every patch's sample directions and cell grid, the same for every run: made on first use.
     struct Directions {
@@ -148,10 +152,6 @@ public:
         std::array<std::vector<float>, render::dcm_moment_patches + 1> above;
     };
     static const Directions& directions();
-    // The direction at grid coordinates (row, column) of a patch's grid (0 to rows, 0 to columns;
-    // sample (i, j) at (i + 0.5, j + 0.5)), the ground's included.
-    static vornVector grid_direction(int patch, double row, double column);
-    static vornVector ground_grid_direction(double row, double column);
 
 private:
     // The patch's illuminance per unit radiance and transmission, per channel. sums: each
