@@ -119,6 +119,16 @@ void DirectSunDcmSimulation::compute(int, int thread_count, vornRay& ray,
 }
 
 template <int Scheme>
+vornVector DirectSkyDcmSimulation<Scheme>::Grid::direction(double row, double column) const {
+    const double z = std::clamp(z0 + row * dz, -1.0, 1.0);
+    const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+    const double phi = phi0 + column * dphi;
+    vornVector d(r * std::cos(phi), r * std::sin(phi), z);
+    d.normalize();
+    return d;
+}
+
+template <int Scheme>
 const typename DirectSkyDcmSimulation<Scheme>::Directions& DirectSkyDcmSimulation<Scheme>::directions() {
     // The same for every run: made once (some 135,000 directions took 10 ms of every run's start).
     static const Directions made = [] {
@@ -137,6 +147,8 @@ const typename DirectSkyDcmSimulation<Scheme>::Directions& DirectSkyDcmSimulatio
             for (int j = 0; j < side; ++j) d.samples[0].push_back(ground_direction(i + 0.5, j + 0.5));
         Grid& ground = d.grids[0];
         ground.rows = ground.columns = side;
+        ground.dz = -1.0 / side;
+        ground.dphi = 2.0 * M_PI / side;
         for (int i = 0; i <= side; i += cell_side)
             for (int j = 0; j <= side; j += cell_side) ground.corners.push_back(ground_direction(i, j));
         const int top = sky_division::patch_count(Scheme);
@@ -147,6 +159,15 @@ const typename DirectSkyDcmSimulation<Scheme>::Directions& DirectSkyDcmSimulatio
             g.rows = g.columns = samples_per_side;
             // The zenith cap's centre comes first, outside the grid.
             g.first = p == top ? 1 : 0;
+            // As sky_division::patch_grid_direction takes them (the cosines in single precision).
+            const sky_division::patch_range r = sky_division::patch_bounds(p, Scheme);
+            const double high = std::cos(r.theta_min), low = std::cos(r.theta_max);
+            const double phi_max =
+                r.phi_min > r.phi_max ? r.phi_max + 2.0 * M_PI : static_cast<double>(r.phi_max);
+            g.z0 = high;
+            g.dz = -(high - low) / g.rows;
+            g.phi0 = r.phi_min;
+            g.dphi = (phi_max - r.phi_min) / g.columns;
             for (int i = 0; i <= g.rows; i += cell_side)
                 for (int j = 0; j <= g.columns; j += cell_side)
                     g.corners.push_back(
@@ -327,22 +348,35 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
     const int corner_columns = cell_columns + 1;
     std::array<Pilot, (ground_samples_per_side / cell_side + 1) * (ground_samples_per_side / cell_side + 1)>
         corners{};
+    // Each cell: behind the surface, its pilots agreeing (its light and moment their mean's), or
+    // to be traced sample by sample (its centre pilot kept).
+    enum : std::uint8_t { behind, blocked, through };
+    enum Kind : std::uint8_t { hidden_cell, uniform_cell, traced_cell };
+    struct Cell {
+        Kind kind = hidden_cell;
+        bool through = false;
+        Pilot centre;
+        vornColor light, moment, mean;
+    };
+    thread_local std::vector<Cell> cells;
+    cells.assign(static_cast<std::size_t>(cell_rows) * cell_columns, Cell{});
+    auto at = [&](int i, int j) { return g.first + static_cast<std::size_t>(i) * g.columns + j; };
+    auto cell_at = [&](int a, int b) -> Cell& {
+        return cells[static_cast<std::size_t>(a) * cell_columns + b];
+    };
+    constexpr int middle = cell_side / 2;
+    bool any_traced = false;
     for (int a = 0; a < cell_rows; ++a)
         for (int b = 0; b < cell_columns; ++b) {
-            // The cosines of the cell's samples; a cell wholly behind the surface gives nothing.
+            // A cell wholly behind the surface gives nothing.
             float cosines[cell_side * cell_side];
             const float cosine_sum =
                 sums ? sums[a * cell_columns + b] : cell_cosines(patch, s.normal, a, b, cosines);
             if (!(cosine_sum > 0.0f)) continue;
-            auto index = [&](int i, int j) {
-                return g.first + static_cast<std::size_t>(a * cell_side + i) * g.columns + b * cell_side + j;
-            };
-            auto sample = [&](int i, int j) -> const vornVector& { return samples[index(i, j)]; };
-            constexpr int middle = cell_side / 2;
-            Pilot centre;
-            trace(sample(middle, middle), centre);
+            Cell& cell = cell_at(a, b);
+            trace(samples[at(a * cell_side + middle, b * cell_side + middle)], cell.centre);
             if (!every_ray_) {
-                const Pilot* pilots[5] = {&centre};
+                const Pilot* pilots[5] = {&cell.centre};
                 int n = 1;
                 for (const int corner : {a * corner_columns + b, a * corner_columns + b + 1,
                                          (a + 1) * corner_columns + b, (a + 1) * corner_columns + b + 1}) {
@@ -350,39 +384,252 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
                     if (!p.traced) trace(g.corners[static_cast<std::size_t>(corner)], p);
                     pilots[n++] = &p;
                 }
-                vornColor mean;
-                if (uniform(pilots, n, mean)) {
-                    sum += mean * cosine_sum;
+                if (uniform(pilots, n, cell.mean)) {
+                    cell.kind = uniform_cell;
+                    cell.through = cell.centre.through;
+                    cell.light = cell.mean * cosine_sum;
                     if (above) {
                         if (sums) cell_cosines(patch, s.normal, a, b, cosines);
                         float weighted = 0.0f;
                         for (int i = 0; i < cell_side; ++i)
                             for (int j = 0; j < cell_side; ++j) {
                                 const float c = cosines[i * cell_side + j];
-                                if (c > 0.0f) weighted += c * above[index(i, j)];
+                                if (c > 0.0f) weighted += c * above[at(a * cell_side + i, b * cell_side + j)];
                             }
-                        *moment += mean * weighted;
+                        cell.moment = cell.mean * weighted;
                     }
                     continue;
                 }
             }
-            // Kept sums left the cosines themselves to take.
-            if (sums) cell_cosines(patch, s.normal, a, b, cosines);
+            cell.kind = traced_cell;
+            any_traced = true;
+        }
+    // Cells whose pilots all agree border no edge (neighbours share their corners' pilots).
+    if (!any_traced) {
+        for (const Cell& cell : cells) {
+            sum += cell.light;
+            if (above) *moment += cell.moment;
+        }
+        return sum;
+    }
+
+    // What each grid sample was counted as (for the edges below): behind the surface, blocked or
+    // seen through, with its transmission.
+    thread_local std::vector<std::uint8_t> seen;
+    thread_local std::vector<vornColor> passed;
+    seen.assign(static_cast<std::size_t>(g.rows) * g.columns, behind);
+    passed.assign(seen.size(), vornColor());
+    auto seen_at = [&](int i, int j) -> std::uint8_t& {
+        return seen[static_cast<std::size_t>(i) * g.columns + j];
+    };
+    auto passed_at = [&](int i, int j) -> vornColor& {
+        return passed[static_cast<std::size_t>(i) * g.columns + j];
+    };
+    for (int a = 0; a < cell_rows; ++a)
+        for (int b = 0; b < cell_columns; ++b) {
+            const Cell& cell = cell_at(a, b);
+            if (cell.kind != uniform_cell) continue;
             for (int i = 0; i < cell_side; ++i)
                 for (int j = 0; j < cell_side; ++j) {
-                    const float c = cosines[i * cell_side + j];
-                    if (c <= 0.0f) continue;
-                    if (i == middle && j == middle) {
-                        sum += centre.t * c;
-                        if (above) *moment += centre.t * (c * above[index(i, j)]);
-                        continue;
-                    }
-                    Pilot p;
-                    trace(sample(i, j), p);
-                    sum += p.t * c;
-                    if (above) *moment += p.t * (c * above[index(i, j)]);
+                    seen_at(a * cell_side + i, b * cell_side + j) = cell.through ? through : blocked;
+                    passed_at(a * cell_side + i, b * cell_side + j) = cell.mean;
                 }
         }
+    // Traces every sample of cell (a, b) in front of the surface (its centre already, if given).
+    auto trace_cell = [&](int a, int b, const Pilot* centre) {
+        float cosines[cell_side * cell_side];
+        cell_cosines(patch, s.normal, a, b, cosines);
+        Cell& cell = cell_at(a, b);
+        cell.kind = traced_cell;
+        cell.light = cell.moment = vornColor();
+        for (int i = 0; i < cell_side; ++i)
+            for (int j = 0; j < cell_side; ++j) {
+                const int row = a * cell_side + i, column = b * cell_side + j;
+                const float c = cosines[i * cell_side + j];
+                if (c <= 0.0f) {
+                    seen_at(row, column) = behind;
+                    passed_at(row, column) = vornColor();
+                    continue;
+                }
+                Pilot p;
+                if (centre && i == middle && j == middle)
+                    p = *centre;
+                else
+                    trace(samples[at(row, column)], p);
+                seen_at(row, column) = p.through ? through : blocked;
+                passed_at(row, column) = p.t;
+                cell.light += p.t * c;
+                if (above) cell.moment += p.t * (c * above[at(row, column)]);
+            }
+    };
+    thread_local std::vector<std::pair<int, int>> traced_cells;
+    traced_cells.clear();
+    for (int a = 0; a < cell_rows; ++a)
+        for (int b = 0; b < cell_columns; ++b) {
+            Cell& cell = cell_at(a, b);
+            if (cell.kind != traced_cell) continue;
+            const Pilot centre = cell.centre;
+            trace_cell(a, b, &centre);
+            traced_cells.emplace_back(a, b);
+        }
+    // A cell whose pilots agree may still hold part of what the point sees (the tip of a wedge
+    // between a window's head and its jamb, narrower than the pilots' spacing): where a traced
+    // cell's samples along its side disagree with the uniform cell beside it, that cell traces
+    // its samples too, and so on.
+    for (std::size_t next = 0; next < traced_cells.size(); ++next) {
+        const auto [a, b] = traced_cells[next];
+        const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+        for (const auto& step : steps) {
+            const int na = a + step[0], nb = b + step[1];
+            if (na < 0 || na >= cell_rows || nb < 0 || nb >= cell_columns ||
+                cell_at(na, nb).kind != uniform_cell)
+                continue;
+            bool differs = false;
+            for (int along = 0; along < cell_side && !differs; ++along) {
+                // The sample on this cell's side and the one beside it in the neighbour.
+                const int first_row = a * cell_side, first_column = b * cell_side;
+                const int i =
+                    step[0] == 0 ? first_row + along : first_row + (step[0] < 0 ? 0 : cell_side - 1);
+                const int j =
+                    step[1] == 0 ? first_column + along : first_column + (step[1] < 0 ? 0 : cell_side - 1);
+                const std::uint8_t mine = seen_at(i, j), theirs = seen_at(i + step[0], j + step[1]);
+                differs = mine != behind && theirs != behind && mine != theirs;
+            }
+            if (!differs) continue;
+            trace_cell(na, nb, nullptr);
+            traced_cells.emplace_back(na, nb);
+        }
+    }
+    for (const Cell& cell : cells) {
+        sum += cell.light;
+        if (above) *moment += cell.moment;
+    }
+
+    // The edges of what the point sees. Each sample stands for its square of the grid, so an
+    // edge between two neighbouring samples, one seen through and one hidden, counted as lying
+    // halfway between them, and an edge at a patch's side as lying on it. A vertical edge (a
+    // window's jamb, a wall's corner) runs along a column of the grid, since the columns are the
+    // meridians, and an edge at the height of the point nearly along a row: such an edge cuts
+    // every row (or column) at the same place, and a jamb through the samples of a column counted
+    // the whole column seen or hidden (2.4 % of a patch's light near a window's corner). So the
+    // edge between two such samples is found by bisection, and the light between it and the
+    // halfway mark added or taken away. Along a row this makes each row's integral exact, along a
+    // column each column's; for a straight edge crossing a cell both are, but an edge along the
+    // rows only the columns' (and the other way round). So each cell takes the rows'
+    // corrections in the share of its edge crossings that lie along its rows, the columns' in
+    // the share along its columns.
+    const double centre_altitude = above ? M_PI / 2.0 - sky_division::patch_centre(patch, Scheme).theta : 0.0;
+    struct Corrections {
+        vornColor light[2], moment[2];
+        int crossings[2] = {0, 0};
+    };
+    thread_local std::vector<Corrections> corrections;
+    corrections.assign(cells.size(), Corrections{});
+    auto probe = [&](double y, double x, bool& is_through) {
+        const vornVector d = g.direction(y, x);
+        Pilot p;
+        trace(d, p);
+        is_through = p.through;
+        const float c = static_cast<float>(s.normal.dot(d));
+        return c > 0.0f ? p.t * c : vornColor();
+    };
+    auto sample_light = [&](int i, int j) {
+        const float c = static_cast<float>(s.normal.dot(samples[at(i, j)]));
+        return c > 0.0f ? passed_at(i, j) * c : vornColor();
+    };
+    // The edge on the way from grid point (ys, xs), seen through with light `light`, to (yh, xh),
+    // hidden: the fraction of the way, and in `light` the light of the seen probe nearest it.
+    auto edge = [&](double ys, double xs, double yh, double xh, vornColor& light) {
+        double seen_at_fraction = 0.0, hidden_at_fraction = 1.0;
+        for (int step = 0; step < edge_steps; ++step) {
+            const double f = 0.5 * (seen_at_fraction + hidden_at_fraction);
+            bool is_through = false;
+            const vornColor l = probe(ys + f * (yh - ys), xs + f * (xh - xs), is_through);
+            if (is_through) {
+                seen_at_fraction = f;
+                light = l;
+            } else {
+                hidden_at_fraction = f;
+            }
+        }
+        return 0.5 * (seen_at_fraction + hidden_at_fraction);
+    };
+    // Adds `share` of a sample's square of `light` to cell (i, j)'s corrections along `axis` (0
+    // rows, 1 columns), at grid point (y, x).
+    auto correct = [&](int axis, int i, int j, const vornColor& light, double share, double y, double x) {
+        Corrections& c = corrections[static_cast<std::size_t>(i / cell_side) * cell_columns + j / cell_side];
+        const vornColor l = light * static_cast<float>(share);
+        c.light[axis] += l;
+        if (above) {
+            const vornVector d = g.direction(y, x);
+            c.moment[axis] += l * static_cast<float>(std::asin(std::clamp(d.z, -1.0, 1.0)) - centre_altitude);
+        }
+    };
+    const auto cell_traced = [&](int i, int j) {
+        return cell_at(i / cell_side, j / cell_side).kind == traced_cell;
+    };
+    const auto count = [&](int axis, int i, int j) {
+        ++corrections[static_cast<std::size_t>(i / cell_side) * cell_columns + j / cell_side].crossings[axis];
+    };
+    for (int axis = 0; axis < 2; ++axis) {
+        // Along rows (axis 0) each sample's neighbour in the next column, along columns in the
+        // next row.
+        const int di = axis == 0 ? 0 : 1, dj = axis == 0 ? 1 : 0;
+        const int lines = axis == 0 ? g.rows : g.columns, length = axis == 0 ? g.columns : g.rows;
+        for (int line = 0; line < lines; ++line) {
+            auto sample_at = [&](int k, int& i, int& j) {
+                i = axis == 0 ? line : k;
+                j = axis == 0 ? k : line;
+            };
+            for (int k = 0; k + 1 < length; ++k) {
+                int i, j;
+                sample_at(k, i, j);
+                const std::uint8_t a = seen_at(i, j), b = seen_at(i + di, j + dj);
+                if (a == behind || b == behind || a == b) continue;
+                const bool first_seen = a == through;
+                const int si = first_seen ? i : i + di, sj = first_seen ? j : j + dj;
+                const int hi = first_seen ? i + di : i, hj = first_seen ? j + dj : j;
+                vornColor light = sample_light(si, sj);
+                const double f = edge(si + 0.5, sj + 0.5, hi + 0.5, hj + 0.5, light);
+                // The corrected stretch lies between the halfway mark and the edge.
+                const double along = 0.5 * (0.5 + f);
+                correct(axis, i, j, light, f - 0.5, si + 0.5 + along * (hi - si),
+                        sj + 0.5 + along * (hj - sj));
+                count(axis, i, j);
+            }
+            // The patch's sides: the half of a sample's square beyond it.
+            for (const int k : {0, length - 1}) {
+                int i, j;
+                sample_at(k, i, j);
+                const std::uint8_t state = seen_at(i, j);
+                if (state == behind || !cell_traced(i, j)) continue;
+                const double side = k == 0 ? 0.0 : static_cast<double>(length);
+                const double ys = axis == 0 ? i + 0.5 : side, xs = axis == 0 ? side : j + 0.5;
+                bool side_through = false;
+                vornColor side_light = probe(ys, xs, side_through);
+                if (side_through == (state == through)) continue;
+                if (state == through) {
+                    vornColor light = sample_light(i, j);
+                    const double f = edge(i + 0.5, j + 0.5, ys, xs, light);
+                    const double along = 0.5 * (0.5 + f);
+                    correct(axis, i, j, light, 0.5 * f - 0.5, i + 0.5 + along * (ys - i - 0.5),
+                            j + 0.5 + along * (xs - j - 0.5));
+                } else {
+                    const double f = edge(ys, xs, i + 0.5, j + 0.5, side_light);
+                    correct(axis, i, j, side_light, 0.5 * f, ys + 0.5 * f * (i + 0.5 - ys),
+                            xs + 0.5 * f * (j + 0.5 - xs));
+                }
+                count(axis, i, j);
+            }
+        }
+    }
+    for (const Corrections& c : corrections) {
+        const int n = c.crossings[0] + c.crossings[1];
+        if (n == 0) continue;
+        const float along_rows = static_cast<float>(c.crossings[0]) / static_cast<float>(n);
+        sum += c.light[0] * along_rows + c.light[1] * (1.0f - along_rows);
+        if (above) *moment += c.moment[0] * along_rows + c.moment[1] * (1.0f - along_rows);
+    }
     return sum;
 }
 

@@ -90,9 +90,17 @@ private:
 // and a cell's four corners and centre are traced first. A cell they all find blocked counts
 // nothing; one they all see through alike (the same transmission within 2 %) counts their mean
 // transmission times the cosines of its samples; only a cell whose pilots differ (at the edge of
-// an opening, or of a pane) traces each of its samples. So a point's rays go to the edges of what
-// it sees, not to the walls around it; an opening or bar narrower than the pilots' spacing (a
-// fifth of a patch) that none of them meets is missed. every_ray traces every sample instead.
+// an opening, or of a pane) traces each of its samples, and so does a cell beside a traced one
+// whose samples along their common side disagree. So a point's rays go to the edges of what it
+// sees, not to the walls around it; an opening or bar narrower than the pilots' spacing (a fifth
+// of a patch) that none of them meets is missed. every_ray traces every sample instead.
+//
+// Each sample stands for its square of the grid; where two neighbouring samples, one seen
+// through and one blocked, lie either side of an edge, the edge is found between them by
+// bisection (edge_steps) and the light between it and the halfway mark added or taken away, along
+// the rows and along the columns, each cell weighing the two by how its edge crossings lie. A
+// vertical edge (a window's jamb) runs along a column of samples, the columns being meridians,
+// and was otherwise counted at the halfway mark in every row alike.
 template <int Scheme>
 class DirectSkyDcmSimulation : public Simulation {
     static_assert(Scheme == 2 || Scheme == 3, "the records hold the 145 sky patches of schemes 2 and 3");
@@ -101,6 +109,9 @@ public:
     static constexpr int samples_per_side = 30;
     static constexpr int ground_samples_per_side = 60;
     static constexpr int cell_side = 5;
+    // Bisections that find an edge between two neighbouring samples of a row (to 1/64 of their
+    // spacing).
+    static constexpr int edge_steps = 6;
 
     // rays (may be null) gets the number of visibility rays traced once the workers are done;
     // moments (may be null) the records' first moments in altitude (render::DcmMoments).
@@ -128,6 +139,10 @@ public:
         int rows = 0, columns = 0;
         std::size_t first = 0;
         std::vector<vornVector> corners;
+        // The direction at grid coordinates (row, column), 0 to rows and 0 to columns (sample (i, j)
+        // at (i + 0.5, j + 0.5)): equal steps of the vertical component and of the azimuth.
+        double z0 = 0.0, dz = 0.0, phi0 = 0.0, dphi = 0.0;
+        vornVector direction(double row, double column) const;
     };
     // Every patch's sample directions and cell grid, the same for every run: made on first use.
     struct Directions {

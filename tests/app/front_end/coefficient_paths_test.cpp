@@ -251,6 +251,24 @@ TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths)
         coefficient_inter.push_back(applied(c.indirect_sky[i], &c.moments[i]));
         uniform_patches.push_back(applied(c.indirect_sky[i], nullptr));
     }
+    // Every point's direct sky within 0.5 %: where a window's jamb ran through a column of the
+    // direct sky's samples, the points nearest the window's corners read 2 to 3.4 % high.
+    double squares = 0.0, worst = 0.0;
+    std::size_t worst_point = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double e = coefficient_direct[i] / traced_direct[i] - 1.0;
+        squares += e * e;
+        if (std::fabs(e) > std::fabs(worst)) {
+            worst = e;
+            worst_point = i;
+        }
+        EXPECT_NEAR(coefficient_direct[i], traced_direct[i], 0.005 * traced_direct[i])
+            << "direct, point " << points[i].x << " " << points[i].y;
+    }
+    if (printing())
+        std::printf("PATHS %s sky direct per point rms %.2f%% largest %+.2f%% at %.1f %.1f\n", p.name,
+                    100.0 * std::sqrt(squares / static_cast<double>(points.size())), 100.0 * worst,
+                    points[worst_point].x, points[worst_point].y);
     const std::vector<Row> inter = rows(points, coefficient_inter, traced_inter);
     const std::vector<Row> direct = rows(points, coefficient_direct, traced_direct);
     const std::vector<Row> flat = rows(points, uniform_patches, traced_inter);

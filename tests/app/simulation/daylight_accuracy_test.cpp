@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "dcm_simulations.h"
 #include "engine_test_support.h"
 #include "export_model.h"
 #include "model/mesh/renderer_materials.h"
@@ -35,9 +37,11 @@
 #include "project_geometry_source.h"
 #include "render_output.h"
 #include "render_task.h"
+#include "sensor_point_dcm.h"
 #include "sky_illuminance.h"
 #include "solmere_test_paths.h"
 #include "vorn/scene.h"
+#include "weather/sky_division.h"
 
 namespace {
 
@@ -253,6 +257,67 @@ INSTANTIATE_TEST_SUITE_P(Openings, BlackRoom,
                                            ClosedFormCase{"WindowUniform", &kWindow, &kWindowPoints, 5},
                                            ClosedFormCase{"WindowOvercast", &kWindow, &kWindowPoints, 16}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The direct sky's coefficients of the black room's window under a uniform sky against its
+// configuration factor, at points placed so that one of the window's jambs runs through a column
+// of the lowest bands' samples (the columns are meridians: a vertical edge cuts every row of a
+// patch at the same place), and at one point anywhere; the samples traced one by one or aimed at
+// the edges alike. Each within 0.3 % (the aimed samples miss the tip of the window's corner in a
+// patch none of whose pilots sees it: 0.24 % at the point 0.17 m from the side wall); with the
+// jamb counted at the samples' halfway marks, the points by the jambs read 1 to 2 % off (the
+// other 0.4 %).
+TEST_F(DaylightAccuracy, DirectSkyCoefficientsOfAWindowMatchTheClosedForm) {
+    for (float& r : project.geometry->reflectance) r = 0.0f;
+    for (float& g : project.geometry->ground) g = 0.0f;
+    build_box(*project.geometry, 4, 6, 3, kWindow, false);
+    constexpr int scheme = sky_division::patches_145_dc;
+    using Simulation = sensor_point_simulation::DirectSkyDcmSimulation<scheme>;
+    // The azimuth of a column of samples of the lowest band's patches round 200 and 340 degrees
+    // (the jambs seen from points near the window wall, east and west of the window).
+    auto column_azimuth = [](double wanted) {
+        double best = 0.0;
+        for (int p = 1; p <= sky_division::bands(scheme)[0].patch_count; ++p)
+            for (const vornVector& d : Simulation::directions().samples[p]) {
+                double phi = std::atan2(d.y, d.x);
+                if (phi < 0.0) phi += 2.0 * kPi;
+                if (std::fabs(phi - wanted) < std::fabs(best - wanted)) best = phi;
+            }
+        return best;
+    };
+    std::vector<vornVector> points;
+    for (const double y : {0.2, 0.3}) {
+        // The line from the point along the column's azimuth meets the wall y = 0 at the jamb.
+        const double east = column_azimuth(200.0 * kPi / 180.0), west = column_azimuth(340.0 * kPi / 180.0);
+        points.push_back({kWindow.u1 + y / std::tan(east), y, 0.85});
+        points.push_back({kWindow.u0 + y / std::tan(west), y, 0.85});
+    }
+    points.push_back({2.3, 1.7, 0.85});
+    const std::vector<std::size_t> indices(points.size(), 0);
+    const std::vector<vornVector> normals{{0, 0, 1}};
+    const render::EvaluationPointLists lists{points, indices, normals};
+    render::ExportModel model(project.document, *project.geometry);
+    render::DcmSession session(model, scheme, lists);
+    ASSERT_TRUE(session.usable());
+    QObject context;
+    const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
+    for (const bool every_ray : {false, true}) {
+        render::DcmRecordMatrix sky;
+        ASSERT_TRUE(
+            render::compute_direct_sky_dcm(session.session(), table, lists, sky, &context, {}, every_ray));
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            // Under a uniform sky of radiance L a patch emits L times its solid angle.
+            double e = 0.0;
+            for (int p = 1; p < render::dcm_patch_slots; ++p)
+                e += sky[i][p] * sky_division::patch_solid_angle(p, scheme);
+            const double df = 100.0 * e / kPi, expected = uniform_sky_component(kWindow, points[i]);
+            if (std::getenv("SOLMERE_ACCURACY_TABLE"))
+                std::printf("COEFFICIENTS %s %.4f %.4f %.4f %.4f %+.2f%%\n", every_ray ? "every" : "aimed",
+                            points[i].x, points[i].y, df, expected, 100.0 * (df / expected - 1));
+            EXPECT_NEAR(df, expected, 0.003 * expected)
+                << (every_ray ? "every ray, " : "aimed, ") << points[i].x << " " << points[i].y;
+        }
+    }
+}
 
 // The plan-view daylight-factor rendering over the same room: 0.1 m pixels, each point on a pixel
 // corner, read as the mean of the four pixels round it. Its daylight factors are divided by the
