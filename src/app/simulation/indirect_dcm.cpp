@@ -1241,8 +1241,10 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         statistics->rounds = rounds;
         statistics->standard_errors.assign(n, std::vector<float>(slot_count, 0.0f));
         statistics->total_standard_errors.assign(n, 0.0);
+        statistics->chunks.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
             const PointStatistics& s = points[i];
+            statistics->chunks[i] = s.chunks;
             if (!(s.weight > 0.0)) continue;
             for (std::size_t j = 0; j < slot_count; ++j)
                 statistics->standard_errors[i][j] =

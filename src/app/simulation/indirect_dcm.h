@@ -279,6 +279,8 @@ struct IndirectDcmStatistics {
     int rounds = 0;
     std::vector<std::vector<float>> standard_errors;
     std::vector<double> total_standard_errors;
+    // Each point's chunks.
+    std::vector<int> chunks;
 };
 
 // Fills coefficients[i] with one value per source, plus the ground patch last when `ground`;
