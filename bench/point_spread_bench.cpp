@@ -254,6 +254,9 @@ void BM_HousePointAccuracy(benchmark::State& state) {
     const int group_size = static_cast<int>(environment_number("SOLMERE_POINT_GROUP_SIZE", 0));
     const int sky_pairs = static_cast<int>(environment_number("SOLMERE_POINT_SKY_PAIRS", 0));
     const double group_cell = environment_number("SOLMERE_POINT_GROUP_CELL", 0.0);
+    const double bound = environment_number("SOLMERE_POINT_VARIANCE_BOUND", -1.0);
+    const double direct_share = environment_number("SOLMERE_POINT_DIRECT_SHARE", 0.0);
+    const int most_chunks = static_cast<int>(environment_number("SOLMERE_POINT_MAX_CHUNKS", 0));
     const char* file = std::getenv("SOLMERE_POINT_REFERENCE");
 
     std::vector<double> reference;
@@ -298,6 +301,9 @@ void BM_HousePointAccuracy(benchmark::State& state) {
             if (group_size > 0) s.reflected.group_size = group_size;
             if (sky_pairs > 0) s.sky_pairs = sky_pairs;
             if (group_cell > 0.0) s.reflected.group_cell = group_cell;
+            if (bound >= 0.0) s.reflected.total_variance_bound = bound;
+            if (direct_share > 0.0) s.direct_share = direct_share;
+            if (most_chunks > 0) s.reflected.max_chunks = most_chunks;
         };
         for (int k = 0; k < runs; ++k)
             if (!house.run(0.0, static_cast<uint32_t>(k), adjust, all[static_cast<std::size_t>(k)])) {

@@ -570,12 +570,22 @@ OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t 
     s.reflected = indirect_dcm_settings(f);
     // Sensor points: the standard error of each point's whole value (the direct part's and the
     // reflected part's together) relative to the value, or to the floor the caller sets for dim
-    // points; the paths go to the points whose own error asks for them.
-    constexpr double kLowest = 0.005, kHighest = 0.0025;
+    // points; the paths go to the points whose own error asks for them. At the lowest quality 1 %
+    // is 3.1 standard errors, so that every one of a house's 16 points lies within 1 % in about
+    // 19 runs of 20 (at 0.5 % not one run in two did); the highest keeps its 0.25 %.
+    constexpr double kLowest = 0.0032, kHighest = 0.0025;
     constexpr int kLowestChunks = 1024, kHighestChunks = 4096;
     s.reflected.error_target = kLowest * (1.0 - f) + kHighest * f;
     s.reflected.max_chunks = static_cast<int>(std::lround(kLowestChunks * (1.0 - f) + kHighestChunks * f));
     s.reflected.total_weights = {0.299, 0.587, 0.114};
+    // A point stops once its chunks' spread plus one standard error of that spread meets the
+    // target: a point lit by rare bright paths (deep in a room, under a roof window) shows a small
+    // spread by chance far more often than its chunk count would say.
+    s.reflected.total_variance_bound = 1.0;
+    // The direct part's first pair of maps meets half the target at nearly every point of the
+    // house; at 0.35 of it a pair more now and then came where the first pair's spread was large
+    // by chance, and the direct part of a point lit from afar scattered by twice its estimate.
+    s.direct_share = 0.5;
     // Zone samples, read together as a zone's grid and statistics: the reflected part's own error
     // (root mean square over the channels) at the lowest quality's target.
     constexpr double kZoneTarget = 0.015;

@@ -55,7 +55,7 @@ struct OneSkySettings {
 };
 
 // The settings of a render quality f in [0, 1] (the window's quality over 100); the seed moves
-// every random stream. A sensor point aims at a standard error of its whole value of 0.5 % of it
+// every random stream. A sensor point aims at a standard error of its whole value of 0.32 % of it
 // at the lowest quality and 0.25 % at the highest (of the floor where the value is below it).
 // Points from zone_samples_from on are samples of zones: a higher quality gives a zone more of them
 // (a finer grid), and each aims at the error of the lowest quality, so the zone's statistics come

@@ -701,10 +701,11 @@ TEST_F(IndirectDcmAccuracy, ZoneSamplesUnderOneSkyAimAtTheLowestQualitysError) {
     }
 }
 
-// Sensor points under one sky at the lowest quality: each point's own standard error says what
-// the spread of runs on other seeds is (their root mean square ratio over the six points of the
-// daylit room within a quarter; ten runs give it to about a tenth), and no run lies further from
-// the runs' mean than four of its estimates.
+// Sensor points under one sky, aiming at 1 % so that they stop after few chunks, where a spread
+// of few chunk means is least sure: each point's own standard error says what the spread of runs
+// on other seeds is (their root mean square ratio over the six points of the daylit room within
+// a quarter; ten runs give it to about a tenth), and no run lies further from the runs' mean than
+// four of its estimates.
 TEST_F(IndirectDcmAccuracy, OneSkyErrorEstimateTellsTheSpreadOfRuns) {
     const Case c;
     scene document;
@@ -718,8 +719,8 @@ TEST_F(IndirectDcmAccuracy, OneSkyErrorEstimateTellsTheSpreadOfRuns) {
     const auto luminance = [](const vornColor& v) { return 0.299 * v.r + 0.587 * v.g + 0.114 * v.b; };
     std::vector<std::vector<double>> values(n), estimates(n);
     for (int seed = 0; seed < runs; ++seed) {
-        const render::OneSkySettings settings =
-            render::one_sky_settings(0.0, static_cast<std::uint64_t>(seed));
+        render::OneSkySettings settings = render::one_sky_settings(0.0, static_cast<std::uint64_t>(seed));
+        settings.reflected.error_target = 0.01;
         std::vector<vornColor> irradiance, errors;
         QObject context;
         ASSERT_TRUE(render::compute_one_sky_irradiance(session.session(), c.positions, c.indices, c.normals,
@@ -747,6 +748,7 @@ TEST_F(IndirectDcmAccuracy, OneSkyErrorEstimateTellsTheSpreadOfRuns) {
             EXPECT_LT(std::fabs(values[i][k] - mean), 4.0 * estimates[i][k]) << i << " " << k;
     }
     const double ratio = std::sqrt(ratio_squares / static_cast<double>(n));
+    RecordProperty("spread_over_estimate", std::to_string(ratio));
     EXPECT_GT(ratio, 0.75);
     EXPECT_LT(ratio, 1.25);
 }
