@@ -615,7 +615,8 @@ double total_error_ratio(const PointStatistics& s, std::size_t i, const Indirect
     if (!std::isfinite(e)) return HUGE_VAL;
     // The spread of the chunks' totals taken larger by its own uncertainty, from their fourth
     // moment: rare bright paths make the spread of few chunks small by chance far more often
-    // than chunks of a normal spread would.
+    // than chunks of a normal spread would. (Each chunk counts alike here, a smaller learning
+    // chunk too: the one sky's sensor points take full chunks only.)
     if (settings.total_variance_bound > 0.0 && s.totals.size() >= 2) {
         const double c = static_cast<double>(s.totals.size());
         double mean = 0.0;
@@ -1232,7 +1233,8 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             int least = 0;
             if (!relaxed && !settings.total_weights.empty()) {
                 // The spread of few chunk means is itself uncertain: the error is taken larger
-                // while the chunks are few (by a fifth at 20 chunks, a tenth at 40).
+                // while the chunks are few (by a fifth at 20 chunks, a tenth at 40), or by the
+                // spread's own standard error (total_variance_bound).
                 ratio = total_error_ratio(s, i, settings);
                 if (!(settings.total_variance_bound > 0.0))
                     ratio *= std::sqrt(1.0 + 4.0 / std::max(1, s.chunks - 1));

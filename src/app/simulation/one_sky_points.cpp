@@ -579,8 +579,8 @@ OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t 
     s.reflected.max_chunks = static_cast<int>(std::lround(kLowestChunks * (1.0 - f) + kHighestChunks * f));
     s.reflected.total_weights = {0.299, 0.587, 0.114};
     // A point stops once its chunks' spread plus one standard error of that spread meets the
-    // target: a point lit by rare bright paths (deep in a room, under a roof window) shows a small
-    // spread by chance far more often than its chunk count would say.
+    // target: a point lit by rare bright paths (deep in a room lit from afar) shows a small spread
+    // by chance far more often than its chunk count would say.
     s.reflected.total_variance_bound = 1.0;
     // The direct part's first pair of maps meets half the target at nearly every point of the
     // house; at 0.35 of it a pair more now and then came where the first pair's spread was large

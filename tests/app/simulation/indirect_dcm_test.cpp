@@ -704,8 +704,8 @@ TEST_F(IndirectDcmAccuracy, ZoneSamplesUnderOneSkyAimAtTheLowestQualitysError) {
 // Sensor points under one sky, aiming at 1 % so that they stop after few chunks, where a spread
 // of few chunk means is least sure: each point's own standard error says what the spread of runs
 // on other seeds is (their root mean square ratio over the six points of the daylit room within
-// a quarter; ten runs give it to about a tenth), and no run lies further from the runs' mean than
-// four of its estimates.
+// a quarter; twenty runs give it to about a fifteenth), and no run lies further from the runs'
+// mean than four of its estimates.
 TEST_F(IndirectDcmAccuracy, OneSkyErrorEstimateTellsTheSpreadOfRuns) {
     const Case c;
     scene document;
@@ -714,7 +714,7 @@ TEST_F(IndirectDcmAccuracy, OneSkyErrorEstimateTellsTheSpreadOfRuns) {
     const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
     render::DcmSession session(model, sky_division::patches_145_dc, points);
     ASSERT_TRUE(session.usable());
-    constexpr int runs = 10;
+    constexpr int runs = 20;
     const std::size_t n = c.positions.size();
     const auto luminance = [](const vornColor& v) { return 0.299 * v.r + 0.587 * v.g + 0.114 * v.b; };
     std::vector<std::vector<double>> values(n), estimates(n);
