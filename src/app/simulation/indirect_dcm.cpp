@@ -112,8 +112,10 @@ struct PointStatistics {
     std::vector<double> sum, sum_squares;
     int chunks = 0;
     double weight = 0.0;
-    // The same for the slots' weighted total (IndirectDcmSettings::total_weights).
+    // The same for the slots' weighted total (IndirectDcmSettings::total_weights), and each
+    // chunk's total.
     double total = 0.0, total_squares = 0.0;
+    std::vector<double> totals;
 };
 
 // A chunk of a group of neighbouring points: each member sends its paths, and every path whose
@@ -337,6 +339,7 @@ private:
             }
             s.total += weight * total;
             s.total_squares += weight * total * total;
+            if (!settings_.total_weights.empty()) s.totals.push_back(total);
             ++s.chunks;
             s.weight += weight;
         }
@@ -608,8 +611,27 @@ double standard_error(double sum, double sum_squares, const PointStatistics& s) 
 double total_error_ratio(const PointStatistics& s, std::size_t i, const IndirectDcmSettings& settings) {
     const double known = i < settings.known.size() ? settings.known[i] : 0.0;
     const double known_variance = i < settings.known_variance.size() ? settings.known_variance[i] : 0.0;
-    const double e = standard_error(s.total, s.total_squares, s);
+    double e = standard_error(s.total, s.total_squares, s);
     if (!std::isfinite(e)) return HUGE_VAL;
+    // The spread of the chunks' totals taken larger by its own uncertainty, from their fourth
+    // moment: rare bright paths make the spread of few chunks small by chance far more often
+    // than chunks of a normal spread would. (Each chunk counts alike here, a smaller learning
+    // chunk too: the one sky's sensor points take full chunks only.)
+    if (settings.total_variance_bound > 0.0 && s.totals.size() >= 2) {
+        const double c = static_cast<double>(s.totals.size());
+        double mean = 0.0;
+        for (double x : s.totals) mean += x / c;
+        double m2 = 0.0, m4 = 0.0;
+        for (double x : s.totals) {
+            const double d = (x - mean) * (x - mean);
+            m2 += d;
+            m4 += d * d / c;
+        }
+        const double variance = m2 / (c - 1.0);
+        const double bound =
+            variance + settings.total_variance_bound * std::sqrt(std::max(0.0, m4 - variance * variance) / c);
+        e = std::sqrt(bound / c);
+    }
     const double whole = known + s.total / s.weight;
     const double allowed = settings.error_target * std::max(whole, settings.error_floor);
     if (!(allowed > 0.0)) return e > 0.0 ? HUGE_VAL : 0.0;
@@ -1211,8 +1233,11 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             int least = 0;
             if (!relaxed && !settings.total_weights.empty()) {
                 // The spread of few chunk means is itself uncertain: the error is taken larger
-                // while the chunks are few (by a fifth at 20 chunks, a tenth at 40).
-                ratio = total_error_ratio(s, i, settings) * std::sqrt(1.0 + 4.0 / std::max(1, s.chunks - 1));
+                // while the chunks are few (by a fifth at 20 chunks, a tenth at 40), or by the
+                // spread's own standard error (total_variance_bound).
+                ratio = total_error_ratio(s, i, settings);
+                if (!(settings.total_variance_bound > 0.0))
+                    ratio *= std::sqrt(1.0 + 4.0 / std::max(1, s.chunks - 1));
                 least = settings.total_min_chunks;
             } else {
                 const double target = relaxed ? settings.relaxed_error_target : settings.error_target;
@@ -1241,8 +1266,10 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         statistics->rounds = rounds;
         statistics->standard_errors.assign(n, std::vector<float>(slot_count, 0.0f));
         statistics->total_standard_errors.assign(n, 0.0);
+        statistics->chunks.assign(n, 0);
         for (std::size_t i = 0; i < n; ++i) {
             const PointStatistics& s = points[i];
+            statistics->chunks[i] = s.chunks;
             if (!(s.weight > 0.0)) continue;
             for (std::size_t j = 0; j < slot_count; ++j)
                 statistics->standard_errors[i][j] =

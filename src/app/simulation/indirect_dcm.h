@@ -265,6 +265,10 @@ struct IndirectDcmSettings {
     // Chunks before such a point's error counts (the spread of a few chunk means can be small by
     // chance: one of the example house's points stopped at 4 chunks 14 % low).
     int total_min_chunks = 8;
+    // With total_weights: when above 0, the total's variance is judged by the chunks' spread plus
+    // this many standard errors of that spread (from the chunks' fourth moment) instead of the
+    // spread taken larger while the chunks are few.
+    double total_variance_bound = 0.0;
 };
 
 // The settings of a render quality f in [0, 1] (the render quality over 10), in three steps:
@@ -279,6 +283,8 @@ struct IndirectDcmStatistics {
     int rounds = 0;
     std::vector<std::vector<float>> standard_errors;
     std::vector<double> total_standard_errors;
+    // Each point's chunks.
+    std::vector<int> chunks;
 };
 
 // Fills coefficients[i] with one value per source, plus the ground patch last when `ground`;

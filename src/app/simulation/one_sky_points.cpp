@@ -381,8 +381,9 @@ vornVector guide_direction(int bin, double u, double v) {
 class OneSkySources : public IndirectSources {
 public:
     // kept_unseen: the share of cosine draws into bins without sky in the guide that are traced.
-    OneSkySources(vornShader* environment, double kept_unseen)
+    OneSkySources(vornShader* environment, double kept_unseen, int sky_pairs)
         : kept_unseen(std::clamp(kept_unseen, 0.01, 1.0)),
+          sky_pairs_(std::max(1, sky_pairs)),
           lights_(vorn_get_direct_hybrid_sampler()),
           environment_(environment),
           guide_(guide_bins, guide_cells) {
@@ -402,7 +403,7 @@ public:
             // More draws where the path carries more light (the first vertex above all), so that
             // its share of the sky through a window is found by more than a lucky few.
             const double carried = (0.299 * throughput.r + 0.587 * throughput.g + 0.114 * throughput.b) / pi;
-            const int pairs = std::clamp(static_cast<int>(std::lround(2.0 * carried)), 1, 2);
+            const int pairs = std::clamp(static_cast<int>(std::lround(sky_pairs_ * carried)), 1, sky_pairs_);
             add(sky(vertex, bsdf, probe, pairs) * throughput, out);
         }
     }
@@ -553,6 +554,7 @@ private:
     }
 
     const double kept_unseen;
+    const int sky_pairs_;
     std::unique_ptr<vornDirect_sampler> lights_;
     vornShader* environment_;
     mutable VisibilityTable guide_;
@@ -568,12 +570,22 @@ OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t 
     s.reflected = indirect_dcm_settings(f);
     // Sensor points: the standard error of each point's whole value (the direct part's and the
     // reflected part's together) relative to the value, or to the floor the caller sets for dim
-    // points; the paths go to the points whose own error asks for them.
-    constexpr double kLowest = 0.005, kHighest = 0.0025;
+    // points; the paths go to the points whose own error asks for them. At the lowest quality 1 %
+    // is 3.1 standard errors, so that every one of a house's 16 points lies within 1 % in about
+    // 19 runs of 20 (at 0.5 % not one run in two did); the highest keeps its 0.25 %.
+    constexpr double kLowest = 0.0032, kHighest = 0.0025;
     constexpr int kLowestChunks = 1024, kHighestChunks = 4096;
     s.reflected.error_target = kLowest * (1.0 - f) + kHighest * f;
     s.reflected.max_chunks = static_cast<int>(std::lround(kLowestChunks * (1.0 - f) + kHighestChunks * f));
     s.reflected.total_weights = {0.299, 0.587, 0.114};
+    // A point stops once its chunks' spread plus one standard error of that spread meets the
+    // target: a point lit by rare bright paths (deep in a room lit from afar) shows a small spread
+    // by chance far more often than its chunk count would say.
+    s.reflected.total_variance_bound = 1.0;
+    // The direct part's first pair of maps meets half the target at nearly every point of the
+    // house; at 0.35 of it a pair more now and then came where the first pair's spread was large
+    // by chance, and the direct part of a point lit from afar scattered by twice its estimate.
+    s.direct_share = 0.5;
     // Zone samples, read together as a zone's grid and statistics: the reflected part's own error
     // (root mean square over the channels) at the lowest quality's target.
     constexpr double kZoneTarget = 0.015;
@@ -675,7 +687,7 @@ bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<
         }
         reflected_settings.error_floor = settings.error_floor;
     }
-    OneSkySources sources(environment, settings.kept_unseen);
+    OneSkySources sources(environment, settings.kept_unseen, settings.sky_pairs);
     std::vector<std::vector<float>> reflected;
     IndirectDcmStatistics counted;
     ok = compute_indirect_dcm(
@@ -688,6 +700,21 @@ bool compute_one_sky_irradiance(const RenderSession& session, const std::vector<
         statistics->paths = counted.paths;
         statistics->rounds = counted.rounds;
         statistics->direct = direct;
+        statistics->reflected.assign(n, vornColor());
+        statistics->direct_errors.assign(n, vornColor());
+        statistics->reflected_errors.assign(n, vornColor());
+        statistics->chunks = counted.chunks;
+        statistics->chunks.resize(n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const vornColor& v = direct_variance[i];
+            statistics->direct_errors[i] = vornColor(std::sqrt(v.r), std::sqrt(v.g), std::sqrt(v.b));
+            if (i < counted.standard_errors.size() && counted.standard_errors[i].size() == 3) {
+                const std::vector<float>& e = counted.standard_errors[i];
+                statistics->reflected_errors[i] = vornColor(e[0], e[1], e[2]);
+            }
+            if (i < reflected.size() && reflected[i].size() == 3)
+                statistics->reflected[i] = vornColor(reflected[i][0], reflected[i][1], reflected[i][2]);
+        }
     }
     if (!ok) return false;
     for (std::size_t i = 0; i < positions.size(); ++i) {

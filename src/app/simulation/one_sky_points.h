@@ -49,10 +49,13 @@ struct OneSkySettings {
     // The share of the reflected part's cosine draws of the sky into directions where a cell's
     // guide has not seen it that are traced (the others weigh them up).
     double kept_unseen = 1.0;
+    // The most pairs of the sky's draws at a vertex of the reflected part's paths (a path's
+    // vertex takes this many times its throughput's share of the point's light, at least one).
+    int sky_pairs = 2;
 };
 
 // The settings of a render quality f in [0, 1] (the window's quality over 100); the seed moves
-// every random stream. A sensor point aims at a standard error of its whole value of 0.5 % of it
+// every random stream. A sensor point aims at a standard error of its whole value of 0.32 % of it
 // at the lowest quality and 0.25 % at the highest (of the floor where the value is below it).
 // Points from zone_samples_from on are samples of zones: a higher quality gives a zone more of them
 // (a finer grid), and each aims at the error of the lowest quality, so the zone's statistics come
@@ -65,6 +68,10 @@ struct OneSkyStatistics {
     int rounds = 0;
     // Each point's direct part (irradiance per channel); the rest of its value is reflected.
     std::vector<vornColor> direct;
+    // Each point's reflected part, the standard errors of its direct and reflected parts (per
+    // channel), and the chunks of paths its reflected part took.
+    std::vector<vornColor> reflected, direct_errors, reflected_errors;
+    std::vector<int> chunks;
 };
 
 // Fills irradiance with one colour per point, and standard_errors (when given) with each point's

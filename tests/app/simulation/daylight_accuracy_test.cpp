@@ -674,7 +674,7 @@ namespace {
 // The traced paths share a path's first hit among all points that see it, so copies in one run
 // read nearly alike: the point takes 12 runs of its own on other seeds instead, and each run's
 // own error estimate tells their scatter (the point's daylight factor lies below 1 %: its target
-// is 0.005 points, 0.76 % of it).
+// is 0.0032 points, 0.49 % of it).
 TEST_F(GreyRoom, BackRowCopiesAgree) {
     const std::vector<vornVector> point{points.back()};
     const double ref = reference(rows.size() - 1, 16);

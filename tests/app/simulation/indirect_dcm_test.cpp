@@ -701,6 +701,58 @@ TEST_F(IndirectDcmAccuracy, ZoneSamplesUnderOneSkyAimAtTheLowestQualitysError) {
     }
 }
 
+// Sensor points under one sky, aiming at 1 % so that they stop after few chunks, where a spread
+// of few chunk means is least sure: each point's own standard error says what the spread of runs
+// on other seeds is (their root mean square ratio over the six points of the daylit room within
+// a quarter; twenty runs give it to about a fifteenth), and no run lies further from the runs'
+// mean than four of its estimates.
+TEST_F(IndirectDcmAccuracy, OneSkyErrorEstimateTellsTheSpreadOfRuns) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    constexpr int runs = 20;
+    const std::size_t n = c.positions.size();
+    const auto luminance = [](const vornColor& v) { return 0.299 * v.r + 0.587 * v.g + 0.114 * v.b; };
+    std::vector<std::vector<double>> values(n), estimates(n);
+    for (int seed = 0; seed < runs; ++seed) {
+        render::OneSkySettings settings = render::one_sky_settings(0.0, static_cast<std::uint64_t>(seed));
+        settings.reflected.error_target = 0.01;
+        std::vector<vornColor> irradiance, errors;
+        QObject context;
+        ASSERT_TRUE(render::compute_one_sky_irradiance(session.session(), c.positions, c.indices, c.normals,
+                                                       settings, irradiance, &context, {}, nullptr, &errors));
+        ASSERT_EQ(irradiance.size(), n);
+        ASSERT_EQ(errors.size(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            values[i].push_back(luminance(irradiance[i]));
+            estimates[i].push_back(luminance(errors[i]));
+        }
+    }
+    double ratio_squares = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double mean = 0.0, estimate = 0.0;
+        for (int k = 0; k < runs; ++k) {
+            mean += values[i][k] / runs;
+            estimate += estimates[i][k] / runs;
+        }
+        double squares = 0.0;
+        for (int k = 0; k < runs; ++k) squares += (values[i][k] - mean) * (values[i][k] - mean);
+        const double spread = std::sqrt(squares / (runs - 1));
+        ASSERT_GT(estimate, 0.0) << i;
+        ratio_squares += (spread / estimate) * (spread / estimate);
+        for (int k = 0; k < runs; ++k)
+            EXPECT_LT(std::fabs(values[i][k] - mean), 4.0 * estimates[i][k]) << i << " " << k;
+    }
+    const double ratio = std::sqrt(ratio_squares / static_cast<double>(n));
+    RecordProperty("spread_over_estimate", std::to_string(ratio));
+    EXPECT_GT(ratio, 0.75);
+    EXPECT_LT(ratio, 1.25);
+}
+
 // The same for the daylight coefficients of zone samples (genzonedcm's points): at the highest
 // quality they take far fewer paths than sensor points, and the sum of their coefficients agrees.
 TEST_F(IndirectDcmAccuracy, ZoneSamplesCoefficientsAimAtTheLowestQualitysError) {

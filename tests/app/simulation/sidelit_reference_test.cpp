@@ -156,9 +156,9 @@ TEST_F(SideLitReference, DefaultQualityMatchesTheReference) {
             << "x " << reference[i].x << " y " << reference[i].y;
         EXPECT_NEAR(black[i], reference[i].direct, 0.02 * reference[i].direct)
             << "direct, x " << reference[i].x << " y " << reference[i].y;
-        // Each point's own error estimate: the default quality's target, 0.5 % of the value (of
+        // Each point's own error estimate: the default quality's target, 0.32 % of the value (of
         // 1 % where the value is below it).
-        EXPECT_LE(errors[i], 0.0055 * std::max(1.0, static_cast<double>(total[i]))) << i;
+        EXPECT_LE(errors[i], 0.0035 * std::max(1.0, static_cast<double>(total[i]))) << i;
     }
     for (const Row& r : rows(total, black))
         EXPECT_NEAR(r.value_inter, r.reference_inter, 0.02 * r.reference_inter) << "row y " << r.y;
