@@ -274,17 +274,15 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
     return true;
 }
 
-bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>& positions,
-                              const std::vector<std::size_t>& normal_indices,
-                              const std::vector<vornVector>& normals,
-                              const std::vector<vornVector>& sun_directions,
-                              const std::vector<vornVector>& patch_centres,
-                              DirectionCoefficientMatrix& direct_sun,
-                              DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
-                              DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
-                              const OptionsCallback& options, std::size_t zone_samples_from,
-                              const std::vector<vornVector>* indirect_sun_directions,
-                              DcmMomentMatrix* indirect_moments, DcmMomentMatrix* direct_moments) {
+bool compute_sensor_point_dcm(
+    ExportModel& model, const std::vector<vornVector>& positions,
+    const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
+    const std::vector<vornVector>& sun_directions, const std::vector<vornVector>& patch_centres,
+    DirectionCoefficientMatrix& direct_sun, DirectionCoefficientMatrix& indirect_sun,
+    DcmRecordMatrix& direct_sky, DcmRecordMatrix& indirect, QObject* context,
+    const ProgressFunction& progress, const OptionsCallback& options, std::size_t zone_samples_from,
+    const std::vector<vornVector>* indirect_sun_directions, DcmMomentMatrix* indirect_moments,
+    DcmMomentMatrix* direct_moments, const IndirectDcmSettings* indirect_settings, std::uint64_t seed) {
     // The indirect records hold one coefficient per sky patch at the patch's number; other
     // directions would not fit them.
     const std::size_t sky_patches = static_cast<std::size_t>(sky_division::patch_count(dc_scheme));
@@ -318,9 +316,19 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     // The ground patch, the sky patches and the indirect sun come from one run of paths shared
     // by all sources.
     if (ranges[1]) ranges[1](0.0);
+    IndirectDcmSettings settings;
+    if (indirect_settings) {
+        settings = *indirect_settings;
+    } else {
+        settings = indirect_dcm_settings(quality);
+        settings.relaxed_from = zone_samples_from;
+        settings.relaxed_error_target = indirect_dcm_settings(0.0).error_target;
+        settings.relaxed_max_chunks = indirect_dcm_settings(0.0).max_chunks;
+    }
+    if (seed != 0) settings.seed = seed;
     if (!compute_indirect_all_dcm(s.session(), points, patch_centres, quality, indirect, indirect_sun,
                                   context, ranges[1], nullptr, zone_samples_from, indirect_sun_directions,
-                                  indirect_moments)) {
+                                  indirect_moments, &settings)) {
         qDebug().noquote() << "Compute indirect sun DCM failed";
         return false;
     }

@@ -9,6 +9,7 @@
 // unit patch emission (radiance times solid angle); indirect, irradiance per unit source colour.
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -42,6 +43,8 @@ constexpr float dcm_sun_emittance = 100000.0f;
 // [0.07, 1]. On false the matrices hold what the finished steps wrote. The points from
 // zone_samples_from on are samples of zones: read together as a zone's grid and statistics (a
 // higher quality gives a zone more of them), their indirect part aims at the lowest quality's error.
+// The indirect paths take indirect_settings when given instead of the quality's (a converged run),
+// and seed when not 0 (runs of other seeds differ as the paths' noise does).
 bool compute_sensor_point_dcm(
     ExportModel& model, const std::vector<vornVector>& positions,
     const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
@@ -51,7 +54,8 @@ bool compute_sensor_point_dcm(
     const ProgressFunction& progress, const OptionsCallback& options,
     std::size_t zone_samples_from = static_cast<std::size_t>(-1),
     const std::vector<vornVector>* indirect_sun_directions = nullptr,
-    DcmMomentMatrix* indirect_moments = nullptr, DcmMomentMatrix* direct_moments = nullptr);
+    DcmMomentMatrix* indirect_moments = nullptr, DcmMomentMatrix* direct_moments = nullptr,
+    const IndirectDcmSettings* indirect_settings = nullptr, std::uint64_t seed = 0);
 
 // Only the indirect-sun matrix, for any list of sun directions.
 bool compute_sensor_point_indirect_sun_dcm(ExportModel& model, const std::vector<vornVector>& positions,
