@@ -265,11 +265,21 @@ struct IndirectDcmSettings {
     // Chunks before such a point's error counts (the spread of a few chunk means can be small by
     // chance: one of the example house's points stopped at 4 chunks 14 % low).
     int total_min_chunks = 8;
+    // For compute_indirect_all_dcm (sensor_point_dcm.h): with sky_weights (the ground's, then each
+    // of the 145 sky patches' luminance times solid angle), the points before relaxed_from judge
+    // their error on their illuminance under that sky, its direct part known: total_weights and
+    // known are made there from them.
+    std::vector<double> sky_weights;
 };
 
 // The settings of a render quality f in [0, 1] (the render quality over 10), in three steps:
 // 0 to 0.3, 0.4 to 0.7 and 0.8 to 1 each take one.
 IndirectDcmSettings indirect_dcm_settings(double quality);
+// The settings of coefficients that feed annual metrics (daylight autonomy and the metrics read
+// like it), at a render quality f in [0, 1] in the same three steps: each sensor point's error on
+// its illuminance under a CIE overcast sky of unit horizontal illuminance (sky_weights), the
+// target derived from what the metrics report, in chunks of 100 paths (indirect_dcm.cpp).
+IndirectDcmSettings annual_indirect_dcm_settings(double quality);
 
 // Statistics of the run, for the benchmark, and the standard errors of the coefficients (per
 // point and slot, in the coefficients' units; from the spread of the point's chunk means) and,
