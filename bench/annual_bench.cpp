@@ -501,13 +501,14 @@ double spatialDaylightAutonomy(const std::vector<double>& autonomy) {
     return autonomy.empty() ? 0.0 : 100.0 * lit / static_cast<double>(autonomy.size());
 }
 
-// The window room's 165 points at quality 0 in five runs of seeds 1 to 5: each point's daylight
-// autonomy at 300 lux spreads from run to run as the indirect paths' noise does. The spread is
-// the root mean square over the points of each point's standard deviation over the runs (points
-// of autonomy); the mean autonomy and the spatial autonomy are the runs' means, and the CPU and
-// wall seconds each run's (the smallest and largest).
+// The window room's 165 points at quality 0 in five runs of seeds from the argument on (1 to 5 or
+// 6 to 10): each point's daylight autonomy at 300 lux spreads from run to run as the indirect
+// paths' noise does. The spread is the root mean square over the points of each point's standard
+// deviation over the runs (points of autonomy); the mean autonomy and the spatial autonomy are
+// the runs' means, and the CPU and wall seconds each run's (the smallest and largest).
 void BM_WindowRoomAnnualSpread(benchmark::State& state) {
     constexpr int runs = 5;
+    const std::uint64_t first = static_cast<std::uint64_t>(state.range(0));
     double spread = 0.0, mean = 0.0, spatial = 0.0, cpuLow = 1e9, cpuHigh = 0.0, wallLow = 1e9,
            wallHigh = 0.0;
     for (auto _ : state) {
@@ -515,7 +516,7 @@ void BM_WindowRoomAnnualSpread(benchmark::State& state) {
         for (int r = 0; r < runs; ++r) {
             std::vector<std::vector<float>> totals;
             double cpu = 0.0, wall = 0.0;
-            if (!windowRoomRun(static_cast<std::uint64_t>(r + 1), std::nullopt, totals, cpu, wall)) {
+            if (!windowRoomRun(first + static_cast<std::uint64_t>(r), std::nullopt, totals, cpu, wall)) {
                 state.SkipWithError("the evaluation failed");
                 return;
             }
@@ -547,7 +548,13 @@ void BM_WindowRoomAnnualSpread(benchmark::State& state) {
     state.counters["wall_s_low"] = wallLow;
     state.counters["wall_s_high"] = wallHigh;
 }
-BENCHMARK(BM_WindowRoomAnnualSpread)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WindowRoomAnnualSpread)
+    ->Arg(1)
+    ->Arg(6)
+    ->ArgName("first_seed")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 // The same room's 165 points with the indirect paths converged (each patch's coefficient to 0.5 %
 // relative standard error, at most 2,048 chunks): the mean autonomy and the spatial autonomy the
