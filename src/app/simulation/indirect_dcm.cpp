@@ -1065,8 +1065,8 @@ IndirectDcmSettings annual_indirect_dcm_settings(double quality) {
     constexpr double lowest = 0.03;
     constexpr int strata = 10;
     s.error_target = lowest * (1.0 - f) + 0.5 * lowest * f;
-    s.max_chunks = static_cast<int>(std::lround(s.max_chunks * static_cast<double>(s.strata * s.strata) /
-                                                static_cast<double>(strata * strata)));
+    s.max_chunks = static_cast<int>(std::ceil(s.max_chunks * static_cast<double>(s.strata * s.strata) /
+                                              static_cast<double>(strata * strata)));
     s.strata = strata;
     s.total_min_chunks = s.min_chunks;
     // Under 0.2 % of the sky's light a point reaches 300 lx only in the sun or under a sky of
