@@ -280,10 +280,16 @@ private:
         std::map<std::size_t, ItemSums> early;
     };
 
+    // A full chunk's strata per side for the group of w: the zone samples' own where they have them.
+    int full_strata(const Work& w) const {
+        const bool relaxed = groups_[w.group][0] >= settings_.relaxed_from && settings_.relaxed_strata > 0;
+        return std::max(1, relaxed ? settings_.relaxed_strata : settings_.strata);
+    }
+
     int strata(const Work& w) const {
         return w.chunk == 0 && sources_.first_round() == IndirectSources::FirstRound::learning_chunk
-                   ? std::min(learning_strata, std::max(1, settings_.strata))
-                   : std::max(1, settings_.strata);
+                   ? std::min(learning_strata, full_strata(w))
+                   : full_strata(w);
     }
 
     // Item k of chunk w: in its turn its sums go into the chunk's, and those of the items that
@@ -321,7 +327,7 @@ private:
         }
         if (++g.next_item < first_item_[w + 1]) return;
         g.next_item = next_of_group_[w] == none ? none : first_item_[next_of_group_[w]];
-        const int side = strata(work_[w]), full = std::max(1, settings_.strata);
+        const int side = strata(work_[w]), full = full_strata(work_[w]);
         const int paths = side * side;
         // A chunk of fewer paths is a noisier mean: it weighs as its share of the paths.
         const double weight = static_cast<double>(paths) / (full * full);
@@ -1067,6 +1073,8 @@ IndirectDcmSettings annual_indirect_dcm_settings(double quality) {
     s.error_target = lowest * (1.0 - f) + 0.5 * lowest * f;
     s.max_chunks = static_cast<int>(std::ceil(s.max_chunks * static_cast<double>(s.strata * s.strata) /
                                               static_cast<double>(strata * strata)));
+    // Zone samples keep the daylight factor's chunks as well as its target.
+    s.relaxed_strata = s.strata;
     s.strata = strata;
     s.total_min_chunks = s.min_chunks;
     // Under 0.2 % of the sky's light a point reaches 300 lx only in the sun or under a sky of
@@ -1158,9 +1166,11 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         }
         for (std::size_t i = 0; i < n; ++i) {
             const vornVector& p = positions[i];
-            // Points of the two kinds are grouped apart where their cells differ.
+            // Points of the two kinds are grouped apart where their cells or their chunks differ.
             const bool relaxed =
-                i >= settings.relaxed_from && settings.relaxed_group_cell != settings.group_cell;
+                i >= settings.relaxed_from &&
+                (settings.relaxed_group_cell != settings.group_cell ||
+                 (settings.relaxed_strata > 0 && settings.relaxed_strata != settings.strata));
             const double side = relaxed ? settings.relaxed_group_cell : settings.group_cell;
             const double cell = side > 0.0 ? side : 1.0;
             const std::size_t normal = i < normal_indices.size() && normal_indices[i] < normal_of.size()

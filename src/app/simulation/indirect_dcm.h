@@ -254,6 +254,9 @@ struct IndirectDcmSettings {
     // sensor points may lie metres apart).
     double relaxed_group_cell = 2.0;
     int relaxed_group_size = 64;
+    // Their strata per side of a chunk when above 0 (else strata); where it differs from strata,
+    // they never share a group with those before either.
+    int relaxed_strata = 0;
     // With total_weights, the points before relaxed_from judge their error on one total instead
     // of source by source: the slots weighted so (the channels' luminance weights, say) plus the
     // light known beside them (known[i], whose variance is known_variance[i]). The total's

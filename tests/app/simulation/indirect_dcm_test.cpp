@@ -810,6 +810,42 @@ TEST_F(IndirectDcmAccuracy, SensorPointsUnderTheAnnualSkyMeetTheirTarget) {
     }
 }
 
+// Zone samples keep the daylight factor's paths under the annual metrics' settings: the same
+// coefficients to the bit as with each patch to the lowest quality's target.
+TEST_F(IndirectDcmAccuracy, ZoneSamplesKeepTheirPathsUnderTheAnnualSettings) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    std::vector<vornVector> centres;
+    for (int p = 1; p <= 145; ++p) {
+        const auto a = sky_division::patch_centre(p, sky_division::patches_145_dc);
+        centres.push_back(sky_division::direction(a.theta, a.phi));
+    }
+    render::IndirectDcmSettings annual = render::annual_indirect_dcm_settings(0.0);
+    render::IndirectDcmSettings patchwise = render::indirect_dcm_settings(0.0);
+    for (render::IndirectDcmSettings* s : {&annual, &patchwise}) {
+        s->relaxed_from = 0;
+        s->relaxed_error_target = render::indirect_dcm_settings(0.0).error_target;
+        s->relaxed_max_chunks = render::indirect_dcm_settings(0.0).max_chunks;
+    }
+    render::DcmRecordMatrix indirect[2];
+    render::DirectionCoefficientMatrix sun[2];
+    for (int k = 0; k < 2; ++k) {
+        QObject context;
+        ASSERT_TRUE(render::compute_indirect_all_dcm(session.session(), points, centres, 0.0, indirect[k],
+                                                     sun[k], &context, {}, nullptr, 0, &c.suns, nullptr,
+                                                     k ? &patchwise : &annual));
+    }
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+        EXPECT_EQ(0, std::memcmp(indirect[0][i].data(), indirect[1][i].data(), sizeof(indirect[0][i]))) << i;
+        EXPECT_EQ(sun[0][i], sun[1][i]) << i;
+    }
+}
+
 }  // namespace
 
 // The table of shadow-ray outcomes: a record's byte ends the same whatever the order of the
