@@ -20,6 +20,7 @@
 #include <ctime>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "epw_reader.h"
 #include "export_model.h"
 #include "geometry_providers.h"
+#include "indirect_dcm.h"
 #include "job_stop.h"
 #include "model/scene.h"
 #include "render_session.h"
@@ -403,6 +405,46 @@ double daylightAutonomy(const std::vector<float>& total) {
     return occupied ? 100.0 * lit / occupied : 0.0;
 }
 
+// The annual evaluation of the window room's 15 x 11 points at quality 0, with the indirect paths'
+// seed and settings: each point's hourly total illuminance, the CPU and wall seconds. False when
+// it failed.
+bool windowRoomRun(std::uint64_t seed, const std::optional<render::IndirectDcmSettings>& settings,
+                   std::vector<std::vector<float>>& totals, double& cpu, double& wall) {
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    if (read.status >= 2) return false;
+    QTemporaryDir dir;
+    scene document;
+    if (!dir.isValid() || !front_end_test::load_window_room(dir.filePath("window_room.vuo"), document))
+        return false;
+    document.render.quality = 0.0f;
+    std::vector<vornVector> positions;
+    for (int i = 0; i < 15; ++i)
+        for (int j = 0; j < 11; ++j)
+            positions.emplace_back(0.3 + 5.4 * (i + 0.5) / 15, 0.3 + 3.4 * (j + 0.5) / 11, 0.85);
+    const std::vector<std::size_t> normalIndex(positions.size(), 0);
+    const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
+    sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(read.weather, -8.55f, 49.52f,
+                                                                               0.0f, true, false, false);
+    calculation.setIndirectPaths(seed, settings);
+    const double start = cpuSeconds();
+    const auto wallStart = std::chrono::steady_clock::now();
+    QFutureWatcher<sensor_point_evaluation::EvaluationResult<sensor_point_evaluation::AnnualIlluminance>>
+        watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(
+        [&] { return calculation.evaluate(&document, positions, normalIndex, normals, {}, {}); }));
+    if (!watcher.isFinished()) loop.exec();
+    const auto result = watcher.result();
+    cpu = cpuSeconds() - start;
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (!result.errorMessage.isEmpty() || !result.values || result.values->size() != positions.size())
+        return false;
+    totals.clear();
+    for (const auto& v : *result.values) totals.push_back(v.total);
+    return true;
+}
+
 // The quality scale: each render quality's annual daylight autonomy at 300 lux of the window
 // room's 100 points against a run at the highest quality (RMS and largest difference in points of
 // autonomy), and the CPU seconds of its whole annual evaluation. The highest quality's run is
@@ -449,6 +491,111 @@ BENCHMARK(BM_QualityScale)
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);
+
+// Spatial daylight autonomy in percent: the share of the points whose autonomy at 300 lux is at
+// least 50 %.
+double spatialDaylightAutonomy(const std::vector<double>& autonomy) {
+    int lit = 0;
+    for (double a : autonomy)
+        if (a >= 50.0) ++lit;
+    return autonomy.empty() ? 0.0 : 100.0 * lit / static_cast<double>(autonomy.size());
+}
+
+// The window room's 165 points at quality 0 in five runs of seeds from the argument on (1 to 5 or
+// 6 to 10): each point's daylight autonomy at 300 lux spreads from run to run as the indirect
+// paths' noise does. The spread is the root mean square over the points of each point's standard
+// deviation over the runs (points of autonomy); the mean autonomy and the spatial autonomy are
+// the runs' means, and the CPU and wall seconds each run's (the smallest and largest).
+void BM_WindowRoomAnnualSpread(benchmark::State& state) {
+    constexpr int runs = 5;
+    const std::uint64_t first = static_cast<std::uint64_t>(state.range(0));
+    double spread = 0.0, mean = 0.0, spatial = 0.0, cpuLow = 1e9, cpuHigh = 0.0, wallLow = 1e9,
+           wallHigh = 0.0;
+    for (auto _ : state) {
+        std::vector<std::vector<double>> autonomy;
+        for (int r = 0; r < runs; ++r) {
+            std::vector<std::vector<float>> totals;
+            double cpu = 0.0, wall = 0.0;
+            if (!windowRoomRun(first + static_cast<std::uint64_t>(r), std::nullopt, totals, cpu, wall)) {
+                state.SkipWithError("the evaluation failed");
+                return;
+            }
+            cpuLow = std::min(cpuLow, cpu);
+            cpuHigh = std::max(cpuHigh, cpu);
+            wallLow = std::min(wallLow, wall);
+            wallHigh = std::max(wallHigh, wall);
+            std::vector<double> da;
+            for (const auto& t : totals) da.push_back(daylightAutonomy(t));
+            mean += std::accumulate(da.begin(), da.end(), 0.0) / static_cast<double>(da.size()) / runs;
+            spatial += spatialDaylightAutonomy(da) / runs;
+            autonomy.push_back(std::move(da));
+        }
+        const std::size_t points = autonomy.front().size();
+        double sum = 0.0;
+        for (std::size_t i = 0; i < points; ++i) {
+            double m = 0.0, squares = 0.0;
+            for (const auto& run : autonomy) m += run[i] / runs;
+            for (const auto& run : autonomy) squares += (run[i] - m) * (run[i] - m);
+            sum += squares / (runs - 1);
+        }
+        spread = std::sqrt(sum / static_cast<double>(points));
+    }
+    state.counters["spread_rms_points"] = spread;
+    state.counters["mean_da_percent"] = mean;
+    state.counters["sda_percent"] = spatial;
+    state.counters["cpu_s_low"] = cpuLow;
+    state.counters["cpu_s_high"] = cpuHigh;
+    state.counters["wall_s_low"] = wallLow;
+    state.counters["wall_s_high"] = wallHigh;
+}
+BENCHMARK(BM_WindowRoomAnnualSpread)
+    ->Arg(1)
+    ->Arg(6)
+    ->ArgName("first_seed")
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The same room's 165 points with the indirect paths converged (each patch's coefficient to 0.5 %
+// relative standard error, at most 2,048 chunks): the mean autonomy and the spatial autonomy the
+// runs above are compared with, and how much autonomy moves with the illuminance at 300 lux (the
+// share of a point's occupied hours within 5 % of 300 lux over the 10 % span, in autonomy per unit
+// relative illuminance; mean and largest over the points).
+void BM_WindowRoomAnnualConverged(benchmark::State& state) {
+    render::IndirectDcmSettings settings = render::indirect_dcm_settings(1.0);
+    settings.error_target = 0.005;
+    settings.max_chunks = 2048;
+    double mean = 0.0, spatial = 0.0, cpu = 0.0, wall = 0.0, slopeMean = 0.0, slopeLargest = 0.0;
+    for (auto _ : state) {
+        std::vector<std::vector<float>> totals;
+        if (!windowRoomRun(1, settings, totals, cpu, wall)) {
+            state.SkipWithError("the evaluation failed");
+            return;
+        }
+        std::vector<double> da;
+        for (const auto& t : totals) {
+            da.push_back(daylightAutonomy(t));
+            int occupied = 0, near = 0;
+            for (std::size_t h = 0; h < t.size(); ++h) {
+                if (h % 24 < 8 || h % 24 >= 18) continue;
+                ++occupied;
+                if (t[h] >= 285.0f && t[h] < 315.0f) ++near;
+            }
+            const double slope = occupied ? static_cast<double>(near) / occupied / 0.1 : 0.0;
+            slopeMean += slope / static_cast<double>(totals.size());
+            slopeLargest = std::max(slopeLargest, slope);
+        }
+        mean = std::accumulate(da.begin(), da.end(), 0.0) / static_cast<double>(da.size());
+        spatial = spatialDaylightAutonomy(da);
+    }
+    state.counters["mean_da_percent"] = mean;
+    state.counters["sda_percent"] = spatial;
+    state.counters["cpu_s"] = cpu;
+    state.counters["wall_s"] = wall;
+    state.counters["slope_mean"] = slopeMean;
+    state.counters["slope_largest"] = slopeLargest;
+}
+BENCHMARK(BM_WindowRoomAnnualConverged)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 // How long the annual evaluation of the 165 points takes to end after a stop requested by another
 // thread the given number of milliseconds after its start, while the sky matrix and the

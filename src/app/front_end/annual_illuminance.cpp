@@ -194,7 +194,8 @@ bool ComponentAnnualIlluminanceCalculation::computeCoefficients(
         model, positions, normalIndex, normals, sunDirections, patchCentres, out.directSun, indirectSun,
         out.directSky, out.indirectSky, this, progress,
         [&sessionValue](vornOptions* options) { sessionValue = sessionValueOf(options); }, sensorPointCount(),
-        &used, &out.indirectSkyMoments, &out.directSkyMoments);
+        &used, &out.indirectSkyMoments, &out.directSkyMoments,
+        indirectSettings_ ? &*indirectSettings_ : nullptr, indirectSeed_);
     out.indirectSun.assign(indirectSun.size(), std::vector<float>(sunDirections.size(), 0.0f));
     for (std::size_t n = 0; n < indirectSun.size(); ++n)
         for (std::size_t j = 0; j < usedIndex.size() && j < indirectSun[n].size(); ++j)

@@ -5,14 +5,17 @@
 // sun directions the coefficients were computed for.
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dcm_simulations.h"
 #include "dcm_sky_illuminance.h"
 #include "direct_sun.h"
 #include "evaluation.h"
+#include "indirect_dcm.h"
 #include "progress.h"
 #include "sky_matrix.h"
 #include "weather_data.h"
@@ -88,6 +91,12 @@ public:
     bool visible() const { return visible_; }
     bool sunPositionApproximation() const { return sunPositionApproximation_; }
     bool fixedDewPoint() const { return fixedDewPoint_; }
+    // The coefficients' indirect paths: their seed (0: the paths' own; runs of other seeds differ
+    // as the paths' noise does), and settings in place of the render quality's (a converged run).
+    void setIndirectPaths(std::uint64_t seed, std::optional<render::IndirectDcmSettings> settings = {}) {
+        indirectSeed_ = seed;
+        indirectSettings_ = std::move(settings);
+    }
 
     // The four coefficient lists of one simulation.
     struct Coefficients {
@@ -129,6 +138,8 @@ private:
     bool visible_;
     bool sunPositionApproximation_;
     bool fixedDewPoint_;
+    std::uint64_t indirectSeed_ = 0;
+    std::optional<render::IndirectDcmSettings> indirectSettings_;
 };
 
 }  // namespace sensor_point_evaluation

@@ -282,10 +282,16 @@ private:
         std::map<std::size_t, ItemSums> early;
     };
 
+    // A full chunk's strata per side for the group of w: the zone samples' own where they have them.
+    int full_strata(const Work& w) const {
+        const bool relaxed = groups_[w.group][0] >= settings_.relaxed_from && settings_.relaxed_strata > 0;
+        return std::max(1, relaxed ? settings_.relaxed_strata : settings_.strata);
+    }
+
     int strata(const Work& w) const {
         return w.chunk == 0 && sources_.first_round() == IndirectSources::FirstRound::learning_chunk
-                   ? std::min(learning_strata, std::max(1, settings_.strata))
-                   : std::max(1, settings_.strata);
+                   ? std::min(learning_strata, full_strata(w))
+                   : full_strata(w);
     }
 
     // Item k of chunk w: in its turn its sums go into the chunk's, and those of the items that
@@ -323,7 +329,7 @@ private:
         }
         if (++g.next_item < first_item_[w + 1]) return;
         g.next_item = next_of_group_[w] == none ? none : first_item_[next_of_group_[w]];
-        const int side = strata(work_[w]), full = std::max(1, settings_.strata);
+        const int side = strata(work_[w]), full = full_strata(work_[w]);
         const int paths = side * side;
         // A chunk of fewer paths is a noisier mean: it weighs as its share of the paths.
         const double weight = static_cast<double>(paths) / (full * full);
@@ -1064,6 +1070,53 @@ IndirectDcmSettings indirect_dcm_settings(double quality) {
     return s;
 }
 
+IndirectDcmSettings annual_indirect_dcm_settings(double quality) {
+    // Judged on what the metrics read. Daylight autonomy counts a point's occupied hours of at
+    // least 300 lx and is reported in whole percent of them. The paths leave a point's
+    // coefficients off by some relative e, the same at every hour of a run, and that moves its
+    // autonomy only by the hours within e of 300 lx: by 100 s e points, s the share of the
+    // occupied hours per unit relative illuminance there (in the window room's converged run 0.13
+    // on average over its 165 points, 0.20 at the steepest). The whole-percent step alone errs by
+    // 0.29 points RMS (1 / sqrt(12)); the paths may add as much: e = 0.29 / (100 x 0.13) = 2.2 % of
+    // the point's illuminance, its direct sky included, under a CIE overcast sky (each hour's sky
+    // weighs the patches otherwise; in the window room the spread so predicted, 0.16 points at 4
+    // chunks of 256 paths, is what runs of five seeds showed, 0.15). The estimate is enlarged
+    // while the chunks are few (1.5 times at the 4 every point takes, 1.25 at 8): the target 3 %.
+    // The patches one by one at 3 % (the daylight factor's target) gave points whose autonomy
+    // hardly moves with their light up to 48 chunks, 2.5 times the paths.
+    // Chunks of 100 paths instead of 256: at 256 the first 4 chunks held nearly every point well
+    // under the target, so the floor and not the target decided; at 100 a quarter to two fifths of the
+    // points take more and the rest stop near it. As many paths at most as before.
+    const double q = std::clamp(quality, 0.0, 1.0);
+    const double f = q < 0.35 ? 0.0 : q < 0.75 ? 0.5 : 1.0;
+    IndirectDcmSettings s = indirect_dcm_settings(q);
+    constexpr double lowest = 0.03;
+    constexpr int strata = 10;
+    s.error_target = lowest * (1.0 - f) + 0.5 * lowest * f;
+    s.max_chunks = static_cast<int>(std::ceil(s.max_chunks * static_cast<double>(s.strata * s.strata) /
+                                              static_cast<double>(strata * strata)));
+    // Zone samples keep the daylight factor's chunks as well as its target.
+    s.relaxed_strata = s.strata;
+    s.strata = strata;
+    s.total_min_chunks = s.min_chunks;
+    // Under 0.2 % of the sky's light a point reaches 300 lx only in the sun or under a sky of
+    // 150 klx: it aims at the error of a point of 0.2 %.
+    s.error_floor = 0.002;
+    // A CIE overcast sky of unit horizontal illuminance (its zenith 9 / (7 pi)), over a ground of
+    // reflectance 0.2 seen over its half of the sphere.
+    const int scheme = sky_division::patches_145_dc;
+    const int patches = sky_division::patch_count(scheme);
+    s.sky_weights.assign(static_cast<std::size_t>(patches) + 1, 0.0);
+    s.sky_weights[0] = 0.2 / pi * 2.0 * pi;
+    const double zenith = 9.0 / (7.0 * pi);
+    for (int p = 1; p <= patches; ++p) {
+        const double c = std::cos(static_cast<double>(sky_division::patch_centre(p, scheme).theta));
+        s.sky_weights[static_cast<std::size_t>(p)] =
+            zenith * (1.0 + 2.0 * c) / 3.0 * sky_division::patch_solid_angle(p, scheme);
+    }
+    return s;
+}
+
 bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVector>& positions,
                           const std::vector<std::size_t>& normal_indices,
                           const std::vector<vornVector>& normals, const IndirectSources& sources, bool ground,
@@ -1135,9 +1188,11 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         }
         for (std::size_t i = 0; i < n; ++i) {
             const vornVector& p = positions[i];
-            // Points of the two kinds are grouped apart where their cells differ.
+            // Points of the two kinds are grouped apart where their cells or their chunks differ.
             const bool relaxed =
-                i >= settings.relaxed_from && settings.relaxed_group_cell != settings.group_cell;
+                i >= settings.relaxed_from &&
+                (settings.relaxed_group_cell != settings.group_cell ||
+                 (settings.relaxed_strata > 0 && settings.relaxed_strata != settings.strata));
             const double side = relaxed ? settings.relaxed_group_cell : settings.group_cell;
             const double cell = side > 0.0 ? side : 1.0;
             const std::size_t normal = i < normal_indices.size() && normal_indices[i] < normal_of.size()

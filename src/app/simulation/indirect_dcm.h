@@ -254,6 +254,9 @@ struct IndirectDcmSettings {
     // sensor points may lie metres apart).
     double relaxed_group_cell = 2.0;
     int relaxed_group_size = 64;
+    // Their strata per side of a chunk when above 0 (else strata); where it differs from strata,
+    // they never share a group with those before either.
+    int relaxed_strata = 0;
     // With total_weights, the points before relaxed_from judge their error on one total instead
     // of source by source: the slots weighted so (the channels' luminance weights, say) plus the
     // light known beside them (known[i], whose variance is known_variance[i]). The total's
@@ -269,11 +272,21 @@ struct IndirectDcmSettings {
     // this many standard errors of that spread (from the chunks' fourth moment) instead of the
     // spread taken larger while the chunks are few.
     double total_variance_bound = 0.0;
+    // For compute_indirect_all_dcm (sensor_point_dcm.h): with sky_weights (the ground's, then each
+    // of the 145 sky patches' luminance times solid angle), the points before relaxed_from judge
+    // their error on their illuminance under that sky, its direct part known: total_weights and
+    // known are made there from them.
+    std::vector<double> sky_weights;
 };
 
 // The settings of a render quality f in [0, 1] (the render quality over 10), in three steps:
 // 0 to 0.3, 0.4 to 0.7 and 0.8 to 1 each take one.
 IndirectDcmSettings indirect_dcm_settings(double quality);
+// The settings of coefficients that feed annual metrics (daylight autonomy and the metrics read
+// like it), at a render quality f in [0, 1] in the same three steps: each sensor point's error on
+// its illuminance under a CIE overcast sky of unit horizontal illuminance (sky_weights), the
+// target derived from what the metrics report, in chunks of 100 paths (indirect_dcm.cpp).
+IndirectDcmSettings annual_indirect_dcm_settings(double quality);
 
 // Statistics of the run, for the benchmark, and the standard errors of the coefficients (per
 // point and slot, in the coefficients' units; from the spread of the point's chunk means) and,

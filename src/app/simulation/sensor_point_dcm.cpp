@@ -234,7 +234,7 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
                               QObject* context, const ProgressFunction& progress,
                               IndirectDcmStatistics* statistics, std::size_t zone_samples_from,
                               const std::vector<vornVector>* sun_directions, DcmMomentMatrix* moments,
-                              const IndirectDcmSettings* given) {
+                              const IndirectDcmSettings* given, const DcmRecordMatrix* direct_sky) {
     if (!session.scene) return false;
     const std::size_t n = points.positions.size();
     const std::vector<SunDirections::Patch> patches = SunDirections::sky_patches(dc_scheme);
@@ -254,6 +254,20 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
     settings.relaxed_error_target = indirect_dcm_settings(0.0).error_target;
     settings.relaxed_max_chunks = indirect_dcm_settings(0.0).max_chunks;
     if (given) settings = *given;
+    // Judged under a sky: its weights on the patch slots and the ground's (the sun directions and
+    // the moments carry none), the points' direct sky under it known.
+    if (settings.sky_weights.size() == static_cast<std::size_t>(dcm_patch_slots)) {
+        const std::size_t count = std::min<std::size_t>(m, dcm_patch_slots - 1);
+        settings.total_weights.assign(d + m + q + 1, 0.0);
+        for (std::size_t j = 0; j < count; ++j) settings.total_weights[d + j] = settings.sky_weights[j + 1];
+        settings.total_weights[d + m + q] = settings.sky_weights[0];
+        settings.known.assign(n, 0.0);
+        settings.known_variance.assign(n, 0.0);
+        if (direct_sky)
+            for (std::size_t i = 0; i < n && i < direct_sky->size(); ++i)
+                for (std::size_t j = 0; j < settings.sky_weights.size(); ++j)
+                    settings.known[i] += static_cast<double>((*direct_sky)[i][j]) * settings.sky_weights[j];
+    }
     if (!compute_indirect_dcm(session, points.positions, points.normal_indices, points.normals, sources, true,
                               settings, coefficients, context, progress, statistics))
         return false;
@@ -274,17 +288,15 @@ bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists
     return true;
 }
 
-bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>& positions,
-                              const std::vector<std::size_t>& normal_indices,
-                              const std::vector<vornVector>& normals,
-                              const std::vector<vornVector>& sun_directions,
-                              const std::vector<vornVector>& patch_centres,
-                              DirectionCoefficientMatrix& direct_sun,
-                              DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
-                              DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
-                              const OptionsCallback& options, std::size_t zone_samples_from,
-                              const std::vector<vornVector>* indirect_sun_directions,
-                              DcmMomentMatrix* indirect_moments, DcmMomentMatrix* direct_moments) {
+bool compute_sensor_point_dcm(
+    ExportModel& model, const std::vector<vornVector>& positions,
+    const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
+    const std::vector<vornVector>& sun_directions, const std::vector<vornVector>& patch_centres,
+    DirectionCoefficientMatrix& direct_sun, DirectionCoefficientMatrix& indirect_sun,
+    DcmRecordMatrix& direct_sky, DcmRecordMatrix& indirect, QObject* context,
+    const ProgressFunction& progress, const OptionsCallback& options, std::size_t zone_samples_from,
+    const std::vector<vornVector>* indirect_sun_directions, DcmMomentMatrix* indirect_moments,
+    DcmMomentMatrix* direct_moments, const IndirectDcmSettings* indirect_settings, std::uint64_t seed) {
     // The indirect records hold one coefficient per sky patch at the patch's number; other
     // directions would not fit them.
     const std::size_t sky_patches = static_cast<std::size_t>(sky_division::patch_count(dc_scheme));
@@ -318,9 +330,19 @@ bool compute_sensor_point_dcm(ExportModel& model, const std::vector<vornVector>&
     // The ground patch, the sky patches and the indirect sun come from one run of paths shared
     // by all sources.
     if (ranges[1]) ranges[1](0.0);
+    IndirectDcmSettings settings;
+    if (indirect_settings) {
+        settings = *indirect_settings;
+    } else {
+        settings = annual_indirect_dcm_settings(quality);
+        settings.relaxed_from = zone_samples_from;
+        settings.relaxed_error_target = indirect_dcm_settings(0.0).error_target;
+        settings.relaxed_max_chunks = indirect_dcm_settings(0.0).max_chunks;
+    }
+    if (seed != 0) settings.seed = seed;
     if (!compute_indirect_all_dcm(s.session(), points, patch_centres, quality, indirect, indirect_sun,
                                   context, ranges[1], nullptr, zone_samples_from, indirect_sun_directions,
-                                  indirect_moments)) {
+                                  indirect_moments, &settings, &direct_sky)) {
         qDebug().noquote() << "Compute indirect sun DCM failed";
         return false;
     }

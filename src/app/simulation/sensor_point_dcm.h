@@ -9,6 +9,7 @@
 // unit patch emission (radiance times solid angle); indirect, irradiance per unit source colour.
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
@@ -41,7 +42,10 @@ constexpr float dcm_sun_emittance = 100000.0f;
 // Progress: direct sun [0, 0.02], direct sky [0.02, 0.04], ground [0.04, 0.07], indirect sun
 // [0.07, 1]. On false the matrices hold what the finished steps wrote. The points from
 // zone_samples_from on are samples of zones: read together as a zone's grid and statistics (a
-// higher quality gives a zone more of them), their indirect part aims at the lowest quality's error.
+// higher quality gives a zone more of them), their indirect part aims at the lowest quality's error;
+// the points before them at the annual metrics' (annual_indirect_dcm_settings). The indirect paths take
+// indirect_settings when given instead of the quality's (a converged run), and seed when not 0 (runs of other
+// seeds differ as the paths' noise does).
 bool compute_sensor_point_dcm(
     ExportModel& model, const std::vector<vornVector>& positions,
     const std::vector<std::size_t>& normal_indices, const std::vector<vornVector>& normals,
@@ -51,7 +55,8 @@ bool compute_sensor_point_dcm(
     const ProgressFunction& progress, const OptionsCallback& options,
     std::size_t zone_samples_from = static_cast<std::size_t>(-1),
     const std::vector<vornVector>* indirect_sun_directions = nullptr,
-    DcmMomentMatrix* indirect_moments = nullptr, DcmMomentMatrix* direct_moments = nullptr);
+    DcmMomentMatrix* indirect_moments = nullptr, DcmMomentMatrix* direct_moments = nullptr,
+    const IndirectDcmSettings* indirect_settings = nullptr, std::uint64_t seed = 0);
 
 // Only the indirect-sun matrix, for any list of sun directions.
 bool compute_sensor_point_indirect_sun_dcm(ExportModel& model, const std::vector<vornVector>& positions,
@@ -129,16 +134,15 @@ bool compute_indirect_sun_dcm(RenderSession& session, const EvaluationPointLists
 // direction of sun_directions when given, else the patches' (one per patch, in the order of
 // patch_centres: the sun anywhere in the patch). patch_centres must be the 145 patches' centres.
 // With moments, also the indirect records' first moments in altitude (dcm_simulations.h). With settings, the
-// paths take those instead of the quality's (a test's precision).
-bool compute_indirect_all_dcm(RenderSession& session, const EvaluationPointLists& points,
-                              const std::vector<vornVector>& patch_centres, double quality,
-                              DcmRecordMatrix& indirect, DirectionCoefficientMatrix& indirect_sun,
-                              QObject* context, const ProgressFunction& progress,
-                              IndirectDcmStatistics* statistics = nullptr,
-                              std::size_t zone_samples_from = static_cast<std::size_t>(-1),
-                              const std::vector<vornVector>* sun_directions = nullptr,
-                              DcmMomentMatrix* moments = nullptr,
-                              const IndirectDcmSettings* settings = nullptr);
+// paths take those instead of the quality's (a test's precision); settings with sky weights judge
+// the points under that sky, with the direct sky of direct_sky known.
+bool compute_indirect_all_dcm(
+    RenderSession& session, const EvaluationPointLists& points, const std::vector<vornVector>& patch_centres,
+    double quality, DcmRecordMatrix& indirect, DirectionCoefficientMatrix& indirect_sun, QObject* context,
+    const ProgressFunction& progress, IndirectDcmStatistics* statistics = nullptr,
+    std::size_t zone_samples_from = static_cast<std::size_t>(-1),
+    const std::vector<vornVector>* sun_directions = nullptr, DcmMomentMatrix* moments = nullptr,
+    const IndirectDcmSettings* settings = nullptr, const DcmRecordMatrix* direct_sky = nullptr);
 
 // The render quality (0 to 10) as a fraction, clamped to [0, 1].
 double dcm_quality(float render_quality);

@@ -396,8 +396,8 @@ protected:
 // The sun of each hour where it stands: three hours whose suns lie between the ring directions
 // (each at least 0.6 degrees from the nearest), through the annual evaluation, give every row the
 // direct and the indirect sun of the paths traced under that sun within 1 % (the indirect sun at
-// the test's precision, the highest quality's coefficients, within 3 %; the accuracy run converges
-// the coefficients the evaluation asks for further), and every point the direct coefficient of
+// the test's precision, each patch's coefficients to the highest quality's target, within 3 %; the accuracy
+// run converges the coefficients the evaluation asks for further), and every point the direct coefficient of
 // the hour's own direction. With the hour's sun taken at the nearest ring direction,
 // the direct sun read 3 % low on lit rows and 17 % at the sun patch's edge, and the indirect sun of the sun
 // 60 degrees high and 60 degrees off the window's normal 24 % low (the pane passes far less at 77.5 degrees
@@ -453,6 +453,10 @@ TEST_F(CoefficientPaths, AnnualSunBetweenTheRingDirectionsMatchesTheTracedPaths)
 
     const std::vector<std::size_t> indices(points.size(), 0);
     SunOnlyCalculation calculation(weather, longitude, latitude, 0.0f, false, false, true);
+    // Each sky patch's coefficients to the highest quality's target: the annual metrics' own target
+    // holds a point's whole sky, which leaves a single hour's indirect sun noisier (rows up to
+    // 11 % off at the highest quality).
+    calculation.setIndirectPaths(0, render::indirect_dcm_settings(1.0));
     if (p.coefficients_converged)
         calculation.converged = [&](const std::vector<vornVector>& directions,
                                     SunOnlyCalculation::Coefficients& out) {

@@ -788,6 +788,116 @@ TEST_F(IndirectDcmAccuracy, ZoneSamplesCoefficientsAimAtTheLowestQualitysError) 
     }
 }
 
+// The annual metrics' settings weigh a CIE overcast sky of unit horizontal illuminance: its
+// patches' light on a level plane sums to 1 (within the patches' discretisation), the horizon a
+// third as bright as the zenith, the ground of reflectance 0.2 over its half of the sphere; the
+// target halves from the lowest quality to the highest, and a point may take as many paths as
+// with each patch to the daylight factor's target.
+TEST(AnnualIndirectDcmSettings, WeighAnOvercastSkyOfUnitHorizontalIlluminance) {
+    const int dc = sky_division::patches_145_dc;
+    for (double quality : {0.0, 0.5, 1.0}) {
+        const render::IndirectDcmSettings s = render::annual_indirect_dcm_settings(quality);
+        const render::IndirectDcmSettings patchwise = render::indirect_dcm_settings(quality);
+        ASSERT_EQ(s.sky_weights.size(), 146u);
+        double horizontal = 0.0;
+        for (int p = 1; p <= 145; ++p) {
+            const double altitude = 0.5 * M_PI - sky_division::patch_centre(p, dc).theta;
+            horizontal += s.sky_weights[static_cast<std::size_t>(p)] * std::sin(altitude);
+        }
+        EXPECT_NEAR(horizontal, 1.0, 0.01) << quality;
+        EXPECT_NEAR(s.sky_weights[0], 0.4, 1e-12);
+        const double zenith = s.sky_weights[145] / sky_division::patch_solid_angle(145, dc);
+        const double low = s.sky_weights[1] / sky_division::patch_solid_angle(1, dc);
+        const double low_altitude = 0.5 * M_PI - sky_division::patch_centre(1, dc).theta;
+        EXPECT_NEAR(low / zenith, (1.0 + 2.0 * std::sin(low_altitude)) / 3.0, 1e-6);
+        EXPECT_EQ(s.total_min_chunks, s.min_chunks);
+        EXPECT_GE(static_cast<double>(s.max_chunks) * s.strata * s.strata,
+                  static_cast<double>(patchwise.max_chunks) * patchwise.strata * patchwise.strata);
+    }
+    EXPECT_NEAR(render::annual_indirect_dcm_settings(1.0).error_target,
+                0.5 * render::annual_indirect_dcm_settings(0.0).error_target, 1e-12);
+}
+
+// Sensor points judged under the annual metrics' sky: each point's illuminance under it (its
+// coefficients weighted so) ends within the target of its standard error or at the most chunks,
+// with fewer paths than each patch to the daylight factor's target takes.
+TEST_F(IndirectDcmAccuracy, SensorPointsUnderTheAnnualSkyMeetTheirTarget) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    std::vector<vornVector> centres;
+    for (int p = 1; p <= 145; ++p) {
+        const auto a = sky_division::patch_centre(p, sky_division::patches_145_dc);
+        centres.push_back(sky_division::direction(a.theta, a.phi));
+    }
+    const render::IndirectDcmSettings annual = render::annual_indirect_dcm_settings(0.0);
+    const render::IndirectDcmSettings patchwise = render::indirect_dcm_settings(0.0);
+    render::DcmRecordMatrix indirect[2];
+    render::DirectionCoefficientMatrix sun[2];
+    render::IndirectDcmStatistics statistics[2];
+    for (int k = 0; k < 2; ++k) {
+        QObject context;
+        ASSERT_TRUE(render::compute_indirect_all_dcm(
+            session.session(), points, centres, 0.0, indirect[k], sun[k], &context, {}, &statistics[k],
+            static_cast<std::size_t>(-1), &c.suns, nullptr, k ? &patchwise : &annual));
+    }
+    EXPECT_LT(statistics[0].paths, statistics[1].paths);
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+        double total = annual.sky_weights[0] * indirect[0][i][0];
+        for (std::size_t p = 1; p < annual.sky_weights.size(); ++p)
+            total += annual.sky_weights[p] * indirect[0][i][p];
+        ASSERT_GT(total, 0.0) << i;
+        EXPECT_LE(statistics[0].total_standard_errors[i],
+                  annual.error_target * std::max(total, annual.error_floor) * (1.0 + 1e-9))
+            << i;
+        // The two targets' estimates of the same light agree within their noise.
+        double patchwise_total = annual.sky_weights[0] * indirect[1][i][0];
+        for (std::size_t p = 1; p < annual.sky_weights.size(); ++p)
+            patchwise_total += annual.sky_weights[p] * indirect[1][i][p];
+        EXPECT_NEAR(total, patchwise_total, 0.1 * patchwise_total) << i;
+    }
+}
+
+// Zone samples keep the daylight factor's paths under the annual metrics' settings: the same
+// coefficients to the bit as with each patch to the lowest quality's target.
+TEST_F(IndirectDcmAccuracy, ZoneSamplesKeepTheirPathsUnderTheAnnualSettings) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const render::EvaluationPointLists points{c.positions, c.indices, c.normals};
+    render::DcmSession session(model, sky_division::patches_145_dc, points);
+    ASSERT_TRUE(session.usable());
+    std::vector<vornVector> centres;
+    for (int p = 1; p <= 145; ++p) {
+        const auto a = sky_division::patch_centre(p, sky_division::patches_145_dc);
+        centres.push_back(sky_division::direction(a.theta, a.phi));
+    }
+    render::IndirectDcmSettings annual = render::annual_indirect_dcm_settings(0.0);
+    render::IndirectDcmSettings patchwise = render::indirect_dcm_settings(0.0);
+    for (render::IndirectDcmSettings* s : {&annual, &patchwise}) {
+        s->relaxed_from = 0;
+        s->relaxed_error_target = render::indirect_dcm_settings(0.0).error_target;
+        s->relaxed_max_chunks = render::indirect_dcm_settings(0.0).max_chunks;
+    }
+    render::DcmRecordMatrix indirect[2];
+    render::DirectionCoefficientMatrix sun[2];
+    for (int k = 0; k < 2; ++k) {
+        QObject context;
+        ASSERT_TRUE(render::compute_indirect_all_dcm(session.session(), points, centres, 0.0, indirect[k],
+                                                     sun[k], &context, {}, nullptr, 0, &c.suns, nullptr,
+                                                     k ? &patchwise : &annual));
+    }
+    for (std::size_t i = 0; i < c.positions.size(); ++i) {
+        EXPECT_EQ(0, std::memcmp(indirect[0][i].data(), indirect[1][i].data(), sizeof(indirect[0][i]))) << i;
+        EXPECT_EQ(sun[0][i], sun[1][i]) << i;
+    }
+}
+
 }  // namespace
 
 // The table of shadow-ray outcomes: a record's byte ends the same whatever the order of the
