@@ -753,7 +753,9 @@ void BM_SerialStages(benchmark::State& state) {
     }
     // The coefficients' session on the window room with the points' squares in its scene: the
     // scene made, its structure built and its plug-ins set up (one thread, a helper beside it).
-    double session = 0.0;
+    // The fastest of ten openings, the first of which also loads what a process loads once.
+    double session = 1e9, first = 0.0;
+    render::SessionOpenTimes parts;
     {
         scene document;
         if (!front_end_test::load_window_room(dir.filePath(QStringLiteral("window_room.vuo")), document)) {
@@ -763,16 +765,28 @@ void BM_SerialStages(benchmark::State& state) {
         const auto geometry = render::make_geometry_source(document);
         render::ExportModel model(document, *geometry);
         const render::EvaluationPointLists points{positions, normalIndex, normals};
-        const Clock::time_point start = Clock::now();
-        render::DcmSession opened(model, sky_division::patches_145_dc, points);
-        session = since(start);
-        if (!opened.usable()) {
-            state.SkipWithError("no daylight-coefficient session");
-            return;
+        for (int repeat = 0; repeat < 10; ++repeat) {
+            const Clock::time_point start = Clock::now();
+            render::DcmSession opened(model, sky_division::patches_145_dc, points);
+            const double took = since(start);
+            if (!opened.usable()) {
+                state.SkipWithError("no daylight-coefficient session");
+                return;
+            }
+            if (repeat == 0) first = took;
+            if (took < session) {
+                session = took;
+                parts = render::last_session_open_times();
+            }
         }
     }
     state.counters["points"] = static_cast<double>(n);
     state.counters["session_open_s"] = session;
+    state.counters["session_open_first_s"] = first;
+    state.counters["session_renderer_s"] = parts.renderer;
+    state.counters["session_scene_s"] = parts.scene;
+    state.counters["session_setup_s"] = parts.setup;
+    state.counters["session_illumination_s"] = parts.illumination;
     state.counters["weather_text_s"] = weather;
     state.counters["scene_objects_s"] = objects;
     state.counters["zone_file_write_s"] = write;

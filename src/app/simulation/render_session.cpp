@@ -1,6 +1,7 @@
 #include "render_session.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "export_model.h"
@@ -24,6 +25,15 @@ namespace {
 
 std::atomic<bool> copy_scene_text{false};
 std::atomic<int16_t> verbosity{VORN_MSG_INFO};
+thread_local SessionOpenTimes open_times;
+
+// Seconds since from; from moves on to now.
+double lap(std::chrono::steady_clock::time_point& from) {
+    const auto now = std::chrono::steady_clock::now();
+    const double s = std::chrono::duration<double>(now - from).count();
+    from = now;
+    return s;
+}
 
 }  // namespace
 
@@ -38,6 +48,9 @@ void set_verbosity_level(int16_t level) {
 }
 int16_t verbosity_level() {
     return verbosity.load();
+}
+SessionOpenTimes last_session_open_times() {
+    return open_times;
 }
 
 bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text_path, bool session_flag,
@@ -116,6 +129,8 @@ void release_renderer(vornRender*& render, vornCore*& core) {
 RenderSession open_render_session(ExportModel& model, const render_settings& settings, SkyShaderCreator& sky,
                                   SunProviderCreator& sun, std::vector<GeometryProvider*>& providers,
                                   bool photon_maps) {
+    open_times = SessionOpenTimes();
+    auto since = std::chrono::steady_clock::now();
     const bool new_method = settings.new_rendering_method != 0;
     vornRender* render = nullptr;
     vornCore* core = nullptr;
@@ -123,6 +138,7 @@ RenderSession open_render_session(ExportModel& model, const render_settings& set
         release_renderer(render, core);
         return {};
     }
+    open_times.renderer = lap(since);
     vornScene* scene = render->scene();
     vornScene_api& api = *render->scene_api();
 
@@ -130,6 +146,7 @@ RenderSession open_render_session(ExportModel& model, const render_settings& set
     std::unique_ptr<SunHolder> sun_holder = sun.create(api, false);
     write_scene(scene, api, model, settings, sky_shader.get(), sun_holder.get(), providers, new_method,
                 false);
+    open_times.scene = lap(since);
 
     // Setting up clears a stop request: a job stopped meanwhile ends here.
     if (!render->setup(VORN_SETUP_ALL) || stop_requested_here()) {
@@ -138,6 +155,7 @@ RenderSession open_render_session(ExportModel& model, const render_settings& set
         return {};
     }
     vorn_scene_hierarchy_update_locations(scene);
+    open_times.setup = lap(since);
 
     vornIllum_api* illumination = vorn_find_illum_api(scene, "appm");
     if (illumination) {
@@ -159,6 +177,7 @@ RenderSession open_render_session(ExportModel& model, const render_settings& set
     } else {
         vorn_critical("Could not find illumination module needed");
     }
+    open_times.illumination = lap(since);
 
     RenderSession session;
     session.render = render;

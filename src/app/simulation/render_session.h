@@ -62,6 +62,14 @@ RenderSession open_render_session(ExportModel& model, const render_settings& set
                                   SunProviderCreator& sun, std::vector<GeometryProvider*>& providers,
                                   bool photon_maps = true);
 
+// Wall seconds of the parts of the last open_render_session on the calling thread: the renderer
+// started (core, plug-ins, module), the scene written, the set-up (the ray structure built, the
+// shaders started), the illumination module made ready. For the benchmarks.
+struct SessionOpenTimes {
+    double renderer = 0.0, scene = 0.0, setup = 0.0, illumination = 0.0;
+};
+SessionOpenTimes last_session_open_times();
+
 // Releases the render object, the core and the sky object, and zeroes the record.
 void close_render_session(RenderSession& session);
 // exit + init of a shader after its parameters were changed, with thread 0's scattered ray.

@@ -410,10 +410,43 @@ vornHierarchy* vorn_scene_hierarchy_get(vornScene* scene) {
 }
 
 namespace {
+bool exact_identity(const vornMatrix& m) {
+    for (int k = 0; k < 16; ++k)
+        if (m.e[k] != ((k % 5 == 0) ? 1.0 : 0.0)) return false;
+    return true;
+}
+bool finite(const vornMatrix& m) {
+    for (double v : m.e)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+// a * b, the same bits as the product: with one side exactly the identity and the other finite,
+// every element of the product is the other's element plus zeros (0.0 + x, which only turns a
+// negative zero positive). Most items of a scene (every sensor square) sit under the identity.
+void multiply(const vornMatrix& a, const vornMatrix& b, vornMatrix& out) {
+    const vornMatrix* other = exact_identity(b) ? &a : exact_identity(a) ? &b : nullptr;
+    if (other && finite(*other)) {
+        for (int k = 0; k < 16; ++k) out.e[k] = other->e[k] + 0.0;
+        return;
+    }
+    out = a * b;
+}
+// Both matrices of a record asked from memory ahead of their use.
+void prefetch_transforms(const vornMatrix* local) {
+    const char* p = reinterpret_cast<const char*>(local);
+    for (size_t k = 0; k < 2 * sizeof(vornMatrix); k += 64) __builtin_prefetch(p + k);
+}
 void update_locations(vornGroup_item* item, const vornMatrix& parent) {
+    // Thousands of items (one a sensor square), each apart in memory: the walk waits on memory,
+    // so the next item's and this object's matrices are asked for before this item's product.
     for (; item; item = item->next) {
-        item->transform = item->local_transform * parent;
-        if (item->object) item->object->transform = item->object->local_transform * item->transform;
+        if (item->next) {
+            __builtin_prefetch(&item->next->next);
+            prefetch_transforms(&item->next->local_transform);
+        }
+        if (item->object) prefetch_transforms(&item->object->local_transform);
+        multiply(item->local_transform, parent, item->transform);
+        if (item->object) multiply(item->object->local_transform, item->transform, item->object->transform);
         update_locations(item->first_child, item->transform);
     }
 }

@@ -1098,7 +1098,12 @@ void SceneBuilder::array_element(int type, const void* value) {
         vorn_warning("Array \"%s\": element type %d is not supported\n", f->name.c_str(), type);
         return;
     }
-    if (f->count == 0) f->element_type = type;
+    if (f->count == 0) {
+        f->element_type = type;
+        // Room for a small mesh's list at once: a scene of many small objects (the sensor
+        // squares) otherwise grows every list three times.
+        if (type != VORN_TYPE_STRING) f->bytes.reserve(static_cast<size_t>(size) * 8);
+    }
     if (type != f->element_type) {
         vorn_warning("Array \"%s\": element of type %d among type %d\n", f->name.c_str(), type,
                      f->element_type);

@@ -1,5 +1,7 @@
 #include "gather_cache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -21,6 +23,7 @@ namespace {
 
 constexpr uint32_t kHx = 73856093u, kHy = 83492791u, kHz = 29303u;
 constexpr int kCells = 1 << GatherCache::kCellBits;
+constexpr size_t kCellBytes = sizeof(GatherCell) * kCells;
 
 // The 27 neighbourhood offsets: the cell itself, the six face neighbours, then the others.
 struct Offsets {
@@ -72,9 +75,13 @@ bool GatherCache::create(const vornVector& eye, float s0, float s1) {
     destroy();
     grid_scale_ = 8;
     search_scale_ = 12.0f;
-    // Zeroed by calloc: most evaluations never use the cache.
-    cells_ = static_cast<GatherCell*>(vorn_calloc(kCells, sizeof(GatherCell)));
-    if (!cells_) return false;
+    // Zeroed pages straight from the system, taken only where touched: most evaluations never use
+    // the cache, and a calloc of its 24 MB after an earlier one was freed comes from the heap and
+    // is cleared whole (2-4 ms of every session's start, twice).
+    void* cells = mmap(nullptr, kCellBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (cells == MAP_FAILED) return false;
+    madvise(cells, kCellBytes, MADV_HUGEPAGE);
+    cells_ = static_cast<GatherCell*>(cells);
     set_view(eye, s0, s1);
     mean_brightness_ = new_records_ = 0.0f;
     return true;
@@ -115,7 +122,7 @@ void GatherCache::set_view(const vornVector& eye, float s0, float s1) {
 }
 
 void GatherCache::destroy() {
-    vorn_free(cells_);
+    if (cells_) munmap(cells_, kCellBytes);
     cells_ = nullptr;
     for (GatherRecord* b : blocks_) vorn_free(b);
     blocks_.clear();
