@@ -1,10 +1,11 @@
-// scripts/check_layers on small trees of its own (scripts/test runs it on the source tree): a clean
-// tree passes; an upward include (quoted or in angle brackets, in a .cu file too), a circle between
-// two units of one rank and an upward link (also through a plug-in's LIBS, a ${VAR}, the top
-// CMakeLists.txt or cmake/) fail, and so do an include, a link or an include folder into a higher
-// tier of src/ or a tier beside, and an unlisted load by file name, each named by file and line;
-// so does a circle of files within a unit (a file and its header counting as one), unless the
-// table lists exactly that circle.
+// scripts/check_layers on small trees of its own (scripts/test runs it on the source tree and on
+// the build): a clean tree passes; an upward include (quoted or in angle brackets, in a .cu file
+// too), a circle between two units of one rank and an upward link (also through a plug-in's LIBS,
+// a ${VAR}, the top CMakeLists.txt or cmake/) fail, and so do an include, a link or an include
+// folder into a higher tier of src/ or a tier beside, and an unlisted load by file name, each named
+// by file and line; so does a circle of files within a unit (a file and its header counting as
+// one), unless the table lists exactly that circle, and a source the build compiles with an
+// include folder that holds a higher unit or tier.
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,44 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
          {"scripts/layers.txt:10: the listed load of sun_plugin.so by src/libs/weather/sky.cpp is no longer "
           "made"},
          "load libs/weather/sky.cpp sun_plugin.so  the sky asks the sun's plug-in\n"},
+        {"build with its include folders going down",
+         {{"/build/compile_commands.json",
+           "[{\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/app/model/house.cpp\",\n"
+           "  \"command\": \"c++ -I@ROOT@/src/app/model -isystem @ROOT@/src/platform/core/include -c "
+           "house.cpp\"},\n"
+           " {\"directory\": \"@ROOT@/build\", \"file\": \"../src/plugins/sun/sun.cpp\",\n"
+           "  \"arguments\": [\"c++\", \"-I\", \"@ROOT@/src/libs\", \"-I/usr/include\", \"-c\", "
+           "\"sun.cpp\"]}]\n"}},
+         0,
+         {"2 sources of src/ compiled with include folders of their rank or lower"}},
+        {"build compiling a unit with a folder holding a higher one",
+         {{"/build/compile_commands.json",
+           "[{\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/app/model/house.cpp\",\n"
+           "  \"command\": \"c++ -I@ROOT@/src/app/model/.. -c house.cpp\"},\n"
+           " {\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/app/model/util.cpp\",\n"
+           "  \"command\": \"c++ -I@ROOT@/src/app -c util.cpp\"}]\n"}},
+         1,
+         {"src/app/model/house.cpp: model (rank 0) is compiled with include folder src/app, which holds "
+          "shell "
+          "(rank 2) (and 1 more of its sources)"}},
+        {"build compiling a tier with a folder of a higher one",
+         {{"/build/compile_commands.json",
+           "[{\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/libs/weather/sky.cpp\",\n"
+           "  \"arguments\": [\"c++\", \"-I@ROOT@/src/plugins/sun\", \"-c\", \"sky.cpp\"]}]\n"}},
+         1,
+         {"src/libs/weather/sky.cpp: libs (tier 1) is compiled with include folder src/plugins/sun (plugins, "
+          "tier 2)"}},
+        {"test compiling a source of src/ with its own folders",
+         {{"/build/compile_commands.json",
+           "[{\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/app/model/house.cpp\",\n"
+           "  \"output\": \"tests/app/model/house.cpp.o\", \"command\": \"c++ -I@ROOT@/src/app -c "
+           "house.cpp\"}]\n"}},
+         0,
+         {"0 sources of src/ compiled"}},
+        {"build without compile_commands.json",
+         {{"/build/CMakeCache.txt", "\n"}},
+         2,
+         {"compile_commands.json is missing: configure with CMAKE_EXPORT_COMPILE_COMMANDS on"}},
     };
     for (const Case& c : cases) {
         const CheckRun run = check(c.changes, c.listed);
