@@ -5,7 +5,7 @@
 // folder into a higher tier of src/ or a tier beside, and an unlisted load by file name, each named
 // by file and line; so does a circle of files within a unit (a file and its header counting as
 // one), unless the table lists exactly that circle, and a source the build compiles with an
-// include folder that holds a higher unit or tier.
+// include folder that holds a higher unit or tier, or a link the build makes upward or aside.
 
 #include <gtest/gtest.h>
 
@@ -305,6 +305,20 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
            "house.cpp\"}]\n"}},
          0,
          {"0 sources of src/ compiled"}},
+        {"build linking a higher unit or a tier beside",
+         {{"/build/compile_commands.json", "[]\n"},
+          {"/build/build.ninja",
+           "build lib/libtop_lib.a: CXX_STATIC_LIBRARY_LINKER__top_lib_RelWithDebInfo a.o\n"
+           "build lib/liblow_lib.a: CXX_STATIC_LIBRARY_LINKER__low_lib_RelWithDebInfo b.o || "
+           "lib/libtop_lib.a\n"
+           "build bin/sun_plugin.so: CXX_MODULE_LIBRARY_LINKER__sun_plugin_RelWithDebInfo c.o | "
+           "lib/libsky_lib.a\n"
+           "  LINK_LIBRARIES = lib/libsky_lib.a  lib/liblow_lib.a\n"
+           "build lib/libsky_lib.a: CXX_STATIC_LIBRARY_LINKER__sky_lib_RelWithDebInfo d.o\n"}},
+         1,
+         {"build/build.ninja:2: low_lib (model, rank 0) links top_lib (shell, rank 2) as built",
+          "build/build.ninja:3: sun_plugin (plugins, tier 2) links low_lib (app, tier 2, beside it) as "
+          "built"}},
         {"build without compile_commands.json",
          {{"/build/CMakeCache.txt", "\n"}},
          2,
