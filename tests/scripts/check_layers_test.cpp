@@ -117,6 +117,7 @@ struct Case {
     int exit_code;
     std::vector<const char*> expected;  // lines of the output, each a substring
     const char* listed = "";
+    std::vector<const char*> absent = {};  // substrings the output must not hold
 };
 
 TEST(CheckLayers, NamesEachFaultByFileAndLine) {
@@ -253,7 +254,18 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
          1,
          {"src/libs/weather/sky.cpp:2: libs (tier 1) names sun_plugin.so, a file of plugins (tier 2) loaded "
           "by its "
-          "name: list it in scripts/layers.txt with its reason"}},
+          "name: list it in scripts/layers.txt with its reason"},
+         "",
+         {"sky.cpp:1:"}},
+        {"load by a library's name without its ending",
+         {{"libs/weather/sky.cpp",
+           "#include <QLibrary>\nQLibrary sun(\"sun_plugin\");\nconst char* kName = \"sun_plugin\";\n"}},
+         1,
+         {"src/libs/weather/sky.cpp:2: libs (tier 1) names sun_plugin.so, a file of plugins (tier 2) loaded "
+          "by its "
+          "name"},
+         "",
+         {"sky.cpp:1:", "sky.cpp:3:"}},
         {"listed load by file name",
          {{"libs/weather/sky.cpp", "const char* kSun = \"sun_plugin.so\";\n"}},
          0,
@@ -327,6 +339,9 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
     for (const Case& c : cases) {
         const CheckRun run = check(c.changes, c.listed);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.output.toStdString();
+        for (const char* text : c.absent)
+            EXPECT_FALSE(run.output.contains(QString::fromUtf8(text))) << c.what << ": " << text << "\n"
+                                                                       << run.output.toStdString();
         for (const char* line : c.expected)
             EXPECT_TRUE(run.output.contains(QString::fromUtf8(line))) << c.what << ": " << line << "\n"
                                                                       << run.output.toStdString();
