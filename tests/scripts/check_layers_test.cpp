@@ -326,9 +326,12 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
            "build bin/sun_plugin.so: CXX_MODULE_LIBRARY_LINKER__sun_plugin_RelWithDebInfo c.o | "
            "lib/libsky_lib.a\n"
            "  LINK_LIBRARIES = lib/libsky_lib.a  lib/liblow_lib.a\n"
-           "build lib/libsky_lib.a: CXX_STATIC_LIBRARY_LINKER__sky_lib_RelWithDebInfo d.o\n"}},
+           "build lib/libsky_lib.a: CXX_STATIC_LIBRARY_LINKER__sky_lib_RelWithDebInfo d.o\n"
+           "build lib/libmade_lib.a: CXX_STATIC_LIBRARY_LINKER__made_lib_RelWithDebInfo "
+           "src/libs/weather/CMakeFiles/made_lib.dir/made.cpp.o || lib/liblow_lib.a\n"}},
          1,
          {"build/build.ninja:2: low_lib (model, rank 0) links top_lib (shell, rank 2) as built",
+          "build/build.ninja:6: made_lib (libs, tier 1) links low_lib (app, tier 2) as built",
           "build/build.ninja:3: sun_plugin (plugins, tier 2) links low_lib (app, tier 2, beside it) as "
           "built"}},
         {"build without compile_commands.json",
