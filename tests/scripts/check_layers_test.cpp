@@ -1,8 +1,11 @@
-// scripts/check_layers on small trees of its own (scripts/test runs it on the source tree): a clean
-// tree passes; an upward include, a circle between two units of one rank and an upward link fail,
-// and so do an include or a link into a higher tier of src/ or a tier beside, each named by file
-// and line; so does a circle of files within a unit (a file and its header counting as one),
-// unless the table lists exactly that circle.
+// scripts/check_layers on small trees of its own (scripts/test runs it on the source tree and on
+// the build): a clean tree passes; an upward include (quoted or in angle brackets, in a .cu file
+// too), a circle between two units of one rank and an upward link (also through a plug-in's LIBS,
+// a ${VAR}, the top CMakeLists.txt or cmake/) fail, and so do an include, a link or an include
+// folder into a higher tier of src/ or a tier beside, and an unlisted load by file name, each named
+// by file and line; so does a circle of files within a unit (a file and its header counting as
+// one), unless the table lists exactly that circle, and a source the build compiles with an
+// include folder that holds a higher unit or tier, or a link the build makes upward or aside.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <utility>
 #include <vector>
@@ -32,7 +36,9 @@ const char* const kTable =
     "1 edit/tools\n"
     "2 shell  top_lib\n";
 
-using Files = std::vector<std::pair<QString, QString>>;  // src-relative path, text
+// src-relative path (root-relative when it starts with "/"; a file under "/build/" makes the check
+// read that build folder), text ("@ROOT@" stands for the tree's folder).
+using Files = std::vector<std::pair<QString, QString>>;
 
 // Files every case starts from: the shell uses the edit modes, which use the model; "util.h"
 // exists twice and each includer gets its own folder's. The program and the plug-in use the
@@ -84,13 +90,20 @@ CheckRun check(const Files& changes, const char* listed) {
         file.write(text.toUtf8());
     };
     write(QStringLiteral("scripts/layers.txt"), QString::fromLatin1(kTable) + QString::fromLatin1(listed));
-    for (const auto& [path, text] : kClean) write(QStringLiteral("src/") + path, text);
-    for (const auto& [path, text] : changes) write(QStringLiteral("src/") + path, text);
+    bool build = false;
+    auto place = [&](const QString& path) {
+        if (path.startsWith(QStringLiteral("/build/"))) build = true;
+        return path.startsWith(QLatin1Char('/')) ? path.mid(1) : QStringLiteral("src/") + path;
+    };
+    for (const auto& [path, text] : kClean) write(place(path), text);
+    for (const auto& [path, text] : changes)
+        write(place(path), QString(text).replace(QStringLiteral("@ROOT@"), root.path()));
 
+    QStringList arguments = {QStringLiteral(SOLMERE_SOURCE_DIR "/scripts/check_layers"), root.path()};
+    if (build) arguments << dir.filePath(QStringLiteral("build"));
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("python3"),
-                  {QStringLiteral(SOLMERE_SOURCE_DIR "/scripts/check_layers"), root.path()});
+    process.start(QStringLiteral("python3"), arguments);
     CheckRun run;
     if (!process.waitForFinished(60000)) return run;
     run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -104,6 +117,7 @@ struct Case {
     int exit_code;
     std::vector<const char*> expected;  // lines of the output, each a substring
     const char* listed = "";
+    std::vector<const char*> absent = {};  // substrings the output must not hold
 };
 
 TEST(CheckLayers, NamesEachFaultByFileAndLine) {
@@ -177,10 +191,160 @@ TEST(CheckLayers, NamesEachFaultByFileAndLine) {
          {"src/plugins/sun/CMakeLists.txt:2: sun_plugin (plugins, tier 2) links low_lib (app, tier 2, beside "
           "it)"}},
         {"folder in no tier", {{"extras/probe.cpp", "\n"}}, 1, {"src/extras: lies in no tier"}},
+        {"upward include in angle brackets",
+         {{"app/model/house.cpp", "#include \"house.h\"\n#include <shell/util.h>\n"}},
+         1,
+         {"src/app/model/house.cpp:2: model (rank 0) includes shell (rank 2): shell/util.h"}},
+        {"include of a CUDA file into a tier beside",
+         {{"plugins/sun/kernel.cu", "\n#include \"shell/util.h\"\n"}},
+         1,
+         {"src/plugins/sun/kernel.cu:2: plugins (tier 2) includes app (tier 2, beside it): shell/util.h"}},
+        {"link through a plug-in's LIBS",
+         {{"plugins/sun/CMakeLists.txt",
+           "solmere_add_plugin(sun_plugin SOURCES sun.cpp\n  LIBS sky_lib low_lib)\n"}},
+         1,
+         {"src/plugins/sun/CMakeLists.txt:1: sun_plugin (plugins, tier 2) links low_lib (app, tier 2, beside "
+          "it)"}},
+        {"link through a variable",
+         {{"libs/weather/CMakeLists.txt",
+           "set(sky_deps core_lib low_lib)\nadd_library(sky_lib STATIC sky.h)\n"
+           "target_link_libraries(sky_lib PUBLIC ${sky_deps})\n"}},
+         1,
+         {"src/libs/weather/CMakeLists.txt:3: sky_lib (libs, tier 1) links low_lib (app, tier 2) through "
+          "${sky_deps}"}},
+        {"link in the top CMakeLists.txt",
+         {{"/CMakeLists.txt", "project(p)\ntarget_link_libraries(core_lib PRIVATE sky_lib)\n"}},
+         1,
+         {"CMakeLists.txt:2: core_lib (platform, tier 0) links sky_lib (libs, tier 1)"}},
+        {"link in cmake/",
+         {{"/cmake/Helpers.cmake",
+           "function(f)\nendfunction()\ntarget_link_libraries(low_lib PRIVATE top_lib)\n"}},
+         1,
+         {"cmake/Helpers.cmake:3: low_lib (model, rank 0) links top_lib (shell, rank 2)"}},
+        {"include folder of a higher tier",
+         {{"libs/weather/CMakeLists.txt",
+           "add_library(sky_lib STATIC sky.h)\n"
+           "target_include_directories(sky_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/../../app/model)\n"}},
+         1,
+         {"src/libs/weather/CMakeLists.txt:2: sky_lib (libs, tier 1) takes include folder src/app/model "
+          "(app, "
+          "tier 2): ${CMAKE_CURRENT_SOURCE_DIR}/../../app/model"}},
+        {"include folder holding a higher unit",
+         {{"app/model/CMakeLists.txt",
+           "add_library(low_lib STATIC house.h)\ntarget_include_directories(low_lib PUBLIC "
+           "${CMAKE_CURRENT_SOURCE_DIR}/..)\n"}},
+         1,
+         {"src/app/model/CMakeLists.txt:2: low_lib (model, rank 0) takes include folder src/app, which holds "
+          "shell "
+          "(rank 2): ${CMAKE_CURRENT_SOURCE_DIR}/.."}},
+        {"listed include export",
+         {{"app/model/CMakeLists.txt",
+           "add_library(low_lib STATIC house.h)\ntarget_include_directories(low_lib PUBLIC "
+           "${CMAKE_CURRENT_SOURCE_DIR}/..)\n"}},
+         0,
+         {"1 listed include export(s) still to take apart"},
+         "export low_lib app\n"},
+        {"listed include export that went",
+         {},
+         1,
+         {"scripts/layers.txt:10: the listed export of src/app by low_lib is no longer made"},
+         "export low_lib app\n"},
+        {"load by file name",
+         {{"libs/weather/sky.cpp", "// loads \"sun_plugin.so\"\nconst char* kSun = \"sun_plugin.so\";\n"}},
+         1,
+         {"src/libs/weather/sky.cpp:2: libs (tier 1) names sun_plugin.so, a file of plugins (tier 2) loaded "
+          "by its "
+          "name: list it in scripts/layers.txt with its reason"},
+         "",
+         {"sky.cpp:1:"}},
+        {"load by a library's name without its ending",
+         {{"libs/weather/sky.cpp",
+           "#include <QLibrary>\nQLibrary sun(\"sun_plugin\");\nconst char* kName = \"sun_plugin\";\n"}},
+         1,
+         {"src/libs/weather/sky.cpp:2: libs (tier 1) names sun_plugin.so, a file of plugins (tier 2) loaded "
+          "by its "
+          "name"},
+         "",
+         {"sky.cpp:1:", "sky.cpp:3:"}},
+        {"listed load by file name",
+         {{"libs/weather/sky.cpp", "const char* kSun = \"sun_plugin.so\";\n"}},
+         0,
+         {"1 listed load(s) by file name"},
+         "load libs/weather/sky.cpp sun_plugin.so  the sky asks the sun's plug-in when it is there\n"},
+        {"listed load without its reason",
+         {{"libs/weather/sky.cpp", "const char* kSun = \"sun_plugin.so\";\n"}},
+         1,
+         {"scripts/layers.txt:10: the listed load of sun_plugin.so by src/libs/weather/sky.cpp gives no "
+          "reason"},
+         "load libs/weather/sky.cpp sun_plugin.so\n"},
+        {"listed load that went",
+         {},
+         1,
+         {"scripts/layers.txt:10: the listed load of sun_plugin.so by src/libs/weather/sky.cpp is no longer "
+          "made"},
+         "load libs/weather/sky.cpp sun_plugin.so  the sky asks the sun's plug-in\n"},
+        {"build with its include folders going down",
+         {{"/build/compile_commands.json",
+           "[{\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/app/model/house.cpp\",\n"
+           "  \"command\": \"c++ -I@ROOT@/src/app/model -isystem @ROOT@/src/platform/core/include -c "
+           "house.cpp\"},\n"
+           " {\"directory\": \"@ROOT@/build\", \"file\": \"../src/plugins/sun/sun.cpp\",\n"
+           "  \"arguments\": [\"c++\", \"-I\", \"@ROOT@/src/libs\", \"-I/usr/include\", \"-c\", "
+           "\"sun.cpp\"]}]\n"}},
+         0,
+         {"2 sources of src/ compiled with include folders of their rank or lower"}},
+        {"build compiling a unit with a folder holding a higher one",
+         {{"/build/compile_commands.json",
+           "[{\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/app/model/house.cpp\",\n"
+           "  \"command\": \"c++ -I@ROOT@/src/app/model/.. -c house.cpp\"},\n"
+           " {\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/app/model/util.cpp\",\n"
+           "  \"command\": \"c++ -I@ROOT@/src/app -c util.cpp\"}]\n"}},
+         1,
+         {"src/app/model/house.cpp: model (rank 0) is compiled with include folder src/app, which holds "
+          "shell "
+          "(rank 2) (and 1 more of its sources)"}},
+        {"build compiling a tier with a folder of a higher one",
+         {{"/build/compile_commands.json",
+           "[{\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/libs/weather/sky.cpp\",\n"
+           "  \"arguments\": [\"c++\", \"-I@ROOT@/src/plugins/sun\", \"-c\", \"sky.cpp\"]}]\n"}},
+         1,
+         {"src/libs/weather/sky.cpp: libs (tier 1) is compiled with include folder src/plugins/sun (plugins, "
+          "tier 2)"}},
+        {"test compiling a source of src/ with its own folders",
+         {{"/build/compile_commands.json",
+           "[{\"directory\": \"@ROOT@/build\", \"file\": \"@ROOT@/src/app/model/house.cpp\",\n"
+           "  \"output\": \"tests/app/model/house.cpp.o\", \"command\": \"c++ -I@ROOT@/src/app -c "
+           "house.cpp\"}]\n"}},
+         0,
+         {"0 sources of src/ compiled"}},
+        {"build linking a higher unit or a tier beside",
+         {{"/build/compile_commands.json", "[]\n"},
+          {"/build/build.ninja",
+           "build lib/libtop_lib.a: CXX_STATIC_LIBRARY_LINKER__top_lib_RelWithDebInfo a.o\n"
+           "build lib/liblow_lib.a: CXX_STATIC_LIBRARY_LINKER__low_lib_RelWithDebInfo b.o || "
+           "lib/libtop_lib.a\n"
+           "build bin/sun_plugin.so: CXX_MODULE_LIBRARY_LINKER__sun_plugin_RelWithDebInfo c.o | "
+           "lib/libsky_lib.a\n"
+           "  LINK_LIBRARIES = lib/libsky_lib.a  lib/liblow_lib.a\n"
+           "build lib/libsky_lib.a: CXX_STATIC_LIBRARY_LINKER__sky_lib_RelWithDebInfo d.o\n"
+           "build lib/libmade_lib.a: CXX_STATIC_LIBRARY_LINKER__made_lib_RelWithDebInfo "
+           "src/libs/weather/CMakeFiles/made_lib.dir/made.cpp.o || lib/liblow_lib.a\n"}},
+         1,
+         {"build/build.ninja:2: low_lib (model, rank 0) links top_lib (shell, rank 2) as built",
+          "build/build.ninja:6: made_lib (libs, tier 1) links low_lib (app, tier 2) as built",
+          "build/build.ninja:3: sun_plugin (plugins, tier 2) links low_lib (app, tier 2, beside it) as "
+          "built"}},
+        {"build without compile_commands.json",
+         {{"/build/CMakeCache.txt", "\n"}},
+         2,
+         {"compile_commands.json is missing: configure with CMAKE_EXPORT_COMPILE_COMMANDS on"}},
     };
     for (const Case& c : cases) {
         const CheckRun run = check(c.changes, c.listed);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.what << "\n" << run.output.toStdString();
+        for (const char* text : c.absent)
+            EXPECT_FALSE(run.output.contains(QString::fromUtf8(text))) << c.what << ": " << text << "\n"
+                                                                       << run.output.toStdString();
         for (const char* line : c.expected)
             EXPECT_TRUE(run.output.contains(QString::fromUtf8(line))) << c.what << ": " << line << "\n"
                                                                       << run.output.toStdString();

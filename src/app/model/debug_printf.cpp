@@ -1,3 +1,3 @@
-#include "model/debug_printf.h"
+#include "debug_printf.h"
 
 void debug_printf(const char*, ...) {}

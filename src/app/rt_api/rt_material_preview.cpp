@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "model/debug_printf.h"
+#include "debug_printf.h"
 #include "rt_request.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"

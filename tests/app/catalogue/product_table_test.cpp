@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "catalogue/product_codes.h"
-#include "generator/product_models_writer.h"
 #include "model/mesh/product_roles.h"
 #include "model/product_model.h"
+#include "product_models_writer.h"
 #include "solmere_test_paths.h"
 #include "special_targets.h"
 

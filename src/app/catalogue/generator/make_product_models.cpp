@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-#include "generator/product_models_writer.h"
+#include "product_models_writer.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);

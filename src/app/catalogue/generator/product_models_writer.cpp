@@ -1,4 +1,4 @@
-#include "generator/product_models_writer.h"
+#include "product_models_writer.h"
 
 #include <QDir>
 #include <QFileInfo>
