@@ -188,44 +188,24 @@ void take_down_lone_peaks(std::vector<float>& value, const std::vector<char>& pl
             for (int c = 0; c < 3; ++c) value[i * 5 + c] *= scale[i];
 }
 
-}  // namespace
-
-void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius, int wide_radius) {
-    if (!pixels || width <= 0 || height <= 0 || stride < 4 || radius <= 0) return;
+// Where the plane crosses a wall or a cupboard it reads no light along a line or over an
+// area, and that stops the filter. Pixels without light scattered over the lit plane are noise
+// and are filtered like the rest: at a few samples a pixel, where the light comes through a
+// small window and little of it comes back from the room, they can be a quarter of a room's
+// pixels (an imported house at 16 samples), and half of those of a hall lit only through its
+// doors, so they touch often and only a straight line of them or a filled area is taken for a
+// wall. A pixel without light stops the filter where it lies in a straight run of such pixels
+// (along a row, a column or a diagonal) as long as the widest window, or where all of its eight
+// neighbours are without light, off the plane or beyond the picture and so are those of two of
+// them (inside a wall or a cupboard), or in a run as long as the narrow window beside such
+// pixels (the rim of the area). Runs as long as the narrow window alone, and lone pixels
+// with eight dark neighbours, laid black lines and dots over such a hall. A pixel beside those
+// does not stop the filter: the row of pixels along a wall's face reads no light in about one
+// pixel in three (their samples hit the wall, or half of them lie inside an imported model's
+// solid wall), and counted, they left those pixels black in a lit row.
+std::vector<char> pixels_between_walls(const std::vector<char>& plane, const std::vector<char>& dark,
+                                       int width, int height, int radius, int wide_radius) {
     const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<char> plane(n), dark(n), open(n);
-    for (size_t i = 0; i < n; ++i) {
-        const float* p = pixels + i * static_cast<size_t>(stride);
-        plane[i] = p[3] > 0.0f && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
-        dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
-    }
-    // Per pixel: the three channels, then their sum and its square.
-    std::vector<float> value(n * 5);
-    for (size_t i = 0; i < n; ++i) {
-        const float* p = pixels + i * static_cast<size_t>(stride);
-        for (int c = 0; c < 3; ++c) value[i * 5 + c] = p[c];
-    }
-    take_down_lone_peaks(value, plane, dark, width, height);
-    for (size_t i = 0; i < n; ++i) {
-        const float sum = value[i * 5] + value[i * 5 + 1] + value[i * 5 + 2];
-        value[i * 5 + 3] = sum;
-        value[i * 5 + 4] = sum * sum;
-    }
-    // Where the plane crosses a wall or a cupboard it reads no light along a line or over an
-    // area, and that stops the filter. Pixels without light scattered over the lit plane are noise
-    // and are filtered like the rest: at a few samples a pixel, where the light comes through a
-    // small window and little of it comes back from the room, they can be a quarter of a room's
-    // pixels (an imported house at 16 samples), and half of those of a hall lit only through its
-    // doors, so they touch often and only a straight line of them or a filled area is taken for a
-    // wall. A pixel without light stops the filter where it lies in a straight run of such pixels
-    // (along a row, a column or a diagonal) as long as the widest window, or where all of its eight
-    // neighbours are without light, off the plane or beyond the picture and so are those of two of
-    // them (inside a wall or a cupboard), or in a run as long as the narrow window beside such
-    // pixels (the rim of the area). Runs as long as the narrow window alone, and lone pixels
-    // with eight dark neighbours, laid black lines and dots over such a hall. A pixel beside those
-    // does not stop the filter: the row of pixels along a wall's face reads no light in about one
-    // pixel in three (their samples hit the wall, or half of them lie inside an imported model's
-    // solid wall), and counted, they left those pixels black in a lit row.
     const int run = std::max(3, 2 * std::max(radius, wide_radius) + 1);
     std::vector<char> filled(n, 0), wall(n, 0);
     auto unlit = [&](int x, int y) {
@@ -297,14 +277,18 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
             }
         }
     });
+    std::vector<char> open(n);
     for (size_t i = 0; i < n; ++i) open[i] = plane[i] && !wall[i] && !line[i];
-    const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
-    std::vector<double> out(n * 3);
-    for (size_t i = 0; i < n; ++i)
-        for (int c = 0; c < 3; ++c) out[i * 3 + c] = narrow[i * 5 + c];
-    // The wider windows, step by step out to `wide_radius`: at each step both ways, then wide
-    // along the rows only and along the columns only (light that falls off from a wall but runs
-    // evenly along it). A step taken replaces what the narrower ones gave.
+    return open;
+}
+
+// The wider windows, step by step out to `wide_radius`: at each step both ways, then wide
+// along the rows only and along the columns only (light that falls off from a wall but runs
+// evenly along it). A step taken replaces what the narrower ones gave.
+void widen_where_light_agrees(std::vector<double>& out, const std::vector<float>& value,
+                              const std::vector<float>& narrow, const std::vector<char>& open, int width,
+                              int height, int radius, int wide_radius) {
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
     std::vector<int> steps;
     if (wide_radius > radius) {
         constexpr int kSteps = 2;  // half way and all the way: light that is smooth over 0.2 m but not 0.3 m
@@ -373,6 +357,37 @@ void filter_workplane_picture(float* pixels, int width, int height, int stride, 
             });
         }
     }
+}
+
+}  // namespace
+
+void filter_workplane_picture(float* pixels, int width, int height, int stride, int radius, int wide_radius) {
+    if (!pixels || width <= 0 || height <= 0 || stride < 4 || radius <= 0) return;
+    const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<char> plane(n), dark(n);
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = pixels + i * static_cast<size_t>(stride);
+        plane[i] = p[3] > 0.0f && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+        dark[i] = !plane[i] || !(p[0] > 0.0f || p[1] > 0.0f || p[2] > 0.0f);
+    }
+    // Per pixel: the three channels, then their sum and its square.
+    std::vector<float> value(n * 5);
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = pixels + i * static_cast<size_t>(stride);
+        for (int c = 0; c < 3; ++c) value[i * 5 + c] = p[c];
+    }
+    take_down_lone_peaks(value, plane, dark, width, height);
+    for (size_t i = 0; i < n; ++i) {
+        const float sum = value[i * 5] + value[i * 5 + 1] + value[i * 5 + 2];
+        value[i * 5 + 3] = sum;
+        value[i * 5 + 4] = sum * sum;
+    }
+    const std::vector<char> open = pixels_between_walls(plane, dark, width, height, radius, wide_radius);
+    const std::vector<float> narrow = box_mean(value, open, 5, width, height, radius, radius);
+    std::vector<double> out(n * 3);
+    for (size_t i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) out[i * 3 + c] = narrow[i * 5 + c];
+    widen_where_light_agrees(out, value, narrow, open, width, height, radius, wide_radius);
     for (size_t i = 0; i < n; ++i) {
         if (!open[i]) continue;
         float* p = pixels + i * static_cast<size_t>(stride);
