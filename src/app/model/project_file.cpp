@@ -316,186 +316,249 @@ bool offset_plausible(const imported_model& model) {
     return true;
 }
 
-}  // namespace
+// A block as the file holds it: where it lies, its name in messages and its bytes.
+struct stored_block {
+    std::int32_t type = 0;
+    qint64 at = -1;     // the first byte of its header
+    qint64 start = -1;  // the first byte of its payload; -1 for a block the file does not hold
+    QString name;
+    std::string payload;
+};
 
-bool read(const QString& path, scene* target, QString* error, weather_file weather) {
-    model_checks_enabled = 0;
-    const QString name = QDir::toNativeSeparators(path);
-    const auto refuse = [&](const char* trace, const QString& reason) {
-        return fail_read(trace, error, QStringLiteral("%1: %2").arg(name, reason));
-    };
+// Reads the records of a block kept beside the scene, which must end with its last byte; false
+// with `why` saying what is damaged.
+template <typename Read>
+bool read_kept_block(const stored_block& block, Read read_records, QString& why) {
+    ibinarystream stream(block.payload);
+    stream.number_limit = largest_stored_number;
+    if (!read_records(stream, why)) return false;
+    why = trailing_bytes(stream, block.payload, block.name, block.start);
+    return why.isEmpty();
+}
 
-    // A FIFO or a device would block the open or never end.
-    QString why;
-    if (!NFileCheck::isRegularFile(path, &why)) return fail_read("Could not open vuo file.\n", error, why);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return refuse("Could not open vuo file.\n", file.errorString());
-    const qint64 size = file.size();
+// Reads one project file into a scene (or only checks it, without one). Each step is false once
+// the file is refused, the reason in the error.
+class project_reader {
+public:
+    project_reader(const QString& path, scene* target, QString* error)
+        : path_(path), name_(QDir::toNativeSeparators(path)), target_(target), error_(error), file_(path) {}
 
-    char head[sizeof(magic)];
-    const qint64 got = file.read(head, sizeof(head));
-    if (got < static_cast<qint64>(sizeof(magic)) || std::memcmp(head, magic, sizeof(magic)) != 0) {
-        if (got >= 0 && got < static_cast<qint64>(sizeof(magic)) &&
-            std::memcmp(head, magic, static_cast<std::size_t>(got)) == 0)
+    bool read(weather_file weather) {
+        if (!open() || !read_header() || !read_blocks()) return false;
+        // A file that ends after its header, or holds no scene, is no project (a cut file, most
+        // likely): opening it as an empty one would hide the loss.
+        if (!scene_read_)
             return refuse(
                 "Invalid vuo file.\n",
-                QStringLiteral("truncated: the file ends after %1 bytes, within its header").arg(got));
-        return refuse("Invalid vuo file.\n",
-                      QStringLiteral("not a project file: it does not begin with the mark \"VUO2FILE\""));
+                blocks_ == 0
+                    ? QStringLiteral("it holds no model: the file ends after its header")
+                    : QStringLiteral("it holds no model: none of its %1 blocks is one").arg(blocks_));
+        if (target_ && !read_kept_blocks()) return false;
+        if (target_ && weather == weather_file::read) target_->weather_record.import_stored();
+        // The model checks stay suspended until the plan canvas has rebuilt the loaded model's mesh.
+        return true;
     }
 
-    std::int32_t version = 0;
-    if (!read_exactly(file, reinterpret_cast<char*>(&version), sizeof(version)))
-        return refuse("Invalid vuo file.\n",
-                      QStringLiteral("truncated: the file ends after %1 bytes, within its header").arg(size));
-    if (version < oldest_version || version > current_version)
-        return refuse(
-            "Invalid vuo file version.\n",
-            QStringLiteral("its format version %1 is not one this program reads (%2 to %3)%4")
-                .arg(version)
-                .arg(oldest_version)
-                .arg(current_version)
-                .arg(version > current_version ? QStringLiteral(": a later program wrote it") : QString()));
-
-    int blocks = 0;
-    bool scene_read = false;
+private:
+    const QString& path_;
+    const QString name_;
+    scene* target_;
+    QString* error_;
+    QFile file_;
+    qint64 size_ = 0;
+    std::int32_t version_ = 0;
+    int blocks_ = 0;
+    bool scene_read_ = false;
     // Applied after the scene, whose reset would clear them.
-    std::string sensor_payload, range_payload, colour_payload;
-    qint64 sensor_start = -1, range_start = -1, colour_start = -1;
-    QString sensor_block, range_block, colour_block;
+    stored_block ranges_, sensors_, colours_;
     // The block that held each known type first: a file this program wrote has one of each.
-    std::array<int, 4> first_of_type{};
-    while (!file.atEnd()) {
-        // A block cut short, or one whose length runs past the end of the file, is a damaged
-        // file: it fails the load rather than being read as zeros.
-        const qint64 block_at = file.pos();
-        ++blocks;
-        std::int32_t type = 0;
+    std::array<int, 4> first_of_type_{};
+
+    bool refuse(const char* trace, const QString& reason) {
+        return fail_read(trace, error_, QStringLiteral("%1: %2").arg(name_, reason));
+    }
+
+    bool open() {
+        // A FIFO or a device would block the open or never end.
+        QString why;
+        if (!NFileCheck::isRegularFile(path_, &why))
+            return fail_read("Could not open vuo file.\n", error_, why);
+        if (!file_.open(QIODevice::ReadOnly))
+            return refuse("Could not open vuo file.\n", file_.errorString());
+        size_ = file_.size();
+        return true;
+    }
+
+    // The mark and the format version.
+    bool read_header() {
+        char head[sizeof(magic)];
+        const qint64 got = file_.read(head, sizeof(head));
+        if (got < static_cast<qint64>(sizeof(magic)) || std::memcmp(head, magic, sizeof(magic)) != 0) {
+            if (got >= 0 && got < static_cast<qint64>(sizeof(magic)) &&
+                std::memcmp(head, magic, static_cast<std::size_t>(got)) == 0)
+                return refuse(
+                    "Invalid vuo file.\n",
+                    QStringLiteral("truncated: the file ends after %1 bytes, within its header").arg(got));
+            return refuse("Invalid vuo file.\n",
+                          QStringLiteral("not a project file: it does not begin with the mark \"VUO2FILE\""));
+        }
+
+        if (!read_exactly(file_, reinterpret_cast<char*>(&version_), sizeof(version_)))
+            return refuse(
+                "Invalid vuo file.\n",
+                QStringLiteral("truncated: the file ends after %1 bytes, within its header").arg(size_));
+        if (version_ < oldest_version || version_ > current_version)
+            return refuse("Invalid vuo file version.\n",
+                          QStringLiteral("its format version %1 is not one this program reads (%2 to %3)%4")
+                              .arg(version_)
+                              .arg(oldest_version)
+                              .arg(current_version)
+                              .arg(version_ > current_version ? QStringLiteral(": a later program wrote it")
+                                                              : QString()));
+        return true;
+    }
+
+    bool read_blocks() {
+        while (!file_.atEnd()) {
+            stored_block block;
+            if (!read_block(block) || !take_block(std::move(block))) return false;
+        }
+        return true;
+    }
+
+    // The next block whole. A block cut short, or one whose length runs past the end of the
+    // file, is a damaged file: it fails the load rather than being read as zeros.
+    bool read_block(stored_block& block) {
+        block.at = file_.pos();
+        ++blocks_;
         std::uint32_t length = 0;
-        if (!read_exactly(file, reinterpret_cast<char*>(&type), sizeof(type)) ||
-            !read_exactly(file, reinterpret_cast<char*>(&length), sizeof(length)))
+        if (!read_exactly(file_, reinterpret_cast<char*>(&block.type), sizeof(block.type)) ||
+            !read_exactly(file_, reinterpret_cast<char*>(&length), sizeof(length)))
             return refuse("Truncated block in vuo file.\n",
                           QStringLiteral("truncated: the file ends at byte %1, within the header of block %2")
-                              .arg(size)
-                              .arg(blocks));
-        const QString block = block_name(type, blocks);
-        const qint64 start = file.pos();
-        if (static_cast<qint64>(length) > size - start)
+                              .arg(size_)
+                              .arg(blocks_));
+        block.name = block_name(block.type, blocks_);
+        block.start = file_.pos();
+        if (static_cast<qint64>(length) > size_ - block.start)
             return refuse(
                 "Truncated block in vuo file.\n",
                 QStringLiteral("truncated: %1 claims %2 bytes from byte %3, but the file ends at byte %4")
-                    .arg(block)
+                    .arg(block.name)
                     .arg(length)
-                    .arg(start)
-                    .arg(size));
+                    .arg(block.start)
+                    .arg(size_));
 
-        std::string payload(length, '\0');
-        if (length > 0 && !read_exactly(file, payload.data(), static_cast<qint64>(length)))
+        block.payload.assign(length, '\0');
+        if (length > 0 && !read_exactly(file_, block.payload.data(), static_cast<qint64>(length)))
             return refuse("Truncated block in vuo file.\n",
                           QStringLiteral("%1 (byte %2) could not be read: %3")
-                              .arg(block)
-                              .arg(block_at)
-                              .arg(file.errorString()));
+                              .arg(block.name)
+                              .arg(block.at)
+                              .arg(file_.errorString()));
 
-        if (type >= 0 && static_cast<std::size_t>(type) < first_of_type.size()) {
-            int& first = first_of_type[static_cast<std::size_t>(type)];
+        if (block.type >= 0 && static_cast<std::size_t>(block.type) < first_of_type_.size()) {
+            int& first = first_of_type_[static_cast<std::size_t>(block.type)];
             if (first != 0)
                 return refuse(
                     "Duplicate block in vuo file.\n",
                     QStringLiteral("%1 (byte %2) is damaged: it is a second block of its type, after "
                                    "block %3; a project holds one of each")
-                        .arg(block)
-                        .arg(block_at)
+                        .arg(block.name)
+                        .arg(block.at)
                         .arg(first));
-            first = blocks;
+            first = blocks_;
         }
-        if (type == colour_range_block) {
-            range_payload = std::move(payload);
-            range_start = start;
-            range_block = block;
-            continue;
+        return true;
+    }
+
+    // Keeps a block to apply after the scene, reads the scene, and passes over blocks of types
+    // this program does not know.
+    bool take_block(stored_block&& block) {
+        if (block.type == colour_range_block) {
+            ranges_ = std::move(block);
+            return true;
         }
-        if (type == sensor_point_block) {
-            sensor_payload = std::move(payload);
-            sensor_start = start;
-            sensor_block = block;
-            continue;
+        if (block.type == sensor_point_block) {
+            sensors_ = std::move(block);
+            return true;
         }
-        if (type == shown_colour_block) {
-            colour_payload = std::move(payload);
-            colour_start = start;
-            colour_block = block;
-            continue;
+        if (block.type == shown_colour_block) {
+            colours_ = std::move(block);
+            return true;
         }
-        if (type != 0) continue;
-        scene_read = true;
-        if (!target) continue;
-        ibinarystream stream(payload);
+        if (block.type != 0) return true;
+        scene_read_ = true;
+        if (!target_) return true;
+        return read_scene(block);
+    }
+
+    bool read_scene(const stored_block& block) {
+        ibinarystream stream(block.payload);
         stream.number_limit = largest_stored_number;
-        if (!target->read(stream, version))
-            return refuse("Failed to load block in vuo file.\n",
-                          scene_failure(stream, *target, version, block, start, length));
+        if (!target_->read(stream, version_))
+            return refuse(
+                "Failed to load block in vuo file.\n",
+                scene_failure(stream, *target_, version_, block.name, block.start, block.payload.size()));
         // Only the versions this program writes are known to end with their last record; older
         // programs' files are read as they always were.
-        const QString rest =
-            version >= current_version - 1 ? trailing_bytes(stream, payload, block, start) : QString();
+        const QString rest = version_ >= current_version - 1
+                                 ? trailing_bytes(stream, block.payload, block.name, block.start)
+                                 : QString();
         if (!rest.isEmpty()) return refuse("Failed to load block in vuo file.\n", rest);
-        if (target->imported_flag && !offset_plausible(target->imported))
+        if (target_->imported_flag && !offset_plausible(target_->imported))
             return refuse("Failed to load block in vuo file.\n",
                           QStringLiteral("%1 is damaged: the imported model's offset (%2, %3, %4) or scale "
                                          "(%5) lies beyond any surveyed site")
-                              .arg(block)
-                              .arg(target->imported.offset()[0], 0, 'g')
-                              .arg(target->imported.offset()[1], 0, 'g')
-                              .arg(target->imported.offset()[2], 0, 'g')
-                              .arg(target->imported.source_scale(), 0, 'g'));
-        const QString odd = implausible_value(*target);
+                              .arg(block.name)
+                              .arg(target_->imported.offset()[0], 0, 'g')
+                              .arg(target_->imported.offset()[1], 0, 'g')
+                              .arg(target_->imported.offset()[2], 0, 'g')
+                              .arg(target_->imported.source_scale(), 0, 'g'));
+        const QString odd = implausible_value(*target_);
         if (!odd.isEmpty())
             return refuse("Failed to load block in vuo file.\n",
-                          QStringLiteral("%1 is damaged: %2").arg(block, odd));
-        resolve_material_paths(path, target);
+                          QStringLiteral("%1 is damaged: %2").arg(block.name, odd));
+        resolve_material_paths(path_, target_);
+        return true;
     }
-    // A file that ends after its header, or holds no scene, is no project (a cut file, most
-    // likely): opening it as an empty one would hide the loss.
-    if (!scene_read)
-        return refuse("Invalid vuo file.\n",
-                      blocks == 0
-                          ? QStringLiteral("it holds no model: the file ends after its header")
-                          : QStringLiteral("it holds no model: none of its %1 blocks is one").arg(blocks));
-    if (target && range_start >= 0) {
-        ibinarystream stream(range_payload);
-        stream.number_limit = largest_stored_number;
+
+    bool read_colour_ranges(ibinarystream& stream, QString& why) {
         QString reason;
         std::int64_t at = 0;
-        if (!target->colour_scale.read_ranges(stream, &reason, &at))
-            return refuse(
-                "Failed to load block in vuo file.\n",
-                QStringLiteral("the colour ranges kept with the project (%1) are damaged at byte %2: %3")
-                    .arg(range_block)
-                    .arg(range_start + at)
-                    .arg(reason));
-        const QString rest = trailing_bytes(stream, range_payload, range_block, range_start);
-        if (!rest.isEmpty()) return refuse("Failed to load block in vuo file.\n", rest);
+        if (target_->colour_scale.read_ranges(stream, &reason, &at)) return true;
+        why = QStringLiteral("the colour ranges kept with the project (%1) are damaged at byte %2: %3")
+                  .arg(ranges_.name)
+                  .arg(ranges_.start + at)
+                  .arg(reason);
+        return false;
     }
-    if (target && sensor_start >= 0) {
-        ibinarystream stream(sensor_payload);
-        stream.number_limit = largest_stored_number;
-        if (!read_sensor_points(stream, path, *target, why))
+
+    // The colour ranges, the sensor points and the shown colours, in that order.
+    bool read_kept_blocks() {
+        const auto ranges = [&](ibinarystream& stream, QString& why) {
+            return read_colour_ranges(stream, why);
+        };
+        const auto sensors = [&](ibinarystream& stream, QString& why) {
+            return read_sensor_points(stream, path_, *target_, why);
+        };
+        const auto colours = [&](ibinarystream& stream, QString& why) {
+            return read_shown_colours(stream, *target_, why);
+        };
+        QString why;
+        if ((ranges_.start >= 0 && !read_kept_block(ranges_, ranges, why)) ||
+            (sensors_.start >= 0 && !read_kept_block(sensors_, sensors, why)) ||
+            (colours_.start >= 0 && !read_kept_block(colours_, colours, why)))
             return refuse("Failed to load block in vuo file.\n", why);
-        const QString rest = trailing_bytes(stream, sensor_payload, sensor_block, sensor_start);
-        if (!rest.isEmpty()) return refuse("Failed to load block in vuo file.\n", rest);
+        return true;
     }
-    if (target && colour_start >= 0) {
-        ibinarystream stream(colour_payload);
-        stream.number_limit = largest_stored_number;
-        if (!read_shown_colours(stream, *target, why))
-            return refuse("Failed to load block in vuo file.\n", why);
-        const QString rest = trailing_bytes(stream, colour_payload, colour_block, colour_start);
-        if (!rest.isEmpty()) return refuse("Failed to load block in vuo file.\n", rest);
-    }
-    if (target && weather == weather_file::read) target->weather_record.import_stored();
-    // The model checks stay suspended until the plan canvas has rebuilt the loaded model's mesh.
-    return true;
+};
+
+}  // namespace
+
+bool read(const QString& path, scene* target, QString* error, weather_file weather) {
+    model_checks_enabled = 0;
+    return project_reader(path, target, error).read(weather);
 }
 
 disk_stamp stamp_of(const QString& path) {

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "command_modes.h"
@@ -475,85 +476,71 @@ QString start_file_problem(const QString& path) {
     return {};
 }
 
-}  // namespace
-
-int run_program(int argc, char** argv) {
-    serialize::registerSerializers();  // before the command modes, which read and write zone files
-    // Projects name their false-colour map: the known names must be in place before any is read.
-    installPredefinedFalseColorMapNames();
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
-    set_up_logging(arguments);
-
-    // The zone modes are named by the first argument only, so a project named like one still opens.
-    const QString first = arguments.value(0);
-    const bool zone_mode = first == QLatin1String("genzonedcm") || first == QLatin1String("zonecbdm") ||
-                           first == QLatin1String("viewzonecbdm");
-    if (zone_mode) {
-        if (const int code = check_zone_mode(first, arguments); code >= 0) return code;
-    }
-    command_line line;
-    if (!zone_mode) {
-        // The help and the version need neither a display nor an application object.
-        line = parse_command_line(arguments);
-        switch (line.what) {
-            case command_line::help:
-                print_lines(stdout, program_usage());
-                return 0;
-            case command_line::version:
-                print_lines(stdout, {program_title()});
-                return 0;
-            case command_line::refused:
-                return refuse_command_line(line.problem, line.usage);
-            case command_line::command_mode: {
-                // Command modes print their result and end; they need neither a display nor OpenGL.
-                QCoreApplication app(argc, argv);
-                return run_command_mode(line.mode, line.paths);
-            }
-            case command_line::window:
-                break;
-        }
-    }
-
-    if (first == QLatin1String("genzonedcm")) {
-        QCoreApplication app(argc, argv);
-        return genZoneDcm(argc, argv) ? 0 : 1;
-    }
-    if (first == QLatin1String("zonecbdm")) {
-        // Its legends and zone pictures paint text, which needs a GUI application: offscreen when
-        // no display answers.
-        bool x_server = false;
-        QString reason;
-        if (!display_available(arguments, x_server, reason)) qputenv("QT_QPA_PLATFORM", "offscreen");
-        release_x_probe();
-        name_runtime_folder();
-        QGuiApplication app(argc, argv);
-        return zoneCbdm(argc, argv) ? 0 : 1;
-    }
-    // viewzonecbdm opens the results window under the program's application object, set up as
-    // for the main window; without a display it ends before the OpenGL utility layer is touched.
-    const bool view_zone_cbdm = first == QLatin1String("viewzonecbdm");
-    const QString caller_folder = QDir::currentPath();  // the application object moves away from it
-    if (view_zone_cbdm) {
-        // Its help needs no window.
-        if (zone_modes::helpWanted(InputParser(argc, argv, true))) {
-            QCoreApplication app(argc, argv);
-            showViewZoneCbdmHelp(argc, argv);
+// The answers a parsed command line gets without the main window: the help, the version, a
+// refusal or a command mode. Empty when the window is to open.
+std::optional<int> answer_without_window(const command_line& line, int& argc, char** argv) {
+    // The help and the version need neither a display nor an application object.
+    switch (line.what) {
+        case command_line::help:
+            print_lines(stdout, program_usage());
             return 0;
+        case command_line::version:
+            print_lines(stdout, {program_title()});
+            return 0;
+        case command_line::refused:
+            return refuse_command_line(line.problem, line.usage);
+        case command_line::command_mode: {
+            // Command modes print their result and end; they need neither a display nor OpenGL.
+            QCoreApplication app(argc, argv);
+            return run_command_mode(line.mode, line.paths);
         }
-        bool x_server = false;
-        QString reason;
-        // A window nobody sees could never be closed: the offscreen platforms are no display.
-        const QString platform = requested_platform(arguments);
-        const bool invisible = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
-        if (invisible || !display_available(arguments, x_server, reason)) {
-            release_x_probe();
-            std::fprintf(stderr, "Error: viewzonecbdm needs a graphical display.\n");
-            return 1;
-        }
+        case command_line::window:
+            break;
     }
+    return std::nullopt;
+}
 
-    start_arguments start = line.start;
+int run_gen_zone_dcm(int& argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return genZoneDcm(argc, argv) ? 0 : 1;
+}
+
+int run_zone_cbdm(const QStringList& arguments, int& argc, char** argv) {
+    // Its legends and zone pictures paint text, which needs a GUI application: offscreen when
+    // no display answers.
+    bool x_server = false;
+    QString reason;
+    if (!display_available(arguments, x_server, reason)) qputenv("QT_QPA_PLATFORM", "offscreen");
+    release_x_probe();
+    name_runtime_folder();
+    QGuiApplication app(argc, argv);
+    return zoneCbdm(argc, argv) ? 0 : 1;
+}
+
+// viewzonecbdm's help, or its refusal without a display: it ends before the OpenGL utility layer
+// is touched. Empty when its window is to open.
+std::optional<int> answer_view_zone_cbdm(const QStringList& arguments, int& argc, char** argv) {
+    // Its help needs no window.
+    if (zone_modes::helpWanted(InputParser(argc, argv, true))) {
+        QCoreApplication app(argc, argv);
+        showViewZoneCbdmHelp(argc, argv);
+        return 0;
+    }
+    bool x_server = false;
+    QString reason;
+    // A window nobody sees could never be closed: the offscreen platforms are no display.
+    const QString platform = requested_platform(arguments);
+    const bool invisible = platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+    if (invisible || !display_available(arguments, x_server, reason)) {
+        release_x_probe();
+        std::fprintf(stderr, "Error: viewzonecbdm needs a graphical display.\n");
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// Takes the start options; false (said on the error output) when the start file cannot be opened.
+bool take_start_arguments(start_arguments& start, bool view_zone_cbdm) {
     debug_view_enabled = start.debug_view;
     render::set_scene_text_copy(start.debug_view);
     if (start.has_verbosity) render::set_verbosity_level(static_cast<int16_t>(start.verbosity));
@@ -565,31 +552,35 @@ int run_program(int argc, char** argv) {
         if (!problem.isEmpty()) {
             std::fprintf(stderr, "obrant: Could not open \"%s\": %s.\n",
                          qPrintable(QDir::toNativeSeparators(start.start_file)), qPrintable(problem));
-            return 1;
+            return false;
         }
     }
+    return true;
+}
 
-    bool x_server = false;
+// Whether the main window has a display; when not, says so on the error output.
+bool window_display_available(const QStringList& arguments, bool& x_server) {
     QString reason;
-    if (!display_available(arguments, x_server, reason)) {
-        release_x_probe();
-        std::fprintf(stderr,
-                     "obrant: %s. The main window needs a graphical display; command modes such as "
-                     "-testloadsave <project.vuo> run without one (obrant -h lists them).\n",
-                     qPrintable(reason));
-        return 1;
-    }
-    // The OpenGL utility layer ends the process when it finds no X server.
-    if (x_server) init_glut(argc, argv);
+    if (display_available(arguments, x_server, reason)) return true;
+    release_x_probe();
+    std::fprintf(stderr,
+                 "obrant: %s. The main window needs a graphical display; command modes such as "
+                 "-testloadsave <project.vuo> run without one (obrant -h lists them).\n",
+                 qPrintable(reason));
+    return false;
+}
 
+// What must be in place before the application object exists.
+void prepare_application() {
     config::instance();
     if (config::instance()->get_bool(QStringLiteral("enable_high_dpi"), true))
         QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
             Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-
     name_runtime_folder();
-    vuo_application app(argc, argv);
-    release_x_probe();  // the application has its own connection now
+}
+
+// The application's names, settings, style, languages and edit modes.
+void set_up_application(vuo_application& app) {
     app.setOrganizationName(QStringLiteral("Skorbel"));
     app.setApplicationName(QStringLiteral("Obrant%1").arg(3));
     config::delete_on_quit(&app);
@@ -609,6 +600,52 @@ int run_program(int argc, char** argv) {
     load_translations(&app);
     location_struct::init_city_table();
     install_edit_modes();
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv) {
+    serialize::registerSerializers();  // before the command modes, which read and write zone files
+    // Projects name their false-colour map: the known names must be in place before any is read.
+    installPredefinedFalseColorMapNames();
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+    set_up_logging(arguments);
+
+    // The zone modes are named by the first argument only, so a project named like one still opens.
+    const QString first = arguments.value(0);
+    const bool zone_mode = first == QLatin1String("genzonedcm") || first == QLatin1String("zonecbdm") ||
+                           first == QLatin1String("viewzonecbdm");
+    if (zone_mode) {
+        if (const int code = check_zone_mode(first, arguments); code >= 0) return code;
+    }
+    command_line line;
+    if (!zone_mode) {
+        line = parse_command_line(arguments);
+        if (const std::optional<int> code = answer_without_window(line, argc, argv)) return *code;
+    }
+
+    if (first == QLatin1String("genzonedcm")) return run_gen_zone_dcm(argc, argv);
+    if (first == QLatin1String("zonecbdm")) return run_zone_cbdm(arguments, argc, argv);
+    // viewzonecbdm opens the results window under the program's application object, set up as
+    // for the main window.
+    const bool view_zone_cbdm = first == QLatin1String("viewzonecbdm");
+    const QString caller_folder = QDir::currentPath();  // the application object moves away from it
+    if (view_zone_cbdm) {
+        if (const std::optional<int> code = answer_view_zone_cbdm(arguments, argc, argv)) return *code;
+    }
+
+    start_arguments start = line.start;
+    if (!take_start_arguments(start, view_zone_cbdm)) return 1;
+    bool x_server = false;
+    if (!window_display_available(arguments, x_server)) return 1;
+    // The OpenGL utility layer ends the process when it finds no X server.
+    if (x_server) init_glut(argc, argv);
+
+    prepare_application();
+    vuo_application app(argc, argv);
+    release_x_probe();  // the application has its own connection now
+    set_up_application(app);
 
     if (view_zone_cbdm) {
         // Its file names are the caller's, relative to the folder it was started in.

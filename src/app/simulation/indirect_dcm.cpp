@@ -903,6 +903,81 @@ void SunDirections::reflect(vornRay& vertex, vornBSDF& bsdf, const vornColor& th
     reflect_guided(vertex, bsdf, throughput, probe, out, nullptr);
 }
 
+namespace {
+
+// A direction drawn uniformly over a patch of the sky.
+inline vornVector draw_in_patch(const SunDirections::Patch& patch, vornRay& vertex) {
+    const double z = patch.cos_low + vertex.uniform() * (patch.cos_high - patch.cos_low);
+    double sine, cosine;
+    vorn_sincos_turns((patch.azimuth + vertex.uniform() * patch.width) / (2.0 * pi), sine, cosine);
+    const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
+    return vornVector(r * cosine, r * sine, z);
+}
+
+// What the components that take direct light reflect of light from `direction`. Diffuse ones
+// (`lambert`: nearly every surface of a building) are evaluated here, as they would evaluate
+// themselves, without a call for every source.
+inline vornColor direct_reflection(vornBSDF_sampler* const* lit, int lit_count, bool lambert,
+                                   vornDirection_record& direction) {
+    vornColor f;
+    if (lambert) {
+        for (int i = 0; i < lit_count; ++i) {
+            const double c = -direction.direction.dot(lit[i]->normal);
+            if (c > 0.0) f += lit[i]->color * static_cast<float>(c / pi);
+        }
+    } else {
+        for (int i = 0; i < lit_count; ++i) {
+            vornColor value;
+            if (lit[i]->evaluate(value, direction)) f += value;
+        }
+    }
+    return f;
+}
+
+// The sources of a vertex as the table's guide has them: without a guide every one is taken.
+// The sources always blocked from here before take their rays in turn: every guided_stride-th
+// of them from a random start, so that each has the same chance at one draw per vertex.
+// Those blocked throughout take every settled_stride-th instead, in a turn of their own.
+template <typename Take, typename Pick>
+inline void take_guided_sources(std::size_t sources, const std::uint8_t* guide,
+                                const VisibilityTable::Sorted& sorted, vornRay& vertex, Take& take,
+                                Pick& pick) {
+    if (!guide) {
+        for (std::size_t g = 0; g < sources; ++g) take(g, 1.0);
+        return;
+    }
+    auto start = [&vertex](unsigned stride) {
+        return std::min(stride - 1, static_cast<unsigned>(vertex.uniform() * stride));
+    };
+    const unsigned turn = start(guided_stride), settled_turn = start(settled_stride);
+    if (sorted.order) {
+        // The sorted cell: the open sources, then the picks of each blocked class directly (the
+        // source of rank j in its class is taken when (turn + j) is a multiple of the stride).
+        const std::uint16_t* order = sorted.order;
+        for (std::size_t i = 0; i < sorted.open; ++i) take(order[i], 1.0);
+        const std::uint16_t* blocked = order + sorted.open;
+        for (std::size_t j = (guided_stride - turn) % guided_stride; j < sorted.blocked; j += guided_stride)
+            pick(blocked[j], guided_stride);
+        const std::uint16_t* throughout = blocked + sorted.blocked;
+        const std::size_t rest = sources - sorted.open - sorted.blocked;
+        for (std::size_t j = (settled_stride - settled_turn) % settled_stride; j < rest; j += settled_stride)
+            pick(throughout[j], settled_stride);
+        return;
+    }
+    unsigned ranks = turn, settled_ranks = settled_turn;
+    for (std::size_t g = 0; g < sources; ++g) {
+        if (!VisibilityTable::blocked(guide[g])) {
+            take(g, 1.0);
+        } else if (VisibilityTable::blocked_throughout(guide[g])) {
+            if (settled_ranks++ % settled_stride == 0) pick(g, settled_stride);
+        } else if (ranks++ % guided_stride == 0) {
+            pick(g, guided_stride);
+        }
+    }
+}
+
+}  // namespace
+
 void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornColor& throughput,
                                    vornRay& probe, double* out, VisibilityTable* table) const {
     const vornVector p = vertex.hit_point;
@@ -911,11 +986,9 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
     std::uint8_t* record = nullptr;
     if (table) record = table->record(VisibilityTable::cell(p, ng, sun_cell), &sorted);
     const std::uint8_t* guide = sorted.guide;
-    // The components that take direct light, once for all sources.
+    // The components that take direct light, once for all sources; whether all are diffuse.
     vornBSDF_sampler* lit[vornBSDF::kMaxSamplers];
     int lit_count = 0;
-    // Diffuse components (nearly every surface of a building) are evaluated here, as they
-    // would evaluate themselves, without a call for every source.
     bool lambert = true;
     for (int i = 0; i < bsdf.count(); ++i) {
         vornBSDF_sampler* s = bsdf.sampler(i);
@@ -929,29 +1002,11 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
     // direction drawn over it.
     auto consider = [&](std::size_t k, double weight) {
         vornVector drawn;
-        if (k >= directions_.size()) {
-            const Patch& patch = patches_[k - directions_.size()];
-            const double z = patch.cos_low + vertex.uniform() * (patch.cos_high - patch.cos_low);
-            double sine, cosine;
-            vorn_sincos_turns((patch.azimuth + vertex.uniform() * patch.width) / (2.0 * pi), sine, cosine);
-            const double r = std::sqrt(std::max(0.0, 1.0 - z * z));
-            drawn = vornVector(r * cosine, r * sine, z);
-        }
+        if (k >= directions_.size()) drawn = draw_in_patch(patches_[k - directions_.size()], vertex);
         const vornVector& d = k < directions_.size() ? directions_[k] : drawn;
         vornDirection_record direction;
         direction.direction = -d;
-        vornColor f;
-        if (lambert) {
-            for (int i = 0; i < lit_count; ++i) {
-                const double c = -direction.direction.dot(lit[i]->normal);
-                if (c > 0.0) f += lit[i]->color * static_cast<float>(c / pi);
-            }
-        } else {
-            for (int i = 0; i < lit_count; ++i) {
-                vornColor value;
-                if (lit[i]->evaluate(value, direction)) f += value;
-            }
-        }
+        vornColor f = direct_reflection(lit, lit_count, lambert, direction);
         // Once a ray passed from the cell, the record has nothing more to learn of the source.
         const std::size_t g = group_.empty() ? k : group_[k];
         const bool learnt = guide && (guide[g] & VisibilityTable::passed);
@@ -1018,43 +1073,7 @@ void SunDirections::reflect_guided(vornRay& vertex, vornBSDF& bsdf, const vornCo
         consider(m[i], weight * static_cast<double>(m.size()));
     };
 
-    const std::size_t sources = guide_size();
-    if (!guide) {
-        for (std::size_t g = 0; g < sources; ++g) take(g, 1.0);
-        return;
-    }
-    // The sources always blocked from here before take their rays in turn: every guided_stride-th
-    // of them from a random start, so that each has the same chance at one draw per vertex.
-    // Those blocked throughout take every settled_stride-th instead, in
-    // a turn of their own.
-    auto start = [&vertex](unsigned stride) {
-        return std::min(stride - 1, static_cast<unsigned>(vertex.uniform() * stride));
-    };
-    const unsigned turn = start(guided_stride), settled_turn = start(settled_stride);
-    if (sorted.order) {
-        // The sorted cell: the open sources, then the picks of each blocked class directly (the
-        // source of rank j in its class is taken when (turn + j) is a multiple of the stride).
-        const std::uint16_t* order = sorted.order;
-        for (std::size_t i = 0; i < sorted.open; ++i) take(order[i], 1.0);
-        const std::uint16_t* blocked = order + sorted.open;
-        for (std::size_t j = (guided_stride - turn) % guided_stride; j < sorted.blocked; j += guided_stride)
-            pick(blocked[j], guided_stride);
-        const std::uint16_t* throughout = blocked + sorted.blocked;
-        const std::size_t rest = sources - sorted.open - sorted.blocked;
-        for (std::size_t j = (settled_stride - settled_turn) % settled_stride; j < rest; j += settled_stride)
-            pick(throughout[j], settled_stride);
-        return;
-    }
-    unsigned ranks = turn, settled_ranks = settled_turn;
-    for (std::size_t g = 0; g < sources; ++g) {
-        if (!VisibilityTable::blocked(guide[g])) {
-            take(g, 1.0);
-        } else if (VisibilityTable::blocked_throughout(guide[g])) {
-            if (settled_ranks++ % settled_stride == 0) pick(g, settled_stride);
-        } else if (ranks++ % guided_stride == 0) {
-            pick(g, guided_stride);
-        }
-    }
+    take_guided_sources(guide_size(), guide, sorted, vertex, take, pick);
 }
 
 IndirectDcmSettings indirect_dcm_settings(double quality) {
@@ -1117,6 +1136,194 @@ IndirectDcmSettings annual_indirect_dcm_settings(double quality) {
     return s;
 }
 
+namespace {
+
+// How the first rounds go before the points ask for chunks by their error.
+struct FirstRounds {
+    bool learning = false;  // the first round's chunks are small: the table learns from them
+    int chunks = 0;         // chunks per point in the first round
+    bool staged = false;    // one chunk more on the table's guide before the rest of min_chunks
+};
+
+FirstRounds plan_first_rounds(const IndirectSources& sources, int min_chunks) {
+    // With a table, the first round is one small chunk per point (learning_strata): enough for the
+    // visibility table to learn where the sources are blocked, which every later round then uses
+    // (a first round of min_chunks sent nearly half of all shadow rays unguided).
+    const IndirectSources::FirstRound first_round =
+        sources.size() > 0 ? sources.first_round() : IndirectSources::FirstRound::minimum;
+    FirstRounds plan;
+    plan.learning = first_round != IndirectSources::FirstRound::minimum;
+    plan.chunks = first_round == IndirectSources::FirstRound::learning_chunk ? 1
+                  : first_round == IndirectSources::FirstRound::half         ? std::max(1, min_chunks / 2)
+                                                                             : min_chunks;
+    // After the table's learning chunk, one chunk more on its guide before the rest of min_chunks:
+    // the learning chunk sends too few rays from most cells to tell a blocked source
+    // (VisibilityTable::blocked_after), so a whole round on its guide still sent most of its
+    // shadow rays towards sources that then turned out blocked. The chunk in between counts them
+    // for the rounds after it.
+    plan.staged = first_round == IndirectSources::FirstRound::learning_chunk && min_chunks > plan.chunks + 1;
+    return plan;
+}
+
+// The table of the shadow rays' visibility, for sources that are guided by one (else none).
+std::unique_ptr<VisibilityTable> make_visibility_table(const IndirectSources& sources) {
+    if (!sources.guided() || sources.size() == 0) return nullptr;
+    const std::size_t bytes = std::max<std::size_t>(1, sources.guide_size());
+    return std::make_unique<VisibilityTable>(
+        bytes, std::clamp<std::size_t>(visibility_budget / bytes, 256, 1u << 17));
+}
+
+// Neighbouring points of one normal share their paths' first hits, in groups of at most
+// group_size points within a cube of side group_cell. Long source lists (the 2,056 sun
+// directions of a dense set) make each path's sums long, and then a group's chunk would keep
+// progress waiting: there, no groups. Sun directions that share the sky's patches (the sun of
+// each hour of a year, some 3,000 of them, with the 145 patches) still share: their shadow
+// rays go as the patches' do, and without groups the window room's evaluation took twice the
+// CPU.
+std::vector<std::vector<std::size_t>> group_points(const std::vector<vornVector>& positions,
+                                                   const std::vector<std::size_t>& normal_indices,
+                                                   const std::vector<vornVector>& normals,
+                                                   const IndirectSources& sources, bool ground,
+                                                   const IndirectDcmSettings& settings) {
+    const std::size_t n = positions.size();
+    std::vector<std::vector<std::size_t>> groups;
+    const bool long_lists = sources.guide_size() + (ground ? 1 : 0) > 1024;
+    std::map<std::tuple<bool, std::size_t, long long, long long, long long>, std::vector<std::size_t>> cells;
+    // Points group by the normal itself, not its index: a file of sensor points gives every
+    // point a normal of its own, and then the example house's points shared nothing.
+    std::map<std::tuple<double, double, double>, std::size_t> same_normal;
+    std::vector<std::size_t> normal_of(normals.size());
+    for (std::size_t k = 0; k < normals.size(); ++k) {
+        vornVector u = normals[k];
+        u.normalize();
+        normal_of[k] = same_normal.emplace(std::make_tuple(u.x, u.y, u.z), k).first->second;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const vornVector& p = positions[i];
+        // Points of the two kinds are grouped apart where their cells or their chunks differ.
+        const bool relaxed = i >= settings.relaxed_from &&
+                             (settings.relaxed_group_cell != settings.group_cell ||
+                              (settings.relaxed_strata > 0 && settings.relaxed_strata != settings.strata));
+        const double side = relaxed ? settings.relaxed_group_cell : settings.group_cell;
+        const double cell = side > 0.0 ? side : 1.0;
+        const std::size_t normal = i < normal_indices.size() && normal_indices[i] < normal_of.size()
+                                       ? normal_of[normal_indices[i]]
+                                       : 0;
+        const auto key = std::make_tuple(relaxed, normal, static_cast<long long>(std::floor(p.x / cell)),
+                                         static_cast<long long>(std::floor(p.y / cell)),
+                                         static_cast<long long>(std::floor(p.z / cell)));
+        const std::size_t largest =
+            long_lists
+                ? 1
+                : static_cast<std::size_t>(std::max(
+                      1, i >= settings.relaxed_from ? settings.relaxed_group_size : settings.group_size));
+        std::vector<std::size_t>& members = cells[key];
+        if (largest <= 1 || members.size() >= largest) {
+            if (!members.empty()) groups.push_back(std::move(members));
+            members.clear();
+        }
+        members.push_back(i);
+    }
+    for (auto& [key, members] : cells)
+        if (!members.empty()) groups.push_back(std::move(members));
+    // In the order of their first points, so that the work interleaves as the points do.
+    std::sort(
+        groups.begin(), groups.end(),
+        [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) { return a[0] < b[0]; });
+    return groups;
+}
+
+// The chunks a round runs: each group's next ones, with the members that still want them, the
+// points interleaved so that the last chunks of a round spread over the threads. Counts them
+// into group_chunks.
+std::vector<Work> round_work(const std::vector<std::vector<std::size_t>>& groups,
+                             const std::vector<int>& wanted, const std::vector<PointStatistics>& points,
+                             std::vector<int>& group_chunks) {
+    std::vector<Work> work;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        int more = 0;
+        for (std::size_t i : groups[g]) more = std::max(more, wanted[i] - points[i].chunks);
+        for (int r = 0; r < more; ++r) {
+            Work w{g, group_chunks[g] + r, {}};
+            for (std::size_t i : groups[g])
+                if (wanted[i] - points[i].chunks > r) w.members.push_back(i);
+            work.push_back(std::move(w));
+        }
+        group_chunks[g] += std::max(0, more);
+    }
+    std::stable_sort(work.begin(), work.end(),
+                     [](const Work& a, const Work& b) { return a.chunk < b.chunk; });
+    return work;
+}
+
+// Asks each point for as many chunks as its error says it needs, at most four times what it
+// has; false when every point has what it needs.
+bool ask_for_chunks(const std::vector<PointStatistics>& points, const std::vector<char>& counted,
+                    const IndirectDcmSettings& settings, int min_chunks, int max_chunks,
+                    std::vector<int>& wanted) {
+    bool more = false;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const PointStatistics& s = points[i];
+        const bool relaxed = i >= settings.relaxed_from;
+        // The error over its target.
+        double ratio = 0.0;
+        int least = 0;
+        if (!relaxed && !settings.total_weights.empty()) {
+            // The spread of few chunk means is itself uncertain: the error is taken larger
+            // while the chunks are few (by a fifth at 20 chunks, a tenth at 40), or by the
+            // spread's own standard error (total_variance_bound).
+            ratio = total_error_ratio(s, i, settings);
+            if (!(settings.total_variance_bound > 0.0))
+                ratio *= std::sqrt(1.0 + 4.0 / std::max(1, s.chunks - 1));
+            least = settings.total_min_chunks;
+        } else {
+            const double target = relaxed ? settings.relaxed_error_target : settings.error_target;
+            ratio = target > 0.0 ? relative_error(s, counted) / target : HUGE_VAL;
+        }
+        const int cap =
+            relaxed ? std::max(min_chunks, std::min(max_chunks, settings.relaxed_max_chunks)) : max_chunks;
+        if ((ratio <= 1.0 && s.chunks >= least) || s.chunks >= cap) continue;
+        const double need =
+            std::max(std::ceil(s.chunks * 1.1 * std::min(ratio * ratio, 1e6)), static_cast<double>(least));
+        wanted[i] =
+            std::clamp(static_cast<int>(std::min(need, 1e6)), s.chunks + 1, std::min(cap, 4 * s.chunks));
+        more = true;
+    }
+    return more;
+}
+
+// Each point's coefficients: its chunk means' weighted mean (none for a point without a chunk).
+void take_coefficients(const std::vector<PointStatistics>& points, std::size_t slot_count,
+                       std::vector<std::vector<float>>& coefficients) {
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const PointStatistics& s = points[i];
+        if (!(s.weight > 0.0)) continue;  // no chunk
+        for (std::size_t j = 0; j < slot_count; ++j)
+            coefficients[i][j] = static_cast<float>(s.sum[j] / s.weight);
+    }
+}
+
+void fill_statistics(const std::vector<PointStatistics>& points, std::size_t slot_count, std::size_t paths,
+                     int rounds, IndirectDcmStatistics& statistics) {
+    const std::size_t n = points.size();
+    statistics.paths = paths;
+    statistics.rounds = rounds;
+    statistics.standard_errors.assign(n, std::vector<float>(slot_count, 0.0f));
+    statistics.total_standard_errors.assign(n, 0.0);
+    statistics.chunks.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const PointStatistics& s = points[i];
+        statistics.chunks[i] = s.chunks;
+        if (!(s.weight > 0.0)) continue;
+        for (std::size_t j = 0; j < slot_count; ++j)
+            statistics.standard_errors[i][j] =
+                static_cast<float>(standard_error(s.sum[j], s.sum_squares[j], s));
+        statistics.total_standard_errors[i] = standard_error(s.total, s.total_squares, s);
+    }
+}
+
+}  // namespace
+
 bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVector>& positions,
                           const std::vector<std::size_t>& normal_indices,
                           const std::vector<vornVector>& normals, const IndirectSources& sources, bool ground,
@@ -1140,86 +1347,12 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     }
     const int min_chunks = std::max(2, settings.min_chunks);
     const int max_chunks = std::max(min_chunks, settings.max_chunks);
-    // With a table, the first round is one small chunk per point (learning_strata): enough for the
-    // visibility table to learn where the sources are blocked, which every later round then uses
-    // (a first round of min_chunks sent nearly half of all shadow rays unguided).
-    const IndirectSources::FirstRound first_round =
-        sources.size() > 0 ? sources.first_round() : IndirectSources::FirstRound::minimum;
-    const bool learning = first_round != IndirectSources::FirstRound::minimum;
-    const int first_chunks = first_round == IndirectSources::FirstRound::learning_chunk ? 1
-                             : first_round == IndirectSources::FirstRound::half ? std::max(1, min_chunks / 2)
-                                                                                : min_chunks;
-    // After the table's learning chunk, one chunk more on its guide before the rest of min_chunks:
-    // the learning chunk sends too few rays from most cells to tell a blocked source
-    // (VisibilityTable::blocked_after), so a whole round on its guide still sent most of its
-    // shadow rays towards sources that then turned out blocked. The chunk in between counts them
-    // for the rounds after it.
-    const bool staged =
-        first_round == IndirectSources::FirstRound::learning_chunk && min_chunks > first_chunks + 1;
-    std::vector<int> wanted(n, first_chunks);
+    const FirstRounds first = plan_first_rounds(sources, min_chunks);
+    std::vector<int> wanted(n, first.chunks);
     std::atomic<std::size_t> paths{0};
-    std::unique_ptr<VisibilityTable> table;
-    if (sources.guided() && sources.size() > 0) {
-        const std::size_t bytes = std::max<std::size_t>(1, sources.guide_size());
-        table = std::make_unique<VisibilityTable>(
-            bytes, std::clamp<std::size_t>(visibility_budget / bytes, 256, 1u << 17));
-    }
-
-    // Neighbouring points of one normal share their paths' first hits, in groups of at most
-    // group_size points within a cube of side group_cell. Long source lists (the 2,056 sun
-    // directions of a dense set) make each path's sums long, and then a group's chunk would keep
-    // progress waiting: there, no groups. Sun directions that share the sky's patches (the sun of
-    // each hour of a year, some 3,000 of them, with the 145 patches) still share: their shadow
-    // rays go as the patches' do, and without groups the window room's evaluation took twice the
-    // CPU.
-    std::vector<std::vector<std::size_t>> groups;
-    {
-        const bool long_lists = sources.guide_size() + (ground ? 1 : 0) > 1024;
-        std::map<std::tuple<bool, std::size_t, long long, long long, long long>, std::vector<std::size_t>>
-            cells;
-        // Points group by the normal itself, not its index: a file of sensor points gives every
-        // point a normal of its own, and then the example house's points shared nothing.
-        std::map<std::tuple<double, double, double>, std::size_t> same_normal;
-        std::vector<std::size_t> normal_of(normals.size());
-        for (std::size_t k = 0; k < normals.size(); ++k) {
-            vornVector u = normals[k];
-            u.normalize();
-            normal_of[k] = same_normal.emplace(std::make_tuple(u.x, u.y, u.z), k).first->second;
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const vornVector& p = positions[i];
-            // Points of the two kinds are grouped apart where their cells or their chunks differ.
-            const bool relaxed =
-                i >= settings.relaxed_from &&
-                (settings.relaxed_group_cell != settings.group_cell ||
-                 (settings.relaxed_strata > 0 && settings.relaxed_strata != settings.strata));
-            const double side = relaxed ? settings.relaxed_group_cell : settings.group_cell;
-            const double cell = side > 0.0 ? side : 1.0;
-            const std::size_t normal = i < normal_indices.size() && normal_indices[i] < normal_of.size()
-                                           ? normal_of[normal_indices[i]]
-                                           : 0;
-            const auto key = std::make_tuple(relaxed, normal, static_cast<long long>(std::floor(p.x / cell)),
-                                             static_cast<long long>(std::floor(p.y / cell)),
-                                             static_cast<long long>(std::floor(p.z / cell)));
-            const std::size_t largest =
-                long_lists
-                    ? 1
-                    : static_cast<std::size_t>(std::max(
-                          1, i >= settings.relaxed_from ? settings.relaxed_group_size : settings.group_size));
-            std::vector<std::size_t>& members = cells[key];
-            if (largest <= 1 || members.size() >= largest) {
-                if (!members.empty()) groups.push_back(std::move(members));
-                members.clear();
-            }
-            members.push_back(i);
-        }
-        for (auto& [key, members] : cells)
-            if (!members.empty()) groups.push_back(std::move(members));
-        // In the order of their first points, so that the work interleaves as the points do.
-        std::sort(
-            groups.begin(), groups.end(),
-            [](const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) { return a[0] < b[0]; });
-    }
+    std::unique_ptr<VisibilityTable> table = make_visibility_table(sources);
+    const std::vector<std::vector<std::size_t>> groups =
+        group_points(positions, normal_indices, normals, sources, ground, settings);
 
     std::vector<int> group_chunks(groups.size(), 0);
     // Progress runs over the largest number of chunks the points may take, and jumps to the end
@@ -1236,22 +1369,8 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
     bool ok = true;
     int rounds = 0;
     for (;;) {
-        std::vector<Work> work;
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            int more = 0;
-            for (std::size_t i : groups[g]) more = std::max(more, wanted[i] - points[i].chunks);
-            for (int r = 0; r < more; ++r) {
-                Work w{g, group_chunks[g] + r, {}};
-                for (std::size_t i : groups[g])
-                    if (wanted[i] - points[i].chunks > r) w.members.push_back(i);
-                work.push_back(std::move(w));
-            }
-            group_chunks[g] += std::max(0, more);
-        }
+        std::vector<Work> work = round_work(groups, wanted, points, group_chunks);
         if (work.empty()) break;
-        // Points interleaved, so that the last chunks of a round spread over the threads.
-        std::stable_sort(work.begin(), work.end(),
-                         [](const Work& a, const Work& b) { return a.chunk < b.chunk; });
         ++rounds;
         const double round_chunks = static_cast<double>(work.size());
         auto simulation =
@@ -1273,65 +1392,18 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             ok = false;
             break;
         }
-        // Ask each point for as many chunks as its error says it needs, at most four times what
-        // it has; after a learning round, for the first min_chunks (staged: one chunk first).
-        bool more = false;
-        if (learning && rounds <= (staged ? 2 : 1) && min_chunks > first_chunks) {
-            std::fill(wanted.begin(), wanted.end(), staged && rounds == 1 ? first_chunks + 1 : min_chunks);
+        // After a learning round, the first min_chunks (staged: one chunk first); then as many
+        // as each point's error says it needs.
+        if (first.learning && rounds <= (first.staged ? 2 : 1) && min_chunks > first.chunks) {
+            std::fill(wanted.begin(), wanted.end(),
+                      first.staged && rounds == 1 ? first.chunks + 1 : min_chunks);
             continue;
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            const PointStatistics& s = points[i];
-            const bool relaxed = i >= settings.relaxed_from;
-            // The error over its target.
-            double ratio = 0.0;
-            int least = 0;
-            if (!relaxed && !settings.total_weights.empty()) {
-                // The spread of few chunk means is itself uncertain: the error is taken larger
-                // while the chunks are few (by a fifth at 20 chunks, a tenth at 40), or by the
-                // spread's own standard error (total_variance_bound).
-                ratio = total_error_ratio(s, i, settings);
-                if (!(settings.total_variance_bound > 0.0))
-                    ratio *= std::sqrt(1.0 + 4.0 / std::max(1, s.chunks - 1));
-                least = settings.total_min_chunks;
-            } else {
-                const double target = relaxed ? settings.relaxed_error_target : settings.error_target;
-                ratio = target > 0.0 ? relative_error(s, counted) / target : HUGE_VAL;
-            }
-            const int cap = relaxed ? std::max(min_chunks, std::min(max_chunks, settings.relaxed_max_chunks))
-                                    : max_chunks;
-            if ((ratio <= 1.0 && s.chunks >= least) || s.chunks >= cap) continue;
-            const double need = std::max(std::ceil(s.chunks * 1.1 * std::min(ratio * ratio, 1e6)),
-                                         static_cast<double>(least));
-            wanted[i] =
-                std::clamp(static_cast<int>(std::min(need, 1e6)), s.chunks + 1, std::min(cap, 4 * s.chunks));
-            more = true;
-        }
-        if (!more) break;
+        if (!ask_for_chunks(points, counted, settings, min_chunks, max_chunks, wanted)) break;
     }
 
-    for (std::size_t i = 0; i < n; ++i) {
-        const PointStatistics& s = points[i];
-        if (!(s.weight > 0.0)) continue;  // no chunk
-        for (std::size_t j = 0; j < slot_count; ++j)
-            coefficients[i][j] = static_cast<float>(s.sum[j] / s.weight);
-    }
-    if (statistics) {
-        statistics->paths = paths.load();
-        statistics->rounds = rounds;
-        statistics->standard_errors.assign(n, std::vector<float>(slot_count, 0.0f));
-        statistics->total_standard_errors.assign(n, 0.0);
-        statistics->chunks.assign(n, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const PointStatistics& s = points[i];
-            statistics->chunks[i] = s.chunks;
-            if (!(s.weight > 0.0)) continue;
-            for (std::size_t j = 0; j < slot_count; ++j)
-                statistics->standard_errors[i][j] =
-                    static_cast<float>(standard_error(s.sum[j], s.sum_squares[j], s));
-            statistics->total_standard_errors[i] = standard_error(s.total, s.total_squares, s);
-        }
-    }
+    take_coefficients(points, slot_count, coefficients);
+    if (statistics) fill_statistics(points, slot_count, paths.load(), rounds, *statistics);
     if (ok) report(budget);
     return ok;
 }

@@ -961,6 +961,442 @@ QString span_text(const weather_data& weather, size_t first, size_t count, uint3
     return start.toString(format) + QStringLiteral(" to ") + end.toString(format);
 }
 
+// The header sections of a file, in the order the format lists them.
+enum Section { Location, Design, Periods, Ground, Holidays, Comments1, Comments2, DataPeriods, SectionCount };
+const char* const section_keywords[SectionCount] = {"location",
+                                                    "design conditions",
+                                                    "typical/extreme periods",
+                                                    "ground temperatures",
+                                                    "holidays/daylight savings",
+                                                    "comments 1",
+                                                    "comments 2",
+                                                    "data periods"};
+
+// The section a line's first field names (case-insensitive), SectionCount for none.
+Section section_of(QByteArrayView keyword) {
+    for (int k = 0; k < SectionCount; ++k) {
+        const QByteArrayView name(section_keywords[k]);
+        if (keyword.size() == name.size() && qstrnicmp(keyword.data(), name.data(), name.size()) == 0)
+            return static_cast<Section>(k);
+    }
+    return SectionCount;
+}
+
+// Whether a line is plain ASCII without quotes: its fields are what lies between its commas.
+bool is_plain_line(QByteArrayView raw) {
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        if (raw[i] == '"' || static_cast<unsigned char>(raw[i]) >= 0x80) return false;
+    return true;
+}
+
+void split_at_commas(QByteArrayView raw, std::vector<QByteArrayView>& split) {
+    split.clear();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype comma = raw.indexOf(',', from);
+        split.push_back(raw.sliced(from, (comma < 0 ? raw.size() : comma) - from));
+        if (comma < 0) break;
+        from = comma + 1;
+    }
+}
+
+// Reads the lines of a file into the weather data: the header sections, and the records with
+// where they stand in the file. Lines that are not read go to the result's refused lines.
+class epw_line_reader {
+public:
+    bool present[SectionCount] = {};
+    bool complete[SectionCount] = {};
+    bool records_found = false;
+    std::vector<int> invalid_lines;
+    std::vector<int> record_lines;    // the line of each record
+    std::vector<int> record_minutes;  // the minute field of each record, as the file gives it
+
+    explicit epw_line_reader(epw_read_result& result) : result_(result), weather_(result.weather) {}
+
+    void read(const QByteArray& bytes) {
+        const qsizetype estimated_records = bytes.count('\n') + 1;
+        record_minutes.reserve(static_cast<size_t>(estimated_records));
+        for (std::vector<float>* series : {&weather_.dew_point_temperature, &weather_.direct_normal_radiation,
+                                           &weather_.diffuse_horizontal_radiation})
+            series->reserve(static_cast<size_t>(estimated_records));
+
+        qsizetype start = 0;
+        int line_number = 0;
+        while (start < bytes.size()) {
+            qsizetype end = bytes.indexOf('\n', start);
+            if (end < 0) end = bytes.size();
+            QByteArrayView raw(bytes.constData() + start, end - start);
+            start = end + 1;
+            ++line_number;
+            if (raw.endsWith('\r')) raw.chop(1);
+            if (raw.isEmpty()) continue;
+            read_line(raw, line_number);
+        }
+    }
+
+private:
+    epw_read_result& result_;
+    weather_data& weather_;
+    const bool trace_ = lcEpw().isDebugEnabled();
+    std::vector<QByteArrayView> split_;
+
+    void read_line(QByteArrayView raw, int line_number) {
+        // A data line of plain ASCII without quotes is split at its commas as it stands; every
+        // other line (and every line while the trace is on) goes through the full field splitter.
+        if (!trace_ && is_plain_line(raw)) {
+            split_at_commas(raw, split_);
+            if (section_of(split_[0]) == SectionCount) {
+                QString why;
+                const size_t before = weather_.time_stamps.size();
+                note_record(read_record_bytes(split_, weather_, &why), before, line_number, why);
+                if (weather_.time_stamps.size() > before) record_minutes.push_back(minute_field(split_[4]));
+                return;
+            }
+        }
+        read_fields(epw_split_fields(decode_line(raw)), line_number);
+    }
+
+    void read_fields(const QStringList& fields, int line_number) {
+        const QString keyword = fields.isEmpty() ? QString() : fields[0].toLower();
+        if (keyword == QLatin1String("location")) {
+            read_section(Location, epw_read_location(fields, weather_));
+        } else if (keyword == QLatin1String("design conditions")) {
+            qCDebug(lcEpw) << "Reading DESIGN CONDITIONS";
+            qCDebug(lcEpw) << "DESIGN CONDITIONS is currently not supported";
+            read_section(Design, true);
+        } else if (keyword == QLatin1String("typical/extreme periods")) {
+            read_section(Periods, epw_read_typical_extreme_periods(fields, weather_));
+        } else if (keyword == QLatin1String("ground temperatures")) {
+            read_section(Ground, epw_read_ground_temperatures(fields, weather_));
+        } else if (keyword == QLatin1String("holidays/daylight savings")) {
+            read_section(Holidays, epw_read_holidays_daylight_savings(fields, weather_));
+        } else if (keyword == QLatin1String("comments 1")) {
+            read_section(Comments1, epw_read_comments_1(fields, weather_));
+        } else if (keyword == QLatin1String("comments 2")) {
+            read_section(Comments2, epw_read_comments_2(fields, weather_));
+        } else if (keyword == QLatin1String("data periods")) {
+            read_section(DataPeriods, epw_read_data_periods(fields, weather_));
+        } else {
+            QString why;
+            const size_t before = weather_.time_stamps.size();
+            note_record(epw_read_record(fields, weather_, &why), before, line_number, why);
+            if (weather_.time_stamps.size() > before)
+                record_minutes.push_back(truncate_to<int>(english_locale().toDouble(fields[4].trimmed())));
+        }
+    }
+
+    void read_section(Section section, bool ok) {
+        present[section] = true;
+        complete[section] = ok;
+    }
+
+    void note_record(bool ok, size_t before, int line_number, const QString& why) {
+        if (ok) {
+            records_found = true;
+            record_lines.push_back(line_number);
+            return;
+        }
+        // A line of too many fields still adds its values: it is a record all the same.
+        if (weather_.time_stamps.size() > before) record_lines.push_back(line_number);
+        invalid_lines.push_back(line_number);
+        result_.refused.push_back({line_number, why});
+    }
+};
+
+// The records, not the header, say how many there are an hour: the gaps are measured in them.
+// Empty when the data periods agree with the records; otherwise the records' count is taken.
+QString take_records_per_hour(weather_data& weather, uint32_t per_hour) {
+    if (weather.time_stamps.empty() || weather.data_periods.empty() ||
+        weather.data_periods.front().records_per_hour == per_hour)
+        return QString();
+    const QString problem =
+        QStringLiteral("Records per hour: the data periods say %1, the records hold %2; %2 is taken.")
+            .arg(weather.data_periods.front().records_per_hour)
+            .arg(per_hour);
+    weather.data_periods.front().records_per_hour = per_hour;
+    return problem;
+}
+
+// Each record stands for its own stretch of time, once and in order: a duplicated record, one
+// copied over the next or records out of order would shift the year by their length. Of
+// several, the first is named. Then every hour holds the same number of records. Empty when
+// the records follow each other as they should.
+QString record_sequence_problem(const weather_data& weather, std::vector<int>& record_minutes,
+                                const std::vector<int>& record_lines, uint32_t per_hour, size_t hours_held) {
+    const size_t n = weather.time_stamps.size();
+    if (per_hour > 1) number_records_of_the_hour(weather, record_minutes, per_hour);
+    QString problem = sequence_fault(weather, record_minutes, record_lines, per_hour);
+    if (problem.isEmpty() && n != static_cast<size_t>(per_hour) * hours_held)
+        problem =
+            QStringLiteral(
+                "The records make no whole number an hour: %1 records in %2 hours (%3 an hour would be %4).")
+                .arg(n)
+                .arg(hours_held)
+                .arg(per_hour)
+                .arg(static_cast<size_t>(per_hour) * hours_held);
+    return problem;
+}
+
+// The used series that hold no value to fill their gaps from.
+struct series_without_values {
+    bool no_value[used_count] = {};
+    QStringList night_only;     // light series that hold values only while the sun is down
+    bool any_radiation = true;  // without it the file is refused, as it always was
+};
+
+series_without_values find_series_without_values(const weather_data& weather, sun_sides& up) {
+    const size_t n = weather.time_stamps.size();
+    series_without_values found;
+    for (size_t s = 0; s < used_count; ++s) {
+        found.no_value[s] = holds_no_value(weather, used_fields[s], up);
+        if (found.no_value[s] && used_fields[s].radiation) found.any_radiation = false;
+        if (found.no_value[s])
+            for (size_t i = 0; i < n; ++i)
+                if (holds_value(used_fields[s], weather.*used_fields[s].series, i)) {
+                    found.night_only << QString::fromLatin1(used_fields[s].name);
+                    break;
+                }
+    }
+    return found;
+}
+
+bool radiation_missing(const weather_data& weather, size_t i) {
+    for (const used_series& used : used_fields)
+        if (used.radiation && !holds_value(used, weather.*used.series, i)) return true;
+    return false;
+}
+
+// The records that lie in a gap of the radiation too long to be bridged from its neighbours
+// (empty when no radiation is missing): at a site where the sun barely rises, two missing hours
+// were once all of a month's daylight.
+std::vector<char> long_radiation_gaps(const weather_data& weather, uint32_t per_hour) {
+    const size_t n = weather.time_stamps.size();
+    std::vector<char> long_gap;
+    for (size_t first = 0; first < n;) {
+        if (!radiation_missing(weather, first)) {
+            ++first;
+            continue;
+        }
+        if (long_gap.empty()) long_gap.assign(n, 0);
+        size_t end = first;
+        while (end < n && radiation_missing(weather, end)) ++end;
+        if (end - first > epw_bridged_gap_hours * per_hour)
+            std::fill(long_gap.begin() + first, long_gap.begin() + end, 1);
+        first = end;
+    }
+    return long_gap;
+}
+
+// "lines 10 to 20 (2001-01-01 09:00 to 2001-01-01 20:00)" for each run of missing radiation
+// among the records first .. end - 1.
+QStringList missing_radiation_spans(const weather_data& weather, const std::vector<int>& record_lines,
+                                    size_t first, size_t end, uint32_t per_hour) {
+    QStringList spans;
+    for (size_t i = first; i < end;) {
+        if (!radiation_missing(weather, i)) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j < end && radiation_missing(weather, j)) ++j;
+        spans << QStringLiteral("lines %1 to %2 (%3)")
+                     .arg(record_lines[i])
+                     .arg(record_lines[j - 1])
+                     .arg(span_text(weather, i, j - i, per_hour));
+        i = j;
+    }
+    return spans;
+}
+
+// A month whose radiation is missing for more than the stated share of its daylight hours:
+// filling it would make up the light of most of a month. Refused, with its gaps named. Missing
+// night hours are dark whatever fills them; the sun is placed only in a month with a gap.
+QStringList refuse_months_missing_radiation(const weather_data& weather, const std::vector<int>& record_lines,
+                                            uint32_t per_hour, sun_sides& up, bool any_radiation,
+                                            const QString& records_word) {
+    const size_t n = weather.time_stamps.size();
+    const std::vector<char> long_gap = long_radiation_gaps(weather, per_hour);
+    QStringList refusals;
+    for (size_t first = 0; first < n;) {
+        const QDate month = weather.time_stamps[first].date();
+        size_t end = first, lacking = 0;
+        while (end < n && weather.time_stamps[end].date().month() == month.month() &&
+               weather.time_stamps[end].date().year() == month.year()) {
+            lacking += !long_gap.empty() && long_gap[end];
+            ++end;
+        }
+        size_t daylight = 0, lacking_daylight = 0;
+        if (any_radiation && lacking > 0)
+            for (size_t i = first; i < end; ++i)
+                if (up(i)) {
+                    ++daylight;
+                    lacking_daylight += long_gap[i];
+                }
+
+        if (static_cast<double>(lacking_daylight) >
+            epw_largest_missing_month_share * static_cast<double>(daylight)) {
+            const QStringList spans = missing_radiation_spans(weather, record_lines, first, end, per_hour);
+            refusals << QStringLiteral(
+                            "The radiation is missing for %1 of the %2 daylight %7 of %3 (%4 %): a month "
+                            "with more than %5 % of it missing is not filled in. Missing: %6.")
+                            .arg(lacking_daylight)
+                            .arg(daylight)
+                            .arg(month.toString(QStringLiteral("yyyy-MM")))
+                            .arg(
+                                100.0 * static_cast<double>(lacking_daylight) / static_cast<double>(daylight),
+                                0, 'f', 1)
+                            .arg(100.0 * epw_largest_missing_month_share, 0, 'f', 0)
+                            .arg(spans.join(QStringLiteral(", ")))
+                            .arg(records_word);
+        }
+        first = end;
+    }
+    return refusals;
+}
+
+// One run of filled records, the series that share it named together.
+struct filled_run {
+    size_t first, count;
+    filled_from how;
+    QStringList names;
+};
+
+// The gaps of all series as one list of runs, in file order.
+std::vector<filled_run> join_filled_runs(const std::vector<gap> (&gaps)[used_count]) {
+    std::vector<filled_run> runs;
+    for (size_t s = 0; s < used_count; ++s)
+        for (const gap& g : gaps[s]) {
+            auto same = std::find_if(runs.begin(), runs.end(), [&](const filled_run& r) {
+                return r.first == g.first && r.count == g.count && r.how == g.how;
+            });
+            if (same == runs.end()) same = runs.insert(runs.end(), filled_run{g.first, g.count, g.how, {}});
+            same->names << QString::fromLatin1(used_fields[s].name);
+        }
+    std::sort(runs.begin(), runs.end(),
+              [](const filled_run& a, const filled_run& b) { return a.first < b.first; });
+    return runs;
+}
+
+// The filled runs as the message names them, and how many records they fill.
+struct filled_text {
+    QStringList named;
+    // Records filled, each once (a run of one series may cover another's, filled another way).
+    size_t filled_hours = 0;
+};
+
+// Names each filled run, and lists it in `filled` with its lines.
+filled_text name_filled_runs(const weather_data& weather, const std::vector<gap> (&gaps)[used_count],
+                             const std::vector<int>& record_lines, uint32_t per_hour,
+                             std::vector<epw_filled_range>& filled) {
+    filled_text text;
+    std::vector<char> filled_record;
+    for (const filled_run& r : join_filled_runs(gaps)) {
+        if (r.first + r.count > record_lines.size()) continue;
+        const int first_line = record_lines[r.first], last_line = record_lines[r.first + r.count - 1];
+        static const char* const hows[] = {
+            "the neighbouring hours",
+            "the nearest days at the same hour",
+            "the nearest days at the same hour, and where no day had the sun up then, 120 lm/W of the "
+            "diffuse "
+            "horizontal radiation",
+            "the nearest days at the same hour, and where no day had the sun up then, the neighbouring hours",
+        };
+        const QString how = QString::fromLatin1(hows[static_cast<int>(r.how)]);
+        const QString what = r.names.join(QStringLiteral(", "));
+        filled.push_back(
+            {first_line, last_line, r.count, QStringLiteral("the missing %1 filled from %2").arg(what, how)});
+        if (filled_record.empty()) filled_record.assign(weather.time_stamps.size(), 0);
+        for (size_t i = r.first; i < r.first + r.count; ++i) {
+            text.filled_hours += filled_record[i] == 0;
+            filled_record[i] = 1;
+        }
+        const QString lines = first_line == last_line
+                                  ? QStringLiteral("line %1").arg(first_line)
+                                  : QStringLiteral("lines %1 to %2").arg(first_line).arg(last_line);
+        text.named << QStringLiteral("the %1 at %2 (%3) from %4")
+                          .arg(what, lines, span_text(weather, r.first, r.count, per_hour), how);
+    }
+    return text;
+}
+
+// The header sections that are missing or could not be read; without a location the file is
+// refused.
+void name_header_problems(const epw_line_reader& lines, QStringList& problems, bool& fatal) {
+    if (!lines.present[Location]) {
+        problems << QStringLiteral("Location is missing.");
+        fatal = true;
+    } else if (!lines.complete[Location]) {
+        problems << QStringLiteral("Could not read location.");
+        fatal = true;
+    }
+    if (!lines.present[Design]) problems << QStringLiteral("Design conditions are missing.");
+    struct Check {
+        Section section;
+        const char* missing;
+        const char* unreadable;
+    };
+    static const Check checks[] = {
+        {Periods, "Typical/extreme periods are missing.", "Could not read typical/extreme periods."},
+        {Ground, "Ground temperatures are missing.", "Could not read ground temperatures."},
+        {Holidays, "Holidays/daylight savings are missing.", "Could not read holidays/daylight savings."},
+        {Comments1, "Comments 1 is missing.", "Could not read comments 1."},
+        {Comments2, "Comments 2 is missing.", "Could not read comments 2."},
+        {DataPeriods, "Periods are missing.", "Could not read periods."},
+    };
+    for (const Check& check : checks) {
+        if (!lines.present[check.section]) {
+            problems << QString::fromLatin1(check.missing);
+        } else if (!lines.complete[check.section]) {
+            problems << QString::fromLatin1(check.unreadable);
+        }
+    }
+}
+
+// No record at all refuses the file; the first few lines that were no record are named.
+void name_record_problems(const epw_line_reader& lines, QStringList& problems, bool& fatal) {
+    if (!lines.records_found) {
+        problems << QStringLiteral("Records are missing.");
+        fatal = true;
+    } else if (!lines.invalid_lines.empty()) {
+        const std::vector<int>& invalid_lines = lines.invalid_lines;
+        QStringList numbers;
+        for (size_t i = 0; i < invalid_lines.size() && i < 5; ++i)
+            numbers << QString::number(invalid_lines[i]);
+        QString list = numbers.join(QStringLiteral(", "));
+        if (invalid_lines.size() > 5) list += QStringLiteral("...");
+        problems << QStringLiteral("Found %1 invalid records: %2").arg(invalid_lines.size()).arg(list);
+    }
+}
+
+// A series missing in every record (for light, in every record with the sun up) is named
+// once. Without radiation there is no sky; the sun's light takes the fixed dew point of 11
+// degrees Celsius; the diffuse illuminance is taken as the diffuse efficacy of the radiation.
+void name_empty_series(weather_data& weather, const QStringList& empty, const QStringList& night_only,
+                       QStringList& problems, bool& fatal) {
+    for (const QString& name : empty) {
+        // Given only at night, it is missing where it counts.
+        const QString where =
+            night_only.contains(name)
+                ? QStringLiteral("in every record with the sun up (it is given only at night)")
+                : QStringLiteral("in every record");
+        if (name.endsWith(QLatin1String("radiation"))) {
+            problems << QStringLiteral("The %1 is missing %2.").arg(name, where);
+            fatal = true;
+        } else if (name.startsWith(QLatin1String("dew point"))) {
+            problems << QStringLiteral(
+                            "The %1 is missing in every record: the fixed dew point of 11 C is taken.")
+                            .arg(name);
+        } else {
+            std::vector<float>& illuminance = weather.diffuse_horizontal_illuminance;
+            for (size_t i = 0; i < illuminance.size() && i < weather.diffuse_horizontal_radiation.size(); ++i)
+                illuminance[i] = diffuse_efficacy * weather.diffuse_horizontal_radiation[i];
+            problems << QStringLiteral(
+                            "The %1 is missing %2: 120 lm/W of the diffuse horizontal radiation is taken.")
+                            .arg(name, where);
+        }
+    }
+}
+
 }  // namespace
 
 uint32_t weather_records_per_hour(const weather_data& weather) {
@@ -984,379 +1420,49 @@ epw_read_result read_epw_file(const QString& path) {
     if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
 
     weather_data& weather = result.weather;
-    enum Section {
-        Location,
-        Design,
-        Periods,
-        Ground,
-        Holidays,
-        Comments1,
-        Comments2,
-        DataPeriods,
-        SectionCount
-    };
-    static const char* const keywords[SectionCount] = {"location",
-                                                       "design conditions",
-                                                       "typical/extreme periods",
-                                                       "ground temperatures",
-                                                       "holidays/daylight savings",
-                                                       "comments 1",
-                                                       "comments 2",
-                                                       "data periods"};
-    bool present[SectionCount] = {};
-    bool complete[SectionCount] = {};
-    bool records_found = false;
-    std::vector<int> invalid_lines;
-    std::vector<int> record_lines;    // the line of each record
-    std::vector<int> record_minutes;  // the minute field of each record, as the file gives it
-    const bool trace = lcEpw().isDebugEnabled();
+    epw_line_reader lines(result);
+    lines.read(bytes);
 
-    auto read_section = [&](Section section, bool ok) {
-        present[section] = true;
-        complete[section] = ok;
-    };
-    // The section a line's first field names (case-insensitive), SectionCount for none.
-    const auto section_of = [](QByteArrayView keyword) {
-        for (int k = 0; k < SectionCount; ++k) {
-            const QByteArrayView name(keywords[k]);
-            if (keyword.size() == name.size() && qstrnicmp(keyword.data(), name.data(), name.size()) == 0)
-                return static_cast<Section>(k);
-        }
-        return SectionCount;
-    };
-    const auto note_record = [&](bool ok, size_t before, int line_number, const QString& why) {
-        if (ok) {
-            records_found = true;
-            record_lines.push_back(line_number);
-            return;
-        }
-        // A line of too many fields still adds its values: it is a record all the same.
-        if (weather.time_stamps.size() > before) record_lines.push_back(line_number);
-        invalid_lines.push_back(line_number);
-        result.refused.push_back({line_number, why});
-    };
-    const qsizetype estimated_records = bytes.count('\n') + 1;
-    record_minutes.reserve(static_cast<size_t>(estimated_records));
-    for (std::vector<float>* series : {&weather.dew_point_temperature, &weather.direct_normal_radiation,
-                                       &weather.diffuse_horizontal_radiation})
-        series->reserve(static_cast<size_t>(estimated_records));
-
-    std::vector<QByteArrayView> split;
-    qsizetype start = 0;
-    int line_number = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0) end = bytes.size();
-        QByteArrayView raw(bytes.constData() + start, end - start);
-        start = end + 1;
-        ++line_number;
-        if (raw.endsWith('\r')) raw.chop(1);
-        if (raw.isEmpty()) continue;
-
-        // A data line of plain ASCII without quotes is split at its commas as it stands; every
-        // other line (and every line while the trace is on) goes through the full field splitter.
-        bool plain = !trace;
-        for (qsizetype i = 0; plain && i < raw.size(); ++i)
-            plain = raw[i] != '"' && static_cast<unsigned char>(raw[i]) < 0x80;
-        if (plain) {
-            split.clear();
-            qsizetype from = 0;
-            for (;;) {
-                const qsizetype comma = raw.indexOf(',', from);
-                split.push_back(raw.sliced(from, (comma < 0 ? raw.size() : comma) - from));
-                if (comma < 0) break;
-                from = comma + 1;
-            }
-            if (section_of(split[0]) == SectionCount) {
-                QString why;
-                const size_t before = weather.time_stamps.size();
-                note_record(read_record_bytes(split, weather, &why), before, line_number, why);
-                if (weather.time_stamps.size() > before) record_minutes.push_back(minute_field(split[4]));
-                continue;
-            }
-        }
-
-        const QStringList fields = epw_split_fields(decode_line(raw));
-        const QString keyword = fields.isEmpty() ? QString() : fields[0].toLower();
-        if (keyword == QLatin1String("location")) {
-            read_section(Location, epw_read_location(fields, weather));
-        } else if (keyword == QLatin1String("design conditions")) {
-            qCDebug(lcEpw) << "Reading DESIGN CONDITIONS";
-            qCDebug(lcEpw) << "DESIGN CONDITIONS is currently not supported";
-            read_section(Design, true);
-        } else if (keyword == QLatin1String("typical/extreme periods")) {
-            read_section(Periods, epw_read_typical_extreme_periods(fields, weather));
-        } else if (keyword == QLatin1String("ground temperatures")) {
-            read_section(Ground, epw_read_ground_temperatures(fields, weather));
-        } else if (keyword == QLatin1String("holidays/daylight savings")) {
-            read_section(Holidays, epw_read_holidays_daylight_savings(fields, weather));
-        } else if (keyword == QLatin1String("comments 1")) {
-            read_section(Comments1, epw_read_comments_1(fields, weather));
-        } else if (keyword == QLatin1String("comments 2")) {
-            read_section(Comments2, epw_read_comments_2(fields, weather));
-        } else if (keyword == QLatin1String("data periods")) {
-            read_section(DataPeriods, epw_read_data_periods(fields, weather));
-        } else {
-            QString why;
-            const size_t before = weather.time_stamps.size();
-            note_record(epw_read_record(fields, weather, &why), before, line_number, why);
-            if (weather.time_stamps.size() > before)
-                record_minutes.push_back(truncate_to<int>(english_locale().toDouble(fields[4].trimmed())));
-        }
-    }
-
-    QStringList refusals;  // months whose radiation is mostly missing
     bool fatal = false;
-    const size_t n = weather.time_stamps.size();
-
-    // The records, not the header, say how many there are an hour: the gaps are measured in them.
     size_t hours_held = 0;
     const uint32_t per_hour = data_records_per_hour(weather, &hours_held);
-    QString per_hour_problem;
-    if (n > 0 && !weather.data_periods.empty() && weather.data_periods.front().records_per_hour != per_hour) {
-        per_hour_problem =
-            QStringLiteral("Records per hour: the data periods say %1, the records hold %2; %2 is taken.")
-                .arg(weather.data_periods.front().records_per_hour)
-                .arg(per_hour);
-        weather.data_periods.front().records_per_hour = per_hour;
-    }
-
-    // Each record stands for its own stretch of time, once and in order: a duplicated record, one
-    // copied over the next or records out of order would shift the year by their length. Of
-    // several, the first is named. Then every hour holds the same number of records.
-    if (per_hour > 1) number_records_of_the_hour(weather, record_minutes, per_hour);
-    QString sequence_problem = sequence_fault(weather, record_minutes, record_lines, per_hour);
-    if (sequence_problem.isEmpty() && n != static_cast<size_t>(per_hour) * hours_held)
-        sequence_problem =
-            QStringLiteral(
-                "The records make no whole number an hour: %1 records in %2 hours (%3 an hour would be %4).")
-                .arg(n)
-                .arg(hours_held)
-                .arg(per_hour)
-                .arg(static_cast<size_t>(per_hour) * hours_held);
+    const QString per_hour_problem = take_records_per_hour(weather, per_hour);
+    const QString sequence_problem =
+        record_sequence_problem(weather, lines.record_minutes, lines.record_lines, per_hour, hours_held);
     if (!sequence_problem.isEmpty())
         fatal = true;
     else
-        place_sub_hourly_records(weather, record_minutes, per_hour);
+        place_sub_hourly_records(weather, lines.record_minutes, per_hour);
 
     sun_sides up(weather, per_hour);
-    bool no_value[used_count] = {};
-    QStringList night_only;     // light series that hold values only while the sun is down
-    bool any_radiation = true;  // without it the file is refused below, as it always was
-    for (size_t s = 0; s < used_count; ++s) {
-        no_value[s] = holds_no_value(weather, used_fields[s], up);
-        if (no_value[s] && used_fields[s].radiation) any_radiation = false;
-        if (no_value[s])
-            for (size_t i = 0; i < n; ++i)
-                if (holds_value(used_fields[s], weather.*used_fields[s].series, i)) {
-                    night_only << QString::fromLatin1(used_fields[s].name);
-                    break;
-                }
-    }
+    const series_without_values without = find_series_without_values(weather, up);
     // Counts of records are hours in an hourly file.
     const QString records_word = per_hour == 1 ? QStringLiteral("hours") : QStringLiteral("records");
-
-    // A month whose radiation is missing for more than the stated share of its daylight hours:
-    // filling it would make up the light of most of a month. Refused, with its gaps named. Missing
-    // night hours are dark whatever fills them; the sun is placed only in a month with a gap.
-    {
-        const auto missing = [&](size_t i) {
-            for (const used_series& used : used_fields)
-                if (used.radiation && !holds_value(used, weather.*used.series, i)) return true;
-            return false;
-        };
-        // A gap short enough to be bridged from its neighbours makes up no month's light: at a
-        // site where the sun barely rises, two missing hours were once all of a month's daylight.
-        std::vector<char> long_gap;
-        for (size_t first = 0; first < n;) {
-            if (!missing(first)) {
-                ++first;
-                continue;
-            }
-            if (long_gap.empty()) long_gap.assign(n, 0);
-            size_t end = first;
-            while (end < n && missing(end)) ++end;
-            if (end - first > epw_bridged_gap_hours * per_hour)
-                std::fill(long_gap.begin() + first, long_gap.begin() + end, 1);
-            first = end;
-        }
-        for (size_t first = 0; first < n;) {
-            const QDate month = weather.time_stamps[first].date();
-            size_t end = first, lacking = 0;
-            while (end < n && weather.time_stamps[end].date().month() == month.month() &&
-                   weather.time_stamps[end].date().year() == month.year()) {
-                lacking += !long_gap.empty() && long_gap[end];
-                ++end;
-            }
-            size_t daylight = 0, lacking_daylight = 0;
-            if (any_radiation && lacking > 0)
-                for (size_t i = first; i < end; ++i)
-                    if (up(i)) {
-                        ++daylight;
-                        lacking_daylight += long_gap[i];
-                    }
-
-            if (static_cast<double>(lacking_daylight) >
-                epw_largest_missing_month_share * static_cast<double>(daylight)) {
-                QStringList spans;
-                for (size_t i = first; i < end;) {
-                    if (!missing(i)) {
-                        ++i;
-                        continue;
-                    }
-                    size_t j = i;
-                    while (j < end && missing(j)) ++j;
-                    spans << QStringLiteral("lines %1 to %2 (%3)")
-                                 .arg(record_lines[i])
-                                 .arg(record_lines[j - 1])
-                                 .arg(span_text(weather, i, j - i, per_hour));
-                    i = j;
-                }
-                refusals << QStringLiteral(
-                                "The radiation is missing for %1 of the %2 daylight %7 of %3 (%4 %): a month "
-                                "with more than %5 % of it missing is not filled in. Missing: %6.")
-                                .arg(lacking_daylight)
-                                .arg(daylight)
-                                .arg(month.toString(QStringLiteral("yyyy-MM")))
-                                .arg(100.0 * static_cast<double>(lacking_daylight) /
-                                         static_cast<double>(daylight),
-                                     0, 'f', 1)
-                                .arg(100.0 * epw_largest_missing_month_share, 0, 'f', 0)
-                                .arg(spans.join(QStringLiteral(", ")))
-                                .arg(records_word);
-                fatal = true;
-            }
-            first = end;
-        }
-    }
+    const QStringList refusals = refuse_months_missing_radiation(weather, lines.record_lines, per_hour, up,
+                                                                 without.any_radiation, records_word);
+    if (!refusals.isEmpty()) fatal = true;
 
     std::vector<gap> gaps[used_count];
     QStringList empty;
-    fill_missing(weather, per_hour, up, no_value, gaps, empty);
-    // One entry per run, the series that share it named together.
-    struct run {
-        size_t first, count;
-        filled_from how;
-        QStringList names;
-    };
-    std::vector<run> runs;
-    for (size_t s = 0; s < used_count; ++s)
-        for (const gap& g : gaps[s]) {
-            auto same = std::find_if(runs.begin(), runs.end(), [&](const run& r) {
-                return r.first == g.first && r.count == g.count && r.how == g.how;
-            });
-            if (same == runs.end()) same = runs.insert(runs.end(), run{g.first, g.count, g.how, {}});
-            same->names << QString::fromLatin1(used_fields[s].name);
-        }
-    std::sort(runs.begin(), runs.end(), [](const run& a, const run& b) { return a.first < b.first; });
-    QStringList named;
-    // Records filled, each once (a run of one series may cover another's, filled another way).
-    std::vector<char> filled_record;
-    size_t filled_hours = 0;
-    for (const run& r : runs) {
-        if (r.first + r.count > record_lines.size()) continue;
-        const int first_line = record_lines[r.first], last_line = record_lines[r.first + r.count - 1];
-        static const char* const hows[] = {
-            "the neighbouring hours",
-            "the nearest days at the same hour",
-            "the nearest days at the same hour, and where no day had the sun up then, 120 lm/W of the "
-            "diffuse "
-            "horizontal radiation",
-            "the nearest days at the same hour, and where no day had the sun up then, the neighbouring hours",
-        };
-        const QString how = QString::fromLatin1(hows[static_cast<int>(r.how)]);
-        const QString what = r.names.join(QStringLiteral(", "));
-        result.filled.push_back(
-            {first_line, last_line, r.count, QStringLiteral("the missing %1 filled from %2").arg(what, how)});
-        if (filled_record.empty()) filled_record.assign(n, 0);
-        for (size_t i = r.first; i < r.first + r.count; ++i) {
-            filled_hours += filled_record[i] == 0;
-            filled_record[i] = 1;
-        }
-        const QString lines = first_line == last_line
-                                  ? QStringLiteral("line %1").arg(first_line)
-                                  : QStringLiteral("lines %1 to %2").arg(first_line).arg(last_line);
-        named << QStringLiteral("the %1 at %2 (%3) from %4")
-                     .arg(what, lines, span_text(weather, r.first, r.count, per_hour), how);
-    }
+    fill_missing(weather, per_hour, up, without.no_value, gaps, empty);
+    const filled_text filled = name_filled_runs(weather, gaps, lines.record_lines, per_hour, result.filled);
 
     QStringList problems;
-    if (!present[Location]) {
-        problems << QStringLiteral("Location is missing.");
-        fatal = true;
-    } else if (!complete[Location]) {
-        problems << QStringLiteral("Could not read location.");
-        fatal = true;
-    }
-    if (!present[Design]) problems << QStringLiteral("Design conditions are missing.");
-    struct Check {
-        Section section;
-        const char* missing;
-        const char* unreadable;
-    };
-    static const Check checks[] = {
-        {Periods, "Typical/extreme periods are missing.", "Could not read typical/extreme periods."},
-        {Ground, "Ground temperatures are missing.", "Could not read ground temperatures."},
-        {Holidays, "Holidays/daylight savings are missing.", "Could not read holidays/daylight savings."},
-        {Comments1, "Comments 1 is missing.", "Could not read comments 1."},
-        {Comments2, "Comments 2 is missing.", "Could not read comments 2."},
-        {DataPeriods, "Periods are missing.", "Could not read periods."},
-    };
-    for (const Check& check : checks) {
-        if (!present[check.section]) {
-            problems << QString::fromLatin1(check.missing);
-        } else if (!complete[check.section]) {
-            problems << QString::fromLatin1(check.unreadable);
-        }
-    }
+    name_header_problems(lines, problems, fatal);
     if (!per_hour_problem.isEmpty()) problems << per_hour_problem;
     if (!sequence_problem.isEmpty()) problems << sequence_problem;
-    if (!records_found) {
-        problems << QStringLiteral("Records are missing.");
-        fatal = true;
-    } else if (!invalid_lines.empty()) {
-        QStringList numbers;
-        for (size_t i = 0; i < invalid_lines.size() && i < 5; ++i)
-            numbers << QString::number(invalid_lines[i]);
-        QString list = numbers.join(QStringLiteral(", "));
-        if (invalid_lines.size() > 5) list += QStringLiteral("...");
-        problems << QStringLiteral("Found %1 invalid records: %2").arg(invalid_lines.size()).arg(list);
-    }
+    name_record_problems(lines, problems, fatal);
     problems << refusals;
 
     // A refused file is filled by nobody: its gaps are named above.
-    if (!named.isEmpty() && refusals.isEmpty())
+    if (!filled.named.isEmpty() && refusals.isEmpty())
         problems << QStringLiteral("Filled missing values (%1 %2): %3.")
-                        .arg(filled_hours)
-                        .arg(filled_hours != 1 ? records_word
-                             : per_hour == 1   ? QStringLiteral("hour")
-                                               : QStringLiteral("record"))
-                        .arg(named.join(QStringLiteral("; ")));
-    // A series missing in every record (for light, in every record with the sun up) is named
-    // once. Without radiation there is no sky; the sun's light takes the fixed dew point of 11
-    // degrees Celsius; the diffuse illuminance is taken as the diffuse efficacy of the radiation.
-    for (const QString& name : empty) {
-        // Given only at night, it is missing where it counts.
-        const QString where =
-            night_only.contains(name)
-                ? QStringLiteral("in every record with the sun up (it is given only at night)")
-                : QStringLiteral("in every record");
-        if (name.endsWith(QLatin1String("radiation"))) {
-            problems << QStringLiteral("The %1 is missing %2.").arg(name, where);
-            fatal = true;
-        } else if (name.startsWith(QLatin1String("dew point"))) {
-            problems << QStringLiteral(
-                            "The %1 is missing in every record: the fixed dew point of 11 C is taken.")
-                            .arg(name);
-        } else {
-            std::vector<float>& illuminance = weather.diffuse_horizontal_illuminance;
-            for (size_t i = 0; i < illuminance.size() && i < weather.diffuse_horizontal_radiation.size(); ++i)
-                illuminance[i] = diffuse_efficacy * weather.diffuse_horizontal_radiation[i];
-            problems << QStringLiteral(
-                            "The %1 is missing %2: 120 lm/W of the diffuse horizontal radiation is taken.")
-                            .arg(name, where);
-        }
-    }
+                        .arg(filled.filled_hours)
+                        .arg(filled.filled_hours != 1 ? records_word
+                             : per_hour == 1          ? QStringLiteral("hour")
+                                                      : QStringLiteral("record"))
+                        .arg(filled.named.join(QStringLiteral("; ")));
+    name_empty_series(weather, empty, without.night_only, problems, fatal);
 
     if (fatal) {
         result.status = 2;
