@@ -317,37 +317,9 @@ const float* DirectSkyDcmSimulation<Scheme>::cell_sums(std::size_t normal_index,
     return kept.sums.get();
 }
 
+// One call of patch_light: the patch's grid, its cells and what the stages below share.
 template <int Scheme>
-vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const render::SensorPointSample& s,
-                                                      int patch, const float* sums, std::size_t& rays,
-                                                      vornColor* moment) const {
-    const std::vector<vornVector>& samples = samples_[patch];
-    const Grid& g = grids_[patch];
-    // The samples' altitudes above the centre, where the moment is wanted.
-    const float* above = moment && patch >= 1 && patch <= render::dcm_moment_patches && !above_[patch].empty()
-                             ? above_[patch].data()
-                             : nullptr;
-    if (moment) *moment = vornColor();
-    auto trace = [&](const vornVector& d, Pilot& out) {
-        out.traced = true;
-        out.through = visible_towards(child, s.origin, d, out.t);
-        if (!out.through) out.t = vornColor();
-        ++rays;
-    };
-    vornColor sum;
-    // Samples outside the grid (the zenith cap's centre) take their own rays.
-    for (std::size_t k = 0; k < g.first; ++k) {
-        const float cosine = static_cast<float>(s.normal.dot(samples[k]));
-        if (cosine <= 0.0f) continue;
-        Pilot p;
-        trace(samples[k], p);
-        sum += p.t * cosine;
-        if (above) *moment += p.t * (cosine * above[k]);
-    }
-    const int cell_rows = g.rows / cell_side, cell_columns = g.columns / cell_side;
-    const int corner_columns = cell_columns + 1;
-    std::array<Pilot, (ground_samples_per_side / cell_side + 1) * (ground_samples_per_side / cell_side + 1)>
-        corners{};
+struct DirectSkyDcmSimulation<Scheme>::PatchTrace {
     // Each cell: behind the surface, its pilots agreeing (its light and moment their mean's), or
     // to be traced sample by sample (its centre pilot kept).
     enum : std::uint8_t { behind, blocked, through };
@@ -358,24 +330,125 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
         Pilot centre;
         vornColor light, moment, mean;
     };
-    thread_local std::vector<Cell> cells;
-    cells.assign(static_cast<std::size_t>(cell_rows) * cell_columns, Cell{});
-    auto at = [&](int i, int j) { return g.first + static_cast<std::size_t>(i) * g.columns + j; };
-    auto cell_at = [&](int a, int b) -> Cell& {
-        return cells[static_cast<std::size_t>(a) * cell_columns + b];
+    struct Corrections {
+        vornColor light[2], moment[2];
+        int crossings[2] = {0, 0};
     };
-    constexpr int middle = cell_side / 2;
+    // The per-thread buffers, kept from call to call.
+    struct Scratch {
+        std::vector<Cell> cells;
+        // What each grid sample was counted as (for the edges): behind the surface, blocked or
+        // seen through, with its transmission.
+        std::vector<std::uint8_t> seen;
+        std::vector<vornColor> passed;
+        std::vector<std::pair<int, int>> traced_cells;
+        std::vector<Corrections> corrections;
+    };
+    static Scratch& scratch() {
+        thread_local Scratch buffers;
+        return buffers;
+    }
+    static constexpr int middle = cell_side / 2;
+
+    const DirectSkyDcmSimulation& simulation;
+    vornRay& child;
+    const render::SensorPointSample& s;
+    const int patch;
+    const float* const sums;
+    std::size_t& rays;
+    vornColor* const moment;
+    const std::vector<vornVector>& samples;
+    const Grid& g;
+    // The samples' altitudes above the centre, where the moment is wanted.
+    const float* const above;
+    const int cell_rows, cell_columns, corner_columns;
+    std::array<Pilot, (ground_samples_per_side / cell_side + 1) * (ground_samples_per_side / cell_side + 1)>
+        corners{};
+    Scratch& buffers;
+    std::vector<Cell>& cells;
+    vornColor sum;
+
+    PatchTrace(const DirectSkyDcmSimulation& simulation, vornRay& child, const render::SensorPointSample& s,
+               int patch, const float* sums, std::size_t& rays, vornColor* moment)
+        : simulation(simulation),
+          child(child),
+          s(s),
+          patch(patch),
+          sums(sums),
+          rays(rays),
+          moment(moment),
+          samples(simulation.samples_[patch]),
+          g(simulation.grids_[patch]),
+          above(moment && patch >= 1 && patch <= render::dcm_moment_patches &&
+                        !simulation.above_[patch].empty()
+                    ? simulation.above_[patch].data()
+                    : nullptr),
+          cell_rows(g.rows / cell_side),
+          cell_columns(g.columns / cell_side),
+          corner_columns(cell_columns + 1),
+          buffers(scratch()),
+          cells(buffers.cells) {}
+
+    void trace(const vornVector& d, Pilot& out) {
+        out.traced = true;
+        out.through = visible_towards(child, s.origin, d, out.t);
+        if (!out.through) out.t = vornColor();
+        ++rays;
+    }
+    std::size_t at(int i, int j) const { return g.first + static_cast<std::size_t>(i) * g.columns + j; }
+    Cell& cell_at(int a, int b) { return cells[static_cast<std::size_t>(a) * cell_columns + b]; }
+    std::uint8_t& seen_at(int i, int j) { return buffers.seen[static_cast<std::size_t>(i) * g.columns + j]; }
+    vornColor& passed_at(int i, int j) { return buffers.passed[static_cast<std::size_t>(i) * g.columns + j]; }
+
+    void outside_grid();
+    bool pilot_cells();
+    void add_cells();
+    void mark_uniform_cells();
+    void trace_cell(int a, int b, const Pilot* centre);
+    void trace_cells();
+    vornColor probe(double y, double x, bool& is_through);
+    vornColor sample_light(int i, int j);
+    double edge(double ys, double xs, double yh, double xh, vornColor& light);
+    void correct(int axis, int i, int j, const vornColor& light, double share, double y, double x,
+                 double centre_altitude);
+    bool cell_traced(int i, int j) { return cell_at(i / cell_side, j / cell_side).kind == traced_cell; }
+    void count(int axis, int i, int j) {
+        ++buffers.corrections[static_cast<std::size_t>(i / cell_side) * cell_columns + j / cell_side]
+              .crossings[axis];
+    }
+    void correct_edges();
+    void add_corrections();
+};
+
+// Samples outside the grid (the zenith cap's centre) take their own rays.
+template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::PatchTrace::outside_grid() {
+    for (std::size_t k = 0; k < g.first; ++k) {
+        const float cosine = static_cast<float>(s.normal.dot(samples[k]));
+        if (cosine <= 0.0f) continue;
+        Pilot p;
+        trace(samples[k], p);
+        sum += p.t * cosine;
+        if (above) *moment += p.t * (cosine * above[k]);
+    }
+}
+
+// Each cell's centre and corner pilots: the cells whose pilots agree take their mean's light (and
+// moment), the others are marked to be traced. Whether any is.
+template <int Scheme>
+bool DirectSkyDcmSimulation<Scheme>::PatchTrace::pilot_cells() {
+    cells.assign(static_cast<std::size_t>(cell_rows) * cell_columns, Cell{});
     bool any_traced = false;
     for (int a = 0; a < cell_rows; ++a)
         for (int b = 0; b < cell_columns; ++b) {
             // A cell wholly behind the surface gives nothing.
             float cosines[cell_side * cell_side];
             const float cosine_sum =
-                sums ? sums[a * cell_columns + b] : cell_cosines(patch, s.normal, a, b, cosines);
+                sums ? sums[a * cell_columns + b] : simulation.cell_cosines(patch, s.normal, a, b, cosines);
             if (!(cosine_sum > 0.0f)) continue;
             Cell& cell = cell_at(a, b);
             trace(samples[at(a * cell_side + middle, b * cell_side + middle)], cell.centre);
-            if (!every_ray_) {
+            if (!simulation.every_ray_) {
                 const Pilot* pilots[5] = {&cell.centre};
                 int n = 1;
                 for (const int corner : {a * corner_columns + b, a * corner_columns + b + 1,
@@ -389,7 +462,7 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
                     cell.through = cell.centre.through;
                     cell.light = cell.mean * cosine_sum;
                     if (above) {
-                        if (sums) cell_cosines(patch, s.normal, a, b, cosines);
+                        if (sums) simulation.cell_cosines(patch, s.normal, a, b, cosines);
                         float weighted = 0.0f;
                         for (int i = 0; i < cell_side; ++i)
                             for (int j = 0; j < cell_side; ++j) {
@@ -404,27 +477,22 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
             cell.kind = traced_cell;
             any_traced = true;
         }
-    // Cells whose pilots all agree border no edge (neighbours share their corners' pilots).
-    if (!any_traced) {
-        for (const Cell& cell : cells) {
-            sum += cell.light;
-            if (above) *moment += cell.moment;
-        }
-        return sum;
-    }
+    return any_traced;
+}
 
-    // What each grid sample was counted as (for the edges below): behind the surface, blocked or
-    // seen through, with its transmission.
-    thread_local std::vector<std::uint8_t> seen;
-    thread_local std::vector<vornColor> passed;
-    seen.assign(static_cast<std::size_t>(g.rows) * g.columns, behind);
-    passed.assign(seen.size(), vornColor());
-    auto seen_at = [&](int i, int j) -> std::uint8_t& {
-        return seen[static_cast<std::size_t>(i) * g.columns + j];
-    };
-    auto passed_at = [&](int i, int j) -> vornColor& {
-        return passed[static_cast<std::size_t>(i) * g.columns + j];
-    };
+template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::PatchTrace::add_cells() {
+    for (const Cell& cell : cells) {
+        sum += cell.light;
+        if (above) *moment += cell.moment;
+    }
+}
+
+// The samples of the uniform cells, as their cells' pilots found them.
+template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::PatchTrace::mark_uniform_cells() {
+    buffers.seen.assign(static_cast<std::size_t>(g.rows) * g.columns, behind);
+    buffers.passed.assign(buffers.seen.size(), vornColor());
     for (int a = 0; a < cell_rows; ++a)
         for (int b = 0; b < cell_columns; ++b) {
             const Cell& cell = cell_at(a, b);
@@ -435,34 +503,41 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
                     passed_at(a * cell_side + i, b * cell_side + j) = cell.mean;
                 }
         }
-    // Traces every sample of cell (a, b) in front of the surface (its centre already, if given).
-    auto trace_cell = [&](int a, int b, const Pilot* centre) {
-        float cosines[cell_side * cell_side];
-        cell_cosines(patch, s.normal, a, b, cosines);
-        Cell& cell = cell_at(a, b);
-        cell.kind = traced_cell;
-        cell.light = cell.moment = vornColor();
-        for (int i = 0; i < cell_side; ++i)
-            for (int j = 0; j < cell_side; ++j) {
-                const int row = a * cell_side + i, column = b * cell_side + j;
-                const float c = cosines[i * cell_side + j];
-                if (c <= 0.0f) {
-                    seen_at(row, column) = behind;
-                    passed_at(row, column) = vornColor();
-                    continue;
-                }
-                Pilot p;
-                if (centre && i == middle && j == middle)
-                    p = *centre;
-                else
-                    trace(samples[at(row, column)], p);
-                seen_at(row, column) = p.through ? through : blocked;
-                passed_at(row, column) = p.t;
-                cell.light += p.t * c;
-                if (above) cell.moment += p.t * (c * above[at(row, column)]);
+}
+
+// Traces every sample of cell (a, b) in front of the surface (its centre already, if given).
+template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::PatchTrace::trace_cell(int a, int b, const Pilot* centre) {
+    float cosines[cell_side * cell_side];
+    simulation.cell_cosines(patch, s.normal, a, b, cosines);
+    Cell& cell = cell_at(a, b);
+    cell.kind = traced_cell;
+    cell.light = cell.moment = vornColor();
+    for (int i = 0; i < cell_side; ++i)
+        for (int j = 0; j < cell_side; ++j) {
+            const int row = a * cell_side + i, column = b * cell_side + j;
+            const float c = cosines[i * cell_side + j];
+            if (c <= 0.0f) {
+                seen_at(row, column) = behind;
+                passed_at(row, column) = vornColor();
+                continue;
             }
-    };
-    thread_local std::vector<std::pair<int, int>> traced_cells;
+            Pilot p;
+            if (centre && i == middle && j == middle)
+                p = *centre;
+            else
+                trace(samples[at(row, column)], p);
+            seen_at(row, column) = p.through ? through : blocked;
+            passed_at(row, column) = p.t;
+            cell.light += p.t * c;
+            if (above) cell.moment += p.t * (c * above[at(row, column)]);
+        }
+}
+
+// The cells marked to be traced, and the uniform cells beside them their sides disagree with.
+template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::PatchTrace::trace_cells() {
+    std::vector<std::pair<int, int>>& traced_cells = buffers.traced_cells;
     traced_cells.clear();
     for (int a = 0; a < cell_rows; ++a)
         for (int b = 0; b < cell_columns; ++b) {
@@ -500,77 +575,77 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
             traced_cells.emplace_back(na, nb);
         }
     }
-    for (const Cell& cell : cells) {
-        sum += cell.light;
-        if (above) *moment += cell.moment;
-    }
+}
 
-    // The edges of what the point sees. Each sample stands for its square of the grid, so an
-    // edge between two neighbouring samples, one seen through and one hidden, counted as lying
-    // halfway between them, and an edge at a patch's side as lying on it. A vertical edge (a
-    // window's jamb, a wall's corner) runs along a column of the grid, since the columns are the
-    // meridians, and an edge at the height of the point nearly along a row: such an edge cuts
-    // every row (or column) at the same place, and a jamb through the samples of a column counted
-    // the whole column seen or hidden (2.4 % of a patch's light near a window's corner). So the
-    // edge between two such samples is found by bisection, and the light between it and the
-    // halfway mark added or taken away. Along a row this makes each row's integral exact, along a
-    // column each column's; for a straight edge crossing a cell both are, but an edge along the
-    // rows only the columns' (and the other way round). So each cell takes the rows'
-    // corrections in the share of its edge crossings that lie along its rows, the columns' in
-    // the share along its columns.
-    const double centre_altitude = above ? M_PI / 2.0 - sky_division::patch_centre(patch, Scheme).theta : 0.0;
-    struct Corrections {
-        vornColor light[2], moment[2];
-        int crossings[2] = {0, 0};
-    };
-    thread_local std::vector<Corrections> corrections;
-    corrections.assign(cells.size(), Corrections{});
-    auto probe = [&](double y, double x, bool& is_through) {
+template <int Scheme>
+vornColor DirectSkyDcmSimulation<Scheme>::PatchTrace::probe(double y, double x, bool& is_through) {
+    const vornVector d = g.direction(y, x);
+    Pilot p;
+    trace(d, p);
+    is_through = p.through;
+    const float c = static_cast<float>(s.normal.dot(d));
+    return c > 0.0f ? p.t * c : vornColor();
+}
+
+template <int Scheme>
+vornColor DirectSkyDcmSimulation<Scheme>::PatchTrace::sample_light(int i, int j) {
+    const float c = static_cast<float>(s.normal.dot(samples[at(i, j)]));
+    return c > 0.0f ? passed_at(i, j) * c : vornColor();
+}
+
+// The edge on the way from grid point (ys, xs), seen through with light `light`, to (yh, xh),
+// hidden: the fraction of the way, and in `light` the light of the seen probe nearest it.
+template <int Scheme>
+double DirectSkyDcmSimulation<Scheme>::PatchTrace::edge(double ys, double xs, double yh, double xh,
+                                                        vornColor& light) {
+    double seen_at_fraction = 0.0, hidden_at_fraction = 1.0;
+    for (int step = 0; step < edge_steps; ++step) {
+        const double f = 0.5 * (seen_at_fraction + hidden_at_fraction);
+        bool is_through = false;
+        const vornColor l = probe(ys + f * (yh - ys), xs + f * (xh - xs), is_through);
+        if (is_through) {
+            seen_at_fraction = f;
+            light = l;
+        } else {
+            hidden_at_fraction = f;
+        }
+    }
+    return 0.5 * (seen_at_fraction + hidden_at_fraction);
+}
+
+// Adds `share` of a sample's square of `light` to cell (i, j)'s corrections along `axis` (0
+// rows, 1 columns), at grid point (y, x).
+template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::PatchTrace::correct(int axis, int i, int j, const vornColor& light,
+                                                         double share, double y, double x,
+                                                         double centre_altitude) {
+    Corrections& c =
+        buffers.corrections[static_cast<std::size_t>(i / cell_side) * cell_columns + j / cell_side];
+    const vornColor l = light * static_cast<float>(share);
+    c.light[axis] += l;
+    if (above) {
         const vornVector d = g.direction(y, x);
-        Pilot p;
-        trace(d, p);
-        is_through = p.through;
-        const float c = static_cast<float>(s.normal.dot(d));
-        return c > 0.0f ? p.t * c : vornColor();
-    };
-    auto sample_light = [&](int i, int j) {
-        const float c = static_cast<float>(s.normal.dot(samples[at(i, j)]));
-        return c > 0.0f ? passed_at(i, j) * c : vornColor();
-    };
-    // The edge on the way from grid point (ys, xs), seen through with light `light`, to (yh, xh),
-    // hidden: the fraction of the way, and in `light` the light of the seen probe nearest it.
-    auto edge = [&](double ys, double xs, double yh, double xh, vornColor& light) {
-        double seen_at_fraction = 0.0, hidden_at_fraction = 1.0;
-        for (int step = 0; step < edge_steps; ++step) {
-            const double f = 0.5 * (seen_at_fraction + hidden_at_fraction);
-            bool is_through = false;
-            const vornColor l = probe(ys + f * (yh - ys), xs + f * (xh - xs), is_through);
-            if (is_through) {
-                seen_at_fraction = f;
-                light = l;
-            } else {
-                hidden_at_fraction = f;
-            }
-        }
-        return 0.5 * (seen_at_fraction + hidden_at_fraction);
-    };
-    // Adds `share` of a sample's square of `light` to cell (i, j)'s corrections along `axis` (0
-    // rows, 1 columns), at grid point (y, x).
-    auto correct = [&](int axis, int i, int j, const vornColor& light, double share, double y, double x) {
-        Corrections& c = corrections[static_cast<std::size_t>(i / cell_side) * cell_columns + j / cell_side];
-        const vornColor l = light * static_cast<float>(share);
-        c.light[axis] += l;
-        if (above) {
-            const vornVector d = g.direction(y, x);
-            c.moment[axis] += l * static_cast<float>(std::asin(std::clamp(d.z, -1.0, 1.0)) - centre_altitude);
-        }
-    };
-    const auto cell_traced = [&](int i, int j) {
-        return cell_at(i / cell_side, j / cell_side).kind == traced_cell;
-    };
-    const auto count = [&](int axis, int i, int j) {
-        ++corrections[static_cast<std::size_t>(i / cell_side) * cell_columns + j / cell_side].crossings[axis];
-    };
+        c.moment[axis] += l * static_cast<float>(std::asin(std::clamp(d.z, -1.0, 1.0)) - centre_altitude);
+    }
+}
+
+// The edges of what the point sees. Each sample stands for its square of the grid, so an
+// edge between two neighbouring samples, one seen through and one hidden, counted as lying
+// halfway between them, and an edge at a patch's side as lying on it. A vertical edge (a
+// window's jamb, a wall's corner) runs along a column of the grid, since the columns are the
+// meridians, and an edge at the height of the point nearly along a row: such an edge cuts
+// every row (or column) at the same place, and a jamb through the samples of a column counted
+// the whole column seen or hidden (2.4 % of a patch's light near a window's corner). So the
+// edge between two such samples is found by bisection, and the light between it and the
+// halfway mark added or taken away. Along a row this makes each row's integral exact, along a
+// column each column's; for a straight edge crossing a cell both are, but an edge along the
+// rows only the columns' (and the other way round). So each cell takes the rows'
+// corrections in the share of its edge crossings that lie along its rows, the columns' in
+// the share along its columns.
+template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::PatchTrace::correct_edges() {
+    const double centre_altitude = above ? M_PI / 2.0 - sky_division::patch_centre(patch, Scheme).theta : 0.0;
+    buffers.corrections.assign(cells.size(), Corrections{});
     for (int axis = 0; axis < 2; ++axis) {
         // Along rows (axis 0) each sample's neighbour in the next column, along columns in the
         // next row.
@@ -594,7 +669,7 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
                 // The corrected stretch lies between the halfway mark and the edge.
                 const double along = 0.5 * (0.5 + f);
                 correct(axis, i, j, light, f - 0.5, si + 0.5 + along * (hi - si),
-                        sj + 0.5 + along * (hj - sj));
+                        sj + 0.5 + along * (hj - sj), centre_altitude);
                 count(axis, i, j);
             }
             // The patch's sides: the half of a sample's square beyond it.
@@ -613,24 +688,47 @@ vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const rend
                     const double f = edge(i + 0.5, j + 0.5, ys, xs, light);
                     const double along = 0.5 * (0.5 + f);
                     correct(axis, i, j, light, 0.5 * f - 0.5, i + 0.5 + along * (ys - i - 0.5),
-                            j + 0.5 + along * (xs - j - 0.5));
+                            j + 0.5 + along * (xs - j - 0.5), centre_altitude);
                 } else {
                     const double f = edge(ys, xs, i + 0.5, j + 0.5, side_light);
                     correct(axis, i, j, side_light, 0.5 * f, ys + 0.5 * f * (i + 0.5 - ys),
-                            xs + 0.5 * f * (j + 0.5 - xs));
+                            xs + 0.5 * f * (j + 0.5 - xs), centre_altitude);
                 }
                 count(axis, i, j);
             }
         }
     }
-    for (const Corrections& c : corrections) {
+}
+
+template <int Scheme>
+void DirectSkyDcmSimulation<Scheme>::PatchTrace::add_corrections() {
+    for (const Corrections& c : buffers.corrections) {
         const int n = c.crossings[0] + c.crossings[1];
         if (n == 0) continue;
         const float along_rows = static_cast<float>(c.crossings[0]) / static_cast<float>(n);
         sum += c.light[0] * along_rows + c.light[1] * (1.0f - along_rows);
         if (above) *moment += c.moment[0] * along_rows + c.moment[1] * (1.0f - along_rows);
     }
-    return sum;
+}
+
+template <int Scheme>
+vornColor DirectSkyDcmSimulation<Scheme>::patch_light(vornRay& child, const render::SensorPointSample& s,
+                                                      int patch, const float* sums, std::size_t& rays,
+                                                      vornColor* moment) const {
+    if (moment) *moment = vornColor();
+    PatchTrace pass(*this, child, s, patch, sums, rays, moment);
+    pass.outside_grid();
+    // Cells whose pilots all agree border no edge (neighbours share their corners' pilots).
+    if (!pass.pilot_cells()) {
+        pass.add_cells();
+        return pass.sum;
+    }
+    pass.mark_uniform_cells();
+    pass.trace_cells();
+    pass.add_cells();
+    pass.correct_edges();
+    pass.add_corrections();
+    return pass.sum;
 }
 
 template <int Scheme>

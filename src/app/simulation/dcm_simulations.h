@@ -160,6 +160,8 @@ private:
     // patches with moments).
     vornColor patch_light(vornRay& child, const render::SensorPointSample& s, int patch, const float* sums,
                           std::size_t& rays, vornColor* moment = nullptr) const;
+    // One call of patch_light, stage by stage.
+    struct PatchTrace;
     // The cosines of cell (a, b)'s samples to the normal, and the sum of those in front of it.
     float cell_cosines(int patch, const vornVector& normal, int a, int b, float* cosines) const;
 
