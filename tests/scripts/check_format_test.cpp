@@ -13,31 +13,19 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "script_run.h"
 #include "solmere_test_paths.h"
 
 namespace {
 
-struct Result {
-    int exit_code = -1;
-    QString output;
-};
+using Result = script_test::ScriptRun;
 
 Result check_format(const QStringList& arguments) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(SOLMERE_SOURCE_DIR "/scripts/check_format"), arguments);
-    Result run;
-    if (!process.waitForFinished(60000)) return run;
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = QString::fromUtf8(process.readAll());
-    return run;
+    return script_test::run_script(QStringLiteral(SOLMERE_SOURCE_DIR "/scripts/check_format"), arguments);
 }
 
 void write(const QString& path, const char* text) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
+    script_test::write_file(path, text);
 }
 
 TEST(CheckFormat, NamesTheFilesThatDifferAndFixesThem) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "script_run.h"
 #include "solmere_test_paths.h"
 
 namespace {
@@ -25,33 +26,20 @@ QString function(const QString& head, int lines) {
     return text + QStringLiteral("}\n");
 }
 
-struct CheckRun {
-    int exit_code = -1;
-    QString output;
-};
+using CheckRun = script_test::ScriptRun;
 
 CheckRun check(const std::vector<std::pair<QString, QString>>& files, const QString& list) {
     QTemporaryDir root;
     EXPECT_TRUE(root.isValid());
     const QDir dir(root.path());
     auto write = [&](const QString& relative, const QString& text) {
-        const QString path = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        file.write(text.toUtf8());
+        script_test::write_file(dir.filePath(relative), text.toUtf8());
     };
     write(QStringLiteral("scripts/long_functions.txt"), list);
     for (const auto& [path, text] : files) write(path, text);
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("python3"),
-                  {QStringLiteral(SOLMERE_SOURCE_DIR "/scripts/check_function_length"), root.path()});
-    CheckRun run;
-    if (!process.waitForFinished(60000)) return run;
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = QString::fromUtf8(process.readAll());
-    return run;
+    return script_test::run_script(
+        QStringLiteral("python3"),
+        {QStringLiteral(SOLMERE_SOURCE_DIR "/scripts/check_function_length"), root.path()});
 }
 
 const QString kShort = function(QStringLiteral("int short_one(int x)"), 20);

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "script_run.h"
 #include "solmere_test_paths.h"
 
 namespace {
@@ -72,10 +73,7 @@ const Files kClean = {
      "target_link_libraries(sun_plugin PRIVATE \"$<LINK_LIBRARY:WHOLE_ARCHIVE,sky_lib>\")\n"},
 };
 
-struct CheckRun {
-    int exit_code = -1;
-    QString output;
-};
+using CheckRun = script_test::ScriptRun;
 
 // listed: further lines of the table (the circles of files still to take apart).
 CheckRun check(const Files& changes, const char* listed) {
@@ -83,11 +81,7 @@ CheckRun check(const Files& changes, const char* listed) {
     EXPECT_TRUE(root.isValid());
     const QDir dir(root.path());
     auto write = [&](const QString& relative, const QString& text) {
-        const QString path = dir.filePath(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        file.write(text.toUtf8());
+        script_test::write_file(dir.filePath(relative), text.toUtf8());
     };
     write(QStringLiteral("scripts/layers.txt"), QString::fromLatin1(kTable) + QString::fromLatin1(listed));
     bool build = false;
@@ -101,14 +95,7 @@ CheckRun check(const Files& changes, const char* listed) {
 
     QStringList arguments = {QStringLiteral(SOLMERE_SOURCE_DIR "/scripts/check_layers"), root.path()};
     if (build) arguments << dir.filePath(QStringLiteral("build"));
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("python3"), arguments);
-    CheckRun run;
-    if (!process.waitForFinished(60000)) return run;
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = QString::fromUtf8(process.readAll());
-    return run;
+    return script_test::run_script(QStringLiteral("python3"), arguments);
 }
 
 struct Case {
