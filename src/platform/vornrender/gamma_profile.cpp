@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vorn::out {
@@ -32,6 +33,13 @@ std::vector<uint8_t> gammaProfile(float gamma, int channels) {
     if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
         bytes.resize(size);
         if (!cmsSaveProfileToMem(profile, bytes.data(), &size)) bytes.clear();
+    }
+    // The header's creation time (bytes 24-35, six big-endian numbers) is the clock's when the
+    // profile is made: files of one picture written a second apart differed in it. A fixed date,
+    // 2000-01-01 00:00:00, keeps the same picture the same bytes.
+    if (bytes.size() >= 36) {
+        static constexpr uint8_t kCreated[12] = {0x07, 0xd0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+        std::copy(kCreated, kCreated + 12, bytes.begin() + 24);
     }
     cmsCloseProfile(profile);
     return bytes;

@@ -309,6 +309,15 @@ TEST(PsdDriver, StreamedFileFilledBlockByBlock) {
         << "a streamed file has its profile too";
 }
 
+// A profile's header carries a fixed creation time, not the clock's: two files of one picture
+// written a second apart are the same bytes.
+TEST(GammaProfile, CreationTimeIsFixed) {
+    const std::vector<uint8_t> profile = vorn::out::gammaProfile(2.2f, 3);
+    ASSERT_GE(profile.size(), 36u);
+    const std::vector<uint8_t> created(profile.begin() + 24, profile.begin() + 36);
+    EXPECT_EQ(created, (std::vector<uint8_t>{0x07, 0xd0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0}));
+}
+
 // A streamed file holds the same bytes however the rendering's blocks came: in order, out of
 // order, and after an earlier pass of other values over half of them (two layers, the top one
 // the merged image's picture, partly transparent).
