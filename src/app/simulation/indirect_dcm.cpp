@@ -1086,6 +1086,11 @@ IndirectDcmSettings indirect_dcm_settings(double quality) {
     // The error halves from the lowest to the highest quality; the cost grows fourfold.
     s.error_target = 0.03 * (1.0 - f) + 0.015 * f;
     s.max_chunks = static_cast<int>(std::lround(48 * (1.0 - f) + 192 * f));
+    // Sensor points take 8 chunks before their error counts: after 4, the points that stopped were
+    // those whose first chunks read low by chance, and at the lowest quality the side-lit room's
+    // back rows read their interreflected light 0.4-0.7 % low on average over many runs (at 8,
+    // 0.1-0.2 %, for as many paths, since fewer points then take more). Zone samples keep 4.
+    s.min_chunks = 8;
     return s;
 }
 
@@ -1117,6 +1122,8 @@ IndirectDcmSettings annual_indirect_dcm_settings(double quality) {
     // Zone samples keep the daylight factor's chunks as well as its target.
     s.relaxed_strata = s.strata;
     s.strata = strata;
+    // Four chunks before the error counts: the target above allows for the spread of so few.
+    s.min_chunks = 4;
     s.total_min_chunks = s.min_chunks;
     // Under 0.2 % of the sky's light a point reaches 300 lx only in the sun or under a sky of
     // 150 klx: it aims at the error of a point of 0.2 %.
@@ -1259,7 +1266,7 @@ std::vector<Work> round_work(const std::vector<std::vector<std::size_t>>& groups
 // Asks each point for as many chunks as its error says it needs, at most four times what it
 // has; false when every point has what it needs.
 bool ask_for_chunks(const std::vector<PointStatistics>& points, const std::vector<char>& counted,
-                    const IndirectDcmSettings& settings, int min_chunks, int max_chunks,
+                    const IndirectDcmSettings& settings, int relaxed_min_chunks, int max_chunks,
                     std::vector<int>& wanted) {
     bool more = false;
     for (std::size_t i = 0; i < points.size(); ++i) {
@@ -1280,8 +1287,9 @@ bool ask_for_chunks(const std::vector<PointStatistics>& points, const std::vecto
             const double target = relaxed ? settings.relaxed_error_target : settings.error_target;
             ratio = target > 0.0 ? relative_error(s, counted) / target : HUGE_VAL;
         }
-        const int cap =
-            relaxed ? std::max(min_chunks, std::min(max_chunks, settings.relaxed_max_chunks)) : max_chunks;
+        const int cap = relaxed
+                            ? std::max(relaxed_min_chunks, std::min(max_chunks, settings.relaxed_max_chunks))
+                            : max_chunks;
         if ((ratio <= 1.0 && s.chunks >= least) || s.chunks >= cap) continue;
         const double need =
             std::max(std::ceil(s.chunks * 1.1 * std::min(ratio * ratio, 1e6)), static_cast<double>(least));
@@ -1345,10 +1353,13 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
         s.sum.assign(slot_count, 0.0);
         s.sum_squares.assign(slot_count, 0.0);
     }
-    const int min_chunks = std::max(2, settings.min_chunks);
-    const int max_chunks = std::max(min_chunks, settings.max_chunks);
-    const FirstRounds first = plan_first_rounds(sources, min_chunks);
-    std::vector<int> wanted(n, first.chunks);
+    // The sensor points' least chunks and the zone samples', each with its first rounds.
+    const int least[2] = {std::max(2, settings.min_chunks), std::max(2, settings.relaxed_min_chunks)};
+    const int max_chunks = std::max(least[0], settings.max_chunks);
+    const FirstRounds first[2] = {plan_first_rounds(sources, least[0]), plan_first_rounds(sources, least[1])};
+    auto kind = [&settings](std::size_t i) { return i >= settings.relaxed_from ? 1 : 0; };
+    std::vector<int> wanted(n);
+    for (std::size_t i = 0; i < n; ++i) wanted[i] = first[kind(i)].chunks;
     std::atomic<std::size_t> paths{0};
     std::unique_ptr<VisibilityTable> table = make_visibility_table(sources);
     const std::vector<std::vector<std::size_t>> groups =
@@ -1392,14 +1403,18 @@ bool compute_indirect_dcm(const RenderSession& session, const std::vector<vornVe
             ok = false;
             break;
         }
-        // After a learning round, the first min_chunks (staged: one chunk first); then as many
-        // as each point's error says it needs.
-        if (first.learning && rounds <= (first.staged ? 2 : 1) && min_chunks > first.chunks) {
-            std::fill(wanted.begin(), wanted.end(),
-                      first.staged && rounds == 1 ? first.chunks + 1 : min_chunks);
-            continue;
+        // As many chunks as each point's error says it needs; but after a learning round, a
+        // point's least chunks first (staged: one chunk first).
+        const bool more = ask_for_chunks(points, counted, settings, least[1], max_chunks, wanted);
+        bool first_rounds = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const FirstRounds& f = first[kind(i)];
+            const int at_least = least[kind(i)];
+            if (!f.learning || rounds > (f.staged ? 2 : 1) || at_least <= f.chunks) continue;
+            wanted[i] = f.staged && rounds == 1 ? f.chunks + 1 : at_least;
+            first_rounds = true;
         }
-        if (!ask_for_chunks(points, counted, settings, min_chunks, max_chunks, wanted)) break;
+        if (!more && !first_rounds) break;
     }
 
     take_coefficients(points, slot_count, coefficients);

@@ -248,6 +248,7 @@ struct IndirectDcmSettings {
     // a sample of the lowest quality (a higher quality makes a zone's grid finer).
     std::size_t relaxed_from = static_cast<std::size_t>(-1);
     double relaxed_error_target = 0.03;
+    int relaxed_min_chunks = 4;
     int relaxed_max_chunks = 48;
     // The group cell and size of the points from relaxed_from on; where the cell differs from
     // group_cell, they never share a group with those before (zone samples lie close together,

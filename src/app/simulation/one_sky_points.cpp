@@ -578,6 +578,8 @@ OneSkySettings one_sky_settings(double quality, std::uint64_t seed, std::size_t 
     s.reflected.error_target = kLowest * (1.0 - f) + kHighest * f;
     s.reflected.max_chunks = static_cast<int>(std::lround(kLowestChunks * (1.0 - f) + kHighestChunks * f));
     s.reflected.total_weights = {0.299, 0.587, 0.114};
+    // Four chunks in the first rounds: the points take total_min_chunks before their error counts.
+    s.reflected.min_chunks = 4;
     // A point stops once its chunks' spread plus one standard error of that spread meets the
     // target: a point lit by rare bright paths (deep in a room lit from afar) shows a small spread
     // by chance far more often than its chunk count would say.

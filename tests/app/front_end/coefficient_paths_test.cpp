@@ -13,7 +13,9 @@
 //   traced under each of those suns.
 // - The sun-position approximation (patch centres, four blended), against each hour's own sun, over
 //   the Mannheim year: printed for the accuracy tables, run by hand (DISABLED_).
-// With SOLMERE_ACCURACY_TABLE set the tests print each row (lines PATHS).
+// With SOLMERE_ACCURACY_TABLE set the tests print each row (lines PATHS); for the sky,
+// SOLMERE_ACCURACY_QUALITY (0 to 10) sets the coefficients' render quality instead of the highest
+// and SOLMERE_ACCURACY_SEEDS averages their interreflected part over so many seeds.
 
 #include <gtest/gtest.h>
 
@@ -172,25 +174,27 @@ protected:
     };
     bool coefficients(const std::vector<vornVector>& at, const std::vector<std::size_t>& indices,
                       const std::vector<vornVector>& directions, const std::vector<vornVector>& suns,
-                      bool converged, Coefficients& out, std::uint64_t seed = 0) {
+                      bool converged, Coefficients& out, std::uint64_t seed = 0, double quality = -1.0,
+                      render::IndirectDcmStatistics* statistics = nullptr) {
         const render::EvaluationPointLists lists{at, indices, directions};
         render::DcmSession session(*model, kScheme, lists);
         if (!session.usable()) return false;
+        if (quality < 0.0) quality = session.quality();
         QObject context;
         const render::PatchEmissionTable table = render::sky_patch_emission_table(session.session());
         if (!render::compute_direct_dcm(session.session(), table, lists, suns, out.direct_sun, out.direct_sky,
                                         &context, {}, &out.direct_moments))
             return false;
-        render::IndirectDcmSettings settings = render::indirect_dcm_settings(session.quality());
+        render::IndirectDcmSettings settings = render::indirect_dcm_settings(quality);
         if (converged) {
             settings.error_target = 0.004;
             settings.max_chunks = 4096;
         }
         if (seed) settings.seed = seed;
         return render::compute_indirect_all_dcm(session.session(), lists, sky_division::patch_centres(3),
-                                                session.quality(), out.indirect_sky, out.indirect_sun,
-                                                &context, {}, nullptr, static_cast<std::size_t>(-1), &suns,
-                                                &out.moments, &settings);
+                                                quality, out.indirect_sky, out.indirect_sun, &context, {},
+                                                statistics, static_cast<std::size_t>(-1), &suns, &out.moments,
+                                                &settings);
     }
 
     vorn_test::DeliveredPluginsWithAppm plugins{QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so")};
@@ -227,9 +231,22 @@ TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths)
     ASSERT_GT(open, 0.0);
 
     // The coefficients, through the annual combination, under unit diffuse horizontal illuminance.
+    const char* quality_text = std::getenv("SOLMERE_ACCURACY_QUALITY");
+    const double quality = quality_text ? std::clamp(std::atof(quality_text) / 10.0, 0.0, 1.0) : -1.0;
+    const char* seeds_text = std::getenv("SOLMERE_ACCURACY_SEEDS");
+    const int seeds = seeds_text ? std::max(1, std::atoi(seeds_text)) : 1;
+    // A quality of its own takes the coefficients at that quality's settings, never converged further.
+    const bool converged = p.coefficients_converged && !quality_text;
     Coefficients c;
-    ASSERT_TRUE(coefficients(points, indices, normals, {}, p.coefficients_converged, c));
+    render::IndirectDcmStatistics first_run;
+    ASSERT_TRUE(coefficients(points, indices, normals, {}, converged, c, 0, quality, &first_run));
+    if (printing())
+        std::printf("PATHS %s sky coefficients' paths per point %.0f\n", p.name,
+                    static_cast<double>(first_run.paths) / static_cast<double>(points.size()));
     ASSERT_EQ(c.moments.size(), points.size());
+    std::vector<Coefficients> more(static_cast<std::size_t>(seeds - 1));
+    for (std::size_t k = 0; k < more.size(); ++k)
+        ASSERT_TRUE(coefficients(points, indices, normals, {}, converged, more[k], 1001 + k, quality));
     weather_data weather;
     weather.diffuse_horizontal_illuminance = {1.0f};
     const sensor_point_evaluation::SkyLuminanceMatrix matrix({overcastColumn()}, weather);
@@ -248,7 +265,9 @@ TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths)
         traced_direct.push_back(direct);
         traced_inter.push_back(values[i] - direct);
         coefficient_direct.push_back(applied(c.direct_sky[i], &c.direct_moments[i]));
-        coefficient_inter.push_back(applied(c.indirect_sky[i], &c.moments[i]));
+        double inter = applied(c.indirect_sky[i], &c.moments[i]);
+        for (const Coefficients& m : more) inter += applied(m.indirect_sky[i], &m.moments[i]);
+        coefficient_inter.push_back(inter / seeds);
         uniform_patches.push_back(applied(c.indirect_sky[i], nullptr));
     }
     // Every point's direct sky within 0.5 %: where a window's jamb ran through a column of the
@@ -272,7 +291,7 @@ TEST_F(CoefficientPaths, OvercastSkyThroughTheCoefficientsMatchesTheTracedPaths)
     const std::vector<Row> inter = rows(points, coefficient_inter, traced_inter);
     const std::vector<Row> direct = rows(points, coefficient_direct, traced_direct);
     const std::vector<Row> flat = rows(points, uniform_patches, traced_inter);
-    const double tolerance = p.coefficients_converged ? 0.005 : 0.01;
+    const double tolerance = converged ? 0.005 : 0.01;
     for (std::size_t k = 0; k < inter.size(); ++k) {
         if (printing())
             std::printf(

@@ -896,6 +896,23 @@ TEST_F(IndirectDcmAccuracy, ZoneSamplesKeepTheirPathsUnderTheAnnualSettings) {
         EXPECT_EQ(0, std::memcmp(indirect[0][i].data(), indirect[1][i].data(), sizeof(indirect[0][i]))) << i;
         EXPECT_EQ(sun[0][i], sun[1][i]) << i;
     }
+
+    // Sensor points and zone samples in one run of the per-patch settings: the sensor points take
+    // 8 chunks before their error counts (after 4, those that stopped had read low by chance), the
+    // zone samples still 4.
+    render::IndirectDcmSettings mixed = render::indirect_dcm_settings(0.0);
+    mixed.relaxed_from = 3;
+    mixed.error_target = mixed.relaxed_error_target = 1.0;  // any error: every point stops at its least
+    render::IndirectDcmStatistics statistics;
+    QObject context;
+    ASSERT_TRUE(render::compute_indirect_all_dcm(session.session(), points, centres, 0.0, indirect[0], sun[0],
+                                                 &context, {}, &statistics, 3, &c.suns, nullptr, &mixed));
+    ASSERT_EQ(statistics.chunks.size(), c.positions.size());
+    for (std::size_t i = 0; i < c.positions.size(); ++i)
+        if (i < 3)
+            EXPECT_EQ(statistics.chunks[i], 8) << i;
+        else
+            EXPECT_EQ(statistics.chunks[i], 4) << i;
 }
 
 }  // namespace
