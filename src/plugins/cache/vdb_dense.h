@@ -20,7 +20,8 @@ void vdbFillDense(const GridT& grid, const openvdb::CoordBBox& box, float* data)
     for (int c = 0; c < 3; ++c) n[c] = int64_t(box.max()[c]) - int64_t(box.min()[c]) + 1;
     std::fill(data, data + size_t(n[0]) * size_t(n[1]) * size_t(n[2]), 0.0f);
     const openvdb::Coord lo = box.min();
-    auto index = [&](int64_t x, int64_t y, int64_t z) {
+    // Every coordinate of box is an int and its distance from the low corner fits one.
+    auto index = [&](int x, int y, int z) {
         return size_t(x - lo.x()) + size_t(n[0]) * (size_t(y - lo.y()) + size_t(n[1]) * size_t(z - lo.z()));
     };
     const typename GridT::TreeType& tree = grid.tree();
@@ -30,8 +31,8 @@ void vdbFillDense(const GridT& grid, const openvdb::CoordBBox& box, float* data)
         const auto* values = leaf->buffer().data();
         for (auto on = leaf->getValueMask().beginOn(); on; ++on) {
             const openvdb::Index k = on.pos();
-            data[index(int64_t(origin.x()) + (k >> 6), int64_t(origin.y()) + ((k >> 3) & 7),
-                       int64_t(origin.z()) + (k & 7))] = static_cast<float>(values[k]);
+            data[index(origin.x() + int(k >> 6), origin.y() + int((k >> 3) & 7), origin.z() + int(k & 7))] =
+                static_cast<float>(values[k]);
         }
     }
     // Active tiles of the internal levels and the root fill their cubes (a tile and a child node
@@ -44,8 +45,8 @@ void vdbFillDense(const GridT& grid, const openvdb::CoordBBox& box, float* data)
         cube.intersect(box);
         if (cube.empty()) continue;  // a tile outside a box narrower than the active values
         const float value = static_cast<float>(*tile);
-        for (int64_t z = cube.min().z(); z <= cube.max().z(); ++z)
-            for (int64_t y = cube.min().y(); y <= cube.max().y(); ++y) {
+        for (int z = cube.min().z(); z <= cube.max().z(); ++z)
+            for (int y = cube.min().y(); y <= cube.max().y(); ++y) {
                 float* row = data + index(cube.min().x(), y, z);
                 std::fill(row, row + (int64_t(cube.max().x()) - cube.min().x() + 1), value);
             }
