@@ -40,7 +40,8 @@ struct Offsets {
 };
 const Offsets kOffsets;
 
-// Spins: a record is held only for one update and a few reads.
+// Spins: a record is held only for one update and a few reads. A byte of the record itself, not
+// a SpinLock: there is one per record, and the records are many and packed.
 class RecordLock {
 public:
     explicit RecordLock(GatherRecord& r) : busy_(r.busy) {
