@@ -5,17 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "vorn/memory.h"
 #include "vorn/scene.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define APPM_PAUSE() _mm_pause()
-#else
-#define APPM_PAUSE() std::this_thread::yield()
-#endif
 
 namespace vorn::appm {
 
@@ -48,12 +40,13 @@ struct Offsets {
 };
 const Offsets kOffsets;
 
-// Spins: a record is held only for one update and a few reads.
+// Spins: a record is held only for one update and a few reads. A byte of the record itself, not
+// a SpinLock: there is one per record, and the records are many and packed.
 class RecordLock {
 public:
     explicit RecordLock(GatherRecord& r) : busy_(r.busy) {
         while (__atomic_exchange_n(&busy_, uint8_t(1), __ATOMIC_ACQUIRE))
-            while (__atomic_load_n(&busy_, __ATOMIC_RELAXED)) APPM_PAUSE();
+            while (__atomic_load_n(&busy_, __ATOMIC_RELAXED)) spin_pause();
     }
     ~RecordLock() { __atomic_store_n(&busy_, uint8_t(0), __ATOMIC_RELEASE); }
     RecordLock(const RecordLock&) = delete;
@@ -187,19 +180,6 @@ int GatherCache::record_count() const {
 
 // ---- records ------------------------------------------------------------------------------
 
-void GatherCache::lock() {
-    for (int tries = 0;; ++tries) {
-        int32_t expected = 0;
-        if (lock_.compare_exchange_weak(expected, 1, std::memory_order_acquire)) return;
-        const int pauses = tries < 10 ? 1 : 50;
-        for (int i = 0; i < pauses; ++i) APPM_PAUSE();
-    }
-}
-
-void GatherCache::unlock() {
-    lock_.store(0, std::memory_order_release);
-}
-
 GatherRecord* GatherCache::take_record() {
     if (free_) {
         GatherRecord* r = free_;
@@ -276,15 +256,15 @@ void GatherCache::update(GatherRecord& r, const vornColor& v, const float V[3][3
 
 void GatherCache::insert(vornColor& value, const float V[3][3], const GatherSample& s, bool vector_mode,
                          float a, float t, uint32_t centre) {
-    lock();
+    lock_.lock();
     GatherCell& cell = cells_[centre];
     if (cell.count >= kFullCell) {
-        unlock();
+        lock_.unlock();
         return;
     }
     GatherRecord* r = take_record();
     if (!r) {
-        unlock();
+        lock_.unlock();
         return;
     }
     std::memset(r, 0, sizeof *r);
@@ -315,7 +295,7 @@ void GatherCache::insert(vornColor& value, const float V[3][3], const GatherSamp
     r->plain_count = vector_mode ? 0u : 1u;
     r->vector_count = vector_mode ? 1 : 0;
     append(cell, r);
-    unlock();
+    lock_.unlock();
 }
 
 // ---- smoothing ----------------------------------------------------------------------------

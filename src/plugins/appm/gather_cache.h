@@ -3,10 +3,10 @@
 // position and by direction from the eye. A new gather sample updates the records near it and is
 // replaced by their interpolated value, or becomes a new record where too few cover it.
 
-#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "spin_lock.h"
 #include "vorn/color.h"
 #include "vorn/types.h"
 #include "vorn/vector.h"
@@ -96,8 +96,6 @@ private:
     void insert(vornColor& value, const float V[3][3], const GatherSample& s, bool vector_mode, float a,
                 float t, uint32_t centre);
     void append(GatherCell& cell, GatherRecord* r);
-    void lock();
-    void unlock();
 
     GatherCell* cells_ = nullptr;
     std::vector<GatherRecord*> blocks_;
@@ -109,7 +107,7 @@ private:
     float search_scale_ = 12.0f;
     float mean_brightness_ = 0.0f;
     float new_records_ = 0.0f;
-    std::atomic<int32_t> lock_{0};
+    SpinLock lock_;
 };
 
 // The module's smoothing of a first-bounce gather value: cache interpolation blended back

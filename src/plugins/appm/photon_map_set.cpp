@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
@@ -17,13 +16,6 @@
 #include "vorn/scene.h"
 #include "vorn/shader.h"
 #include "vorn/threads.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#define APPM_PAUSE() _mm_pause()
-#else
-#define APPM_PAUSE() std::this_thread::yield()
-#endif
 
 namespace vorn::appm {
 
@@ -153,19 +145,6 @@ void PhotonMapSet::set_photon_count(vornScene* scene, uint32_t photons) {
     restart();
 }
 
-void PhotonMapSet::lock() {
-    for (int tries = 0;; ++tries) {
-        int32_t expected = 0;
-        if (lock_.compare_exchange_weak(expected, 1, std::memory_order_acquire)) return;
-        const int pauses = tries < 10 ? 1 : 50;
-        for (int i = 0; i < pauses; ++i) APPM_PAUSE();
-    }
-}
-
-void PhotonMapSet::unlock() {
-    lock_.store(0, std::memory_order_release);
-}
-
 void PhotonMapSet::end_tasks(vornScene* scene) {
     for (PhotonTask* t : tasks_) {
         if (t->slot > 0 && scene) vorn_scene_thread_exit(scene, t->slot);
@@ -187,7 +166,7 @@ void PhotonMapSet::make_tasks(vornScene* scene) {
 }
 
 void PhotonMapSet::clear(vornScene* scene) {
-    lock();
+    lock_.lock();
     end_tasks(scene);
     main_.destroy();
     if (media_) {
@@ -197,7 +176,7 @@ void PhotonMapSet::clear(vornScene* scene) {
     }
     vorn_free(grid_);
     grid_ = nullptr;
-    unlock();
+    lock_.unlock();
 }
 
 // ---- visibility grid ----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "photon_chain.h"
 #include "photon_store.h"
+#include "spin_lock.h"
 #include "vorn/color.h"
 #include "vorn/types.h"
 #include "vorn/vector.h"
@@ -102,8 +103,6 @@ private:
                        uint32_t paths);
     bool emit(PhotonTask& task, const LightSource& light, vornRay& ray, const float* sample,
               vornVector& origin, vornVector& direction, vornColor& power);
-    void lock();
-    void unlock();
 
     vornScene* scene_;
     std::vector<LightSource> lights_;
@@ -126,7 +125,7 @@ private:
     int pass_ = 1;
     bool visibility_filter_ = true;
     uint32_t random_seed_ = 0;
-    std::atomic<int32_t> lock_{0};
+    SpinLock lock_;
 };
 
 }  // namespace vorn::appm

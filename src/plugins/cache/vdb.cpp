@@ -19,6 +19,7 @@
 #include "cache_paths.h"
 #include "vdb_check.h"
 #include "vdb_data.h"
+#include "vdb_dense.h"
 #include "vorn/archive.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
@@ -201,37 +202,7 @@ public:
             vorn_warning("Out of memory for the dense copy of VDB grid '%s'\n", grid->getName().c_str());
             return false;
         }
-        std::fill(data, data + total, 0.0f);
-        const openvdb::Coord lo = box.min();
-        auto index = [&](int x, int y, int z) {
-            return size_t(x - lo.x()) +
-                   size_t(n[0]) * (size_t(y - lo.y()) + size_t(n[1]) * size_t(z - lo.z()));
-        };
-        const openvdb::FloatTree& tree = grid->tree();
-        // Voxels leaf by leaf, straight from each leaf's value mask (offset = x << 6 | y << 3 | z).
-        for (auto leaf = tree.cbeginLeaf(); leaf; ++leaf) {
-            const openvdb::Coord origin = leaf->origin();
-            const float* values = leaf->buffer().data();
-            for (auto on = leaf->getValueMask().beginOn(); on; ++on) {
-                const openvdb::Index n = on.pos();
-                data[index(origin.x() + int(n >> 6), origin.y() + int((n >> 3) & 7),
-                           origin.z() + int(n & 7))] = values[n];
-            }
-        }
-        // Active tiles of the internal levels and the root fill their cubes.
-        auto tile = tree.cbeginValueOn();
-        tile.setMaxDepth(openvdb::FloatTree::ValueOnCIter::LEAF_DEPTH - 1);
-        for (; tile; ++tile) {
-            openvdb::CoordBBox cube;
-            tile.getBoundingBox(cube);
-            cube.intersect(box);
-            const float value = *tile;
-            for (int z = cube.min().z(); z <= cube.max().z(); ++z)
-                for (int y = cube.min().y(); y <= cube.max().y(); ++y) {
-                    float* row = data + index(cube.min().x(), y, z);
-                    std::fill(row, row + (int64_t(cube.max().x()) - cube.min().x() + 1), value);
-                }
-        }
+        vdbFillDense(*grid, box, data);
         out.data = data;
         out.nx = int32_t(n[0]);
         out.ny = int32_t(n[1]);

@@ -119,11 +119,7 @@ int CieSky::init(vornRay& ray) {
             *vorn_image_float_pixel(image_, j, i) = c.r;
         }
     }
-    weight_ = 0.0f;
-    if (sampler_.init(image_, false))
-        weight_ = 1.0f / (sampler_.total() + 1e-10f);
-    else
-        vorn_warning("Failed initializing photon tracing\n");
+    weight_ = init_sky_sampler(sampler_, image_);
     area_ = static_cast<float>(kPi * radius_ * radius_ * 4 * kPi / (kImageWidth * kImageHeight));
     return 1;
 }
@@ -157,24 +153,15 @@ int CieSky::evaluate(vornColor& out, vornRay& ray) {
 }
 
 bool CieSky::info(vornRay*, int query, void* answer) {
-    if (query != VORN_QUERY_LIGHT_POWER) return false;
-    if (answer) *static_cast<float*>(answer) = static_cast<float>(eh_ * 2 * kPi * scale_ * area_);
-    return true;
+    // Multiplied in another order than the emitter's power below, which may differ from it in the
+    // last bit; each stays as it is so that the lights' shares of the photons do not move.
+    return answer_light_power(query, answer, static_cast<float>(eh_ * 2 * kPi * scale_ * area_));
 }
 
 int CieSky::bsdf(vornBSDF& bsdf, vornRay& ray) {
-    if (ray.flags & VORN_RAYFLAG_EMISSION) {
-        SkyEmission e;
-        e.sky = this;
-        e.radiance = &sky_radiance;
-        e.sampler = &sampler_;
-        e.weight = weight_;
-        e.area = area_;
-        e.power = static_cast<float>(eh_ * scale_ * area_ * 2 * kPi);
-        add_sky_emitter(bsdf, ray, e);
-        return 1;
-    }
-    if (sky_hidden_from(ray)) return 1;
+    const SkyEmission e{this,    &sky_radiance, &sampler_,
+                        weight_, area_,         static_cast<float>(eh_ * scale_ * area_ * 2 * kPi)};
+    if (add_emitter_or_hide(bsdf, ray, &e)) return 1;
     vornColor c;
     world_radiance(ray.direction, c);
     add_plain_emitter(bsdf, ray, c, weight_);

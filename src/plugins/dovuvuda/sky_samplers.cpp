@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "vorn/bsdf.h"
+#include "vorn/image.h"
+#include "vorn/messages.h"
 #include "vorn/ray.h"
 #include "vorn/scene.h"
 #include "vorn/shader.h"
@@ -205,6 +207,29 @@ bool add_black_emitter(vornBSDF& bsdf, vornRay& ray) {
     scene_bounding_sphere(ray, centre, radius);
     BlackEmitter* e = bsdf.make<BlackEmitter>(centre, radius);
     return e && bsdf.add_bsdf_sampler(e);
+}
+
+bool add_emitter_or_hide(vornBSDF& bsdf, vornRay& ray, const SkyEmission* sky) {
+    if (ray.flags & VORN_RAYFLAG_EMISSION) {
+        if (sky)
+            add_sky_emitter(bsdf, ray, *sky);
+        else
+            add_black_emitter(bsdf, ray);
+        return true;
+    }
+    return sky_hidden_from(ray);
+}
+
+bool answer_light_power(int query, void* answer, float power) {
+    if (query != VORN_QUERY_LIGHT_POWER) return false;
+    if (answer) *static_cast<float*>(answer) = power;
+    return true;
+}
+
+float init_sky_sampler(EnvironmentSampler& sampler, vornImage* image) {
+    if (sampler.init(image, false)) return 1.0f / (sampler.total() + 1e-10f);
+    vorn_warning("Failed initializing photon tracing\n");
+    return 0.0f;
 }
 
 }  // namespace vorn::dovuvuda

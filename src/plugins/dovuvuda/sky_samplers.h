@@ -10,6 +10,7 @@
 class vornBSDF;
 class vornRay;
 class vornShader;
+struct vornImage;
 
 namespace vorn::dovuvuda {
 
@@ -35,6 +36,18 @@ bool add_sky_emitter(vornBSDF& bsdf, vornRay& ray, const SkyEmission& sky);
 bool add_plain_emitter(vornBSDF& bsdf, vornRay& ray, const vornColor& radiance, float weight);
 // The emitter of a sky that emits nothing (the black sky): photon starts without power.
 bool add_black_emitter(vornBSDF& bsdf, vornRay& ray);
+
+// The body shared by the sky shaders' bsdf before the radiance: for an emission ray the sky's
+// emitter (the black emitter when sky is null), nothing for a ray the sky is hidden from; true
+// then (the shader is done), false for a ray that sees the sky's radiance.
+bool add_emitter_or_hide(vornBSDF& bsdf, vornRay& ray, const SkyEmission* sky);
+
+// The body shared by the sky shaders' info: the light power is the only query a sky answers.
+bool answer_light_power(int query, void* answer, float power);
+
+// Builds the sky's importance sampler from its image; the emitters' weight 1 / (total + 1e-10),
+// or 0 (with a warning) when the image gives no sampler.
+float init_sky_sampler(EnvironmentSampler& sampler, vornImage* image);
 
 // Bounding sphere of the scene (centre and radius); a unit sphere round the origin when unknown.
 void scene_bounding_sphere(vornRay& ray, vornVector& centre, double& radius);

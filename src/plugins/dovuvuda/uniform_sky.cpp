@@ -125,11 +125,7 @@ int UniformSky::init(vornRay& ray) {
                 {std::cos(phi) * std::sin(theta), std::sin(phi) * std::sin(theta), std::cos(theta)});
         }
     }
-    weight_ = 0.0f;
-    if (sampler_.init(image_, false))
-        weight_ = 1.0f / (sampler_.total() + 1e-10f);
-    else
-        vorn_warning("Failed initializing photon tracing\n");
+    weight_ = init_sky_sampler(sampler_, image_);
 
     double box[6] = {0, 0, 0, 0, 0, 0};
     vorn_info(&ray, VORN_INFO_BOUNDS, box);
@@ -160,27 +156,19 @@ int UniformSky::evaluate(vornColor& out, vornRay& ray) {
 }
 
 bool UniformSky::info(vornRay*, int query, void* answer) {
-    if (query != VORN_QUERY_LIGHT_POWER) return false;
-    if (answer) *static_cast<float*>(answer) = static_cast<float>(illuminance_ * scale_ * area_ * 2 * kPi);
-    return true;
+    return answer_light_power(query, answer, power());
 }
 
 int UniformSky::bsdf(vornBSDF& bsdf, vornRay& ray) {
-    if (ray.flags & VORN_RAYFLAG_EMISSION) {
-        SkyEmission e;
-        e.sky = this;
-        e.radiance = &sky_radiance;
-        e.sampler = &sampler_;
-        e.weight = weight_;
-        e.area = area_;
-        e.power = static_cast<float>(illuminance_ * scale_ * area_ * 2 * kPi);
-        add_sky_emitter(bsdf, ray, e);
-        return 1;
-    }
-    if (sky_hidden_from(ray)) return 1;
+    const SkyEmission e{this, &sky_radiance, &sampler_, weight_, area_, power()};
+    if (add_emitter_or_hide(bsdf, ray, &e)) return 1;
     if (only_indirect && direct_view(ray)) return 1;
     add_plain_emitter(bsdf, ray, vornColor(radiance_of(ray.direction)), weight_);
     return 1;
+}
+
+float UniformSky::power() const {
+    return static_cast<float>(illuminance_ * scale_ * area_ * 2 * kPi);
 }
 
 int BlackSky::evaluate(vornColor& out, vornRay&) {
@@ -189,17 +177,11 @@ int BlackSky::evaluate(vornColor& out, vornRay&) {
 }
 
 bool BlackSky::info(vornRay*, int query, void* answer) {
-    if (query != VORN_QUERY_LIGHT_POWER) return false;
-    if (answer) *static_cast<float*>(answer) = 0.0f;
-    return true;
+    return answer_light_power(query, answer, 0.0f);
 }
 
 int BlackSky::bsdf(vornBSDF& bsdf, vornRay& ray) {
-    if (ray.flags & VORN_RAYFLAG_EMISSION) {
-        add_black_emitter(bsdf, ray);
-        return 1;
-    }
-    if (sky_hidden_from(ray)) return 1;
+    if (add_emitter_or_hide(bsdf, ray, nullptr)) return 1;
     add_plain_emitter(bsdf, ray, vornColor(), 0.0f);
     return 1;
 }

@@ -42,6 +42,8 @@ public:
 
 private:
     float radiance_of(const vornVector& d) const;
+    // The light power: horizontal illuminance x radiance scale x emission area x 2 pi.
+    float power() const;
 
     int scheme_ = 3;
     sky_patch_range bounds_{};

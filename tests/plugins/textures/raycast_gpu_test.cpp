@@ -21,6 +21,9 @@
 #include "vorn/gpu.h"
 #include "vorn/hierarchy.h"
 
+// The point set the curvature and contour programs share, once for both of their namespaces.
+#include "gpu/poisson_device.h"
+
 namespace occlusion_gpu {
 #include "gpu/occlusion.cu"
 }

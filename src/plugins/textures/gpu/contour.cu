@@ -4,17 +4,7 @@
 // width 84, cosine of the crease angle 88, interior, outline and part limits 92, 96, 100.
 
 #include "gpu/device.h"
-#include "raycast/poisson_points.h"
-
-namespace {
-
-VORN_CONSTANT const float kPoints[2 * VORN_SEQUENTIAL_POISSON_POINT_COUNT] = {VORN_SEQUENTIAL_POISSON_POINTS};
-
-VORN_DEVICE float wrap01(float v) {
-    return v > 1.0f ? v - 1.0f : v;
-}
-
-}  // namespace
+#include "gpu/poisson_device.h"
 
 VORN_CALLABLE void __direct_callable__shade(const vornGPU_state* s, const void* block, float* out) {
     using namespace vorn::gpu;

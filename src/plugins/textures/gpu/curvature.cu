@@ -3,17 +3,7 @@
 // adaptive radius 60, same material only 64, sync 68, inverse cutoff 72, scene radius 76.
 
 #include "gpu/device.h"
-#include "raycast/poisson_points.h"
-
-namespace {
-
-VORN_CONSTANT const float kPoints[2 * VORN_SEQUENTIAL_POISSON_POINT_COUNT] = {VORN_SEQUENTIAL_POISSON_POINTS};
-
-VORN_DEVICE float wrap01(float v) {
-    return v > 1.0f ? v - 1.0f : v;
-}
-
-}  // namespace
+#include "gpu/poisson_device.h"
 
 VORN_CALLABLE void __direct_callable__shade(const vornGPU_state* s, const void* block, float* out) {
     using namespace vorn::gpu;

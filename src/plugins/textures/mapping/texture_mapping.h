@@ -154,20 +154,23 @@ struct MappingParameters {
     unsigned char* newGpuBlock(size_t size) const;
 };
 
-// The 14 table rows of the block, for a node's table to start with.
+// The 14 table rows of the block, for a node's table to start with; their defaults are those of
+// MappingParameters. A node whose constructor gives the UV scale another default names it with
+// the _SCALED form, so that its table tells the value a new node holds.
 enum : int { kMappingParameterCount = 14 };
-#define VORN_TEX_MAPPING_PARAMETER_ROWS                                                              \
-    {VORN_TYPE_INT, "texture_space", "-hide-", {{1.0}}},                                             \
-        {VORN_TYPE_INT, "uv_projection", "-hide-", {{1.0}}},                                         \
-        {VORN_TYPE_FLOAT, "uv_scale_u", "-hide-", {{1.0}}},                                          \
-        {VORN_TYPE_FLOAT, "uv_scale_v", "-hide-", {{1.0}}}, {VORN_TYPE_FLOAT, "uv_depth", "-hide-"}, \
-        {VORN_TYPE_FLOAT, "uv_shift_u", "-hide-"}, {VORN_TYPE_FLOAT, "uv_shift_v", "-hide-"},        \
-        {VORN_TYPE_FLOAT, "uv_angle", "-hide-"},                                                     \
-        {VORN_TYPE_FLOAT, "uv_unit_u", "-hide--internal-", {{1.0}}},                                 \
-        {VORN_TYPE_FLOAT, "uv_unit_v", "-hide--internal-", {{1.0}}},                                 \
-        {VORN_TYPE_INT, "uv_flags", "-hide-", {{60.0}}}, {VORN_TYPE_INT, "_pad", "-hide-"},          \
-        {VORN_TYPE_MATRIX, "transform_obj_to_uv", "-hide-"}, {                                       \
-        VORN_TYPE_SHADER_REF | VORN_TYPE_TEXTURE_MAPPING, "uv_shader", ""                            \
+#define VORN_TEX_MAPPING_PARAMETER_ROWS_SCALED(scale)                                                    \
+    {VORN_TYPE_INT, "texture_space", "-hide-", {{1.0}}},                                                 \
+        {VORN_TYPE_INT, "uv_projection", "-hide-", {{1.0}}},                                             \
+        {VORN_TYPE_FLOAT, "uv_scale_u", "-hide-", {{(scale)}}},                                          \
+        {VORN_TYPE_FLOAT, "uv_scale_v", "-hide-", {{(scale)}}}, {VORN_TYPE_FLOAT, "uv_depth", "-hide-"}, \
+        {VORN_TYPE_FLOAT, "uv_shift_u", "-hide-"}, {VORN_TYPE_FLOAT, "uv_shift_v", "-hide-"},            \
+        {VORN_TYPE_FLOAT, "uv_angle", "-hide-"},                                                         \
+        {VORN_TYPE_FLOAT, "uv_unit_u", "-hide--internal-", {{1.0}}},                                     \
+        {VORN_TYPE_FLOAT, "uv_unit_v", "-hide--internal-", {{1.0}}},                                     \
+        {VORN_TYPE_INT, "uv_flags", "-hide-", {{60.0}}}, {VORN_TYPE_INT, "_pad", "-hide-"},              \
+        {VORN_TYPE_MATRIX, "transform_obj_to_uv", "-hide-"}, {                                           \
+        VORN_TYPE_SHADER_REF | VORN_TYPE_TEXTURE_MAPPING, "uv_shader", ""                                \
     }
+#define VORN_TEX_MAPPING_PARAMETER_ROWS VORN_TEX_MAPPING_PARAMETER_ROWS_SCALED(1.0)
 
 }  // namespace vorn::tex

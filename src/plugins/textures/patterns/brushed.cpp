@@ -43,20 +43,7 @@ VORN_STATIC_ASSERT_PARAMETER(kBrushedParameters, 15, BrushedNode, uvmap_two_side
 static_assert(sizeof(BrushedNode) == sizeof(Checker), "the brushed node is a checker in size");
 
 extern constexpr vornParameter_info kBrushed2Parameters[] = {
-    {VORN_TYPE_INT, "texture_space", "-hide-"},
-    {VORN_TYPE_INT, "uv_projection", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_scale_u", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_scale_v", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_depth", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_shift_u", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_shift_v", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_angle", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_unit_u", "-hide--internal-"},
-    {VORN_TYPE_FLOAT, "uv_unit_v", "-hide--internal-"},
-    {VORN_TYPE_INT, "uv_flags", "-hide-"},
-    {VORN_TYPE_INT, "_pad", "-hide-"},
-    {VORN_TYPE_MATRIX, "transform_obj_to_uv", "-hide-"},
-    {VORN_TYPE_SHADER_REF | VORN_TYPE_TEXTURE_MAPPING, "uv_shader", ""},
+    VORN_TEX_MAPPING_PARAMETER_ROWS,
     {VORN_TYPE_COLOR, "color_1", "-varying--nobump--showsocket--section,Color-:"},
     {VORN_TYPE_COLOR, "color_2", "-varying--nobump--showsocket--section,Color-:"},
     {VORN_TYPE_FLOAT, "bump_height", "-spin,-1,1,0.1--bump-"},

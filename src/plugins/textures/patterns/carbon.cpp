@@ -41,20 +41,7 @@ VORN_STATIC_ASSERT_PARAMETER(kCarbonParameters, 10, CarbonNode, transform_obj_to
 VORN_STATIC_ASSERT_PARAMETER(kCarbonParameters, 19, CarbonNode, uvmap_two_sided)
 
 extern constexpr vornParameter_info kCarbon2Parameters[] = {
-    {VORN_TYPE_INT, "texture_space", "-hide-"},
-    {VORN_TYPE_INT, "uv_projection", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_scale_u", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_scale_v", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_depth", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_shift_u", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_shift_v", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_angle", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_unit_u", "-hide--internal-"},
-    {VORN_TYPE_FLOAT, "uv_unit_v", "-hide--internal-"},
-    {VORN_TYPE_INT, "uv_flags", "-hide-"},
-    {VORN_TYPE_INT, "_pad", "-hide-"},
-    {VORN_TYPE_MATRIX, "transform_obj_to_uv", "-hide-"},
-    {VORN_TYPE_SHADER_REF | VORN_TYPE_TEXTURE_MAPPING, "uv_shader", ""},
+    VORN_TEX_MAPPING_PARAMETER_ROWS,
     {VORN_TYPE_COLOR, "gap_color", "-varying--nobump--showsocket-:"},
     {VORN_TYPE_COLOR, "warp_color", "-varying--nobump--showsocket-:"},
     {VORN_TYPE_COLOR, "weft_color", "-varying--nobump--showsocket-:"},

@@ -50,20 +50,8 @@ VORN_STATIC_ASSERT_PARAMETER(kWeaveParameters, 22, WeaveNode, uvmap_two_sided)
 
 #define VORN_WEAVE2_COLOR "-varying--nobump--showsocket--section,Color-:"
 extern constexpr vornParameter_info kWeave2Parameters[] = {
-    {VORN_TYPE_INT, "texture_space", "-hide-"},
-    {VORN_TYPE_INT, "uv_projection", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_scale_u", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_scale_v", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_depth", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_shift_u", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_shift_v", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_angle", "-hide-"},
-    {VORN_TYPE_FLOAT, "uv_unit_u", "-hide--internal-"},
-    {VORN_TYPE_FLOAT, "uv_unit_v", "-hide--internal-"},
-    {VORN_TYPE_INT, "uv_flags", "-hide-"},
-    {VORN_TYPE_INT, "_pad", "-hide-"},
-    {VORN_TYPE_MATRIX, "transform_obj_to_uv", "-hide-"},
-    {VORN_TYPE_SHADER_REF | VORN_TYPE_TEXTURE_MAPPING, "uv_shader", ""},
+    // The weave's threads are fine: a new node maps 20 repeats to the unit (its constructor's 0.05).
+    VORN_TEX_MAPPING_PARAMETER_ROWS_SCALED(0.05),
     {VORN_TYPE_COLOR, "warp_color", VORN_WEAVE2_COLOR},
     {VORN_TYPE_COLOR, "weft_color", VORN_WEAVE2_COLOR},
     {VORN_TYPE_COLOR, "gap_color", VORN_WEAVE2_COLOR},

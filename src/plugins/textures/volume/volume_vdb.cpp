@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "vdb_dense.h"
 #include "volume/volume.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
@@ -33,34 +34,13 @@ bool exportGrid(const GridT& grid, const char* name, VolumeExport& out) {
     if (count <= double(int64_t(1) << 31)) {
         const size_t total = size_t(n[0]) * size_t(n[1]) * size_t(n[2]);
         data = static_cast<float*>(vorn_malloc(total * sizeof(float)));
-        if (data) std::fill(data, data + total, 0.0f);
     }
     if (!data) {
         vorn_critical("Volume '%s' is too large to export (%lld x %lld x %lld voxels)\n", name ? name : "",
                       (long long)n[0], (long long)n[1], (long long)n[2]);
         return false;
     }
-    const openvdb::Coord lo = box.min();
-    auto index = [&](int64_t x, int64_t y, int64_t z) {
-        return size_t(x - lo.x()) + size_t(n[0]) * (size_t(y - lo.y()) + size_t(n[1]) * size_t(z - lo.z()));
-    };
-    // Every active value: voxels, and tiles of every level filling their boxes.
-    for (auto it = grid.cbeginValueOn(); it; ++it) {
-        const float value = static_cast<float>(*it);
-        if (it.isVoxelValue()) {
-            const openvdb::Coord c = it.getCoord();
-            data[index(c.x(), c.y(), c.z())] = value;
-            continue;
-        }
-        openvdb::CoordBBox cube;
-        it.getBoundingBox(cube);
-        cube.intersect(box);
-        for (int64_t z = cube.min().z(); z <= cube.max().z(); ++z)
-            for (int64_t y = cube.min().y(); y <= cube.max().y(); ++y) {
-                float* row = data + index(cube.min().x(), y, z);
-                std::fill(row, row + (int64_t(cube.max().x()) - cube.min().x() + 1), value);
-            }
-    }
+    vdbFillDense(grid, box, data);
     out.data = data;
     out.nx = int32_t(n[0]);
     out.ny = int32_t(n[1]);
