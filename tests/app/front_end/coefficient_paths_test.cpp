@@ -14,8 +14,9 @@
 // - The sun-position approximation (patch centres, four blended), against each hour's own sun, over
 //   the Mannheim year: printed for the accuracy tables, run by hand (DISABLED_).
 // With SOLMERE_ACCURACY_TABLE set the tests print each row (lines PATHS); for the sky,
-// SOLMERE_ACCURACY_QUALITY (0 to 10) sets the coefficients' render quality instead of the highest
-// and SOLMERE_ACCURACY_SEEDS averages their interreflected part over so many seeds.
+// SOLMERE_ACCURACY_QUALITY (0 to 10) sets the coefficients' render quality instead of the highest,
+// SOLMERE_ACCURACY_SEEDS averages their interreflected part over so many seeds and
+// SOLMERE_ACCURACY_ANNUAL takes the annual metrics' settings instead of each patch's target.
 
 #include <gtest/gtest.h>
 
@@ -185,7 +186,9 @@ protected:
         if (!render::compute_direct_dcm(session.session(), table, lists, suns, out.direct_sun, out.direct_sky,
                                         &context, {}, &out.direct_moments))
             return false;
-        render::IndirectDcmSettings settings = render::indirect_dcm_settings(quality);
+        render::IndirectDcmSettings settings = std::getenv("SOLMERE_ACCURACY_ANNUAL")
+                                                   ? render::annual_indirect_dcm_settings(quality)
+                                                   : render::indirect_dcm_settings(quality);
         if (converged) {
             settings.error_target = 0.004;
             settings.max_chunks = 4096;
@@ -194,7 +197,7 @@ protected:
         return render::compute_indirect_all_dcm(session.session(), lists, sky_division::patch_centres(3),
                                                 quality, out.indirect_sky, out.indirect_sun, &context, {},
                                                 statistics, static_cast<std::size_t>(-1), &suns, &out.moments,
-                                                &settings);
+                                                &settings, &out.direct_sky);
     }
 
     vorn_test::DeliveredPluginsWithAppm plugins{QStringLiteral(SOLMERE_BIN_DIR "/vornappm.so")};
