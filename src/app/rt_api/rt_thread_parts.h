@@ -55,8 +55,8 @@ struct rt_thread_links {
     char* client_text2 = nullptr;
 };
 
-// Flags shared between client threads and the render thread: running, stopping, pausing and
-// the work in progress.
+// Flags shared between client threads and the render thread: running, stopping, pausing, the
+// work in progress and a changed background gamma.
 struct rt_thread_flags {
     std::atomic<bool> running{false};
     // From just before the render thread starts until its loop has returned: while it is set, the
@@ -78,6 +78,10 @@ struct rt_thread_flags {
     std::atomic<bool> processing{false};
     std::atomic<bool> modified{false};
     std::atomic<bool> restart_pending{false};
+    // A background gamma set by a client, for the next batch to hand to the environment shader.
+    float background_gamma_pair[2] = {1.0f, 1.0f};
+    std::atomic<int32_t> background_gamma_changed{0};
+    bool background_gamma_override = true;
     int32_t free_images_countdown = 0;
 };
 
@@ -128,7 +132,7 @@ struct rt_render_clock {
     }
 };
 
-// The environment settings as last read or set, and the background gamma.
+// The environment settings as last read or set.
 struct rt_environment_cache {
     uint8_t background_visible = 1;
     vornMatrix environment_transform;
@@ -144,9 +148,6 @@ struct rt_environment_cache {
     float ground_shadow_color[3] = {0.0f, 0.0f, 0.0f};
     float environment_offset = 0.1f;
     int32_t environment_settings[120] = {};  // the block exchanged with the shader (8214 / 752), 480 bytes
-    float background_gamma_pair[2] = {1.0f, 1.0f};
-    std::atomic<int32_t> background_gamma_changed{0};
-    bool background_gamma_override = true;
 };
 
 // The render mode, the version, and where and how offline renderings go.
