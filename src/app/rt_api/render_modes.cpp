@@ -155,7 +155,8 @@ void rt_thread_state::apply_illumination_flags(vornScene* scene) {
 
 // What the phases of a render-mode switch share: the call's arguments, the mode chosen and the
 // one it replaces, and the illumination modules met on the way.
-struct rt_thread_state::mode_switch {
+namespace {
+struct mode_switch {
     vornScene* scene;
     vornOptions& so;
     bool unlock_for_init;
@@ -167,23 +168,32 @@ struct rt_thread_state::mode_switch {
     vornIllum_api* appm = nullptr;
     vornIllum_api* current = nullptr;
 };
+}  // namespace
+
+// The phases of set_render_mode, in their order.
+static void begin_mode_switch(rt_thread_state& st, mode_switch& x, int mode, int performance);
+static void use_mode_sampler(rt_thread_state& st, mode_switch& x);
+static void set_mode_illumination_flags(rt_thread_state& st, mode_switch& x);
+static void use_realtime_illumination(mode_switch& x);
+static bool use_gpu_illumination(rt_thread_state& st, mode_switch& x);
+static void finish_mode_switch(rt_thread_state& st, mode_switch& x);
 
 void rt_thread_state::set_render_mode(vornScene* scene, bool unlock_for_init, int mode, int performance,
                                       bool keep_illumination) {
     mode_switch x{scene, scene->options, unlock_for_init, keep_illumination};
-    begin_mode_switch(x, mode, performance);
-    use_mode_sampler(x);
+    begin_mode_switch(*this, x, mode, performance);
+    use_mode_sampler(*this, x);
     if (options && options->performance_mode) {
         vorn_use_renderer(scene, "rtrt_perf");
         return;
     }
     mode_initialised = mode_initialised || x.reinit;
-    set_mode_illumination_flags(x);
+    set_mode_illumination_flags(*this, x);
     x.current = scene->illum;
     if (x.mode >= 0 && x.mode <= 2) {
         use_realtime_illumination(x);
     } else if (x.mode == 3 || x.mode == 4) {
-        if (!use_gpu_illumination(x)) {
+        if (!use_gpu_illumination(*this, x)) {
             vorn_important("Could not initialize GPU renderer. Using regular product mode\n");
             set_render_mode(scene, unlock_for_init, 0, 0, false);
             return;
@@ -191,42 +201,42 @@ void rt_thread_state::set_render_mode(vornScene* scene, bool unlock_for_init, in
     } else {
         vorn_critical("Unknown render mode requested?\n");
     }
-    finish_mode_switch(x);
+    finish_mode_switch(*this, x);
 }
 
 // The options record's real-time settings, the performance switch and the mode itself.
-void rt_thread_state::begin_mode_switch(mode_switch& x, int mode, int performance) {
+static void begin_mode_switch(rt_thread_state& st, mode_switch& x, int mode, int performance) {
     vornOptions& so = x.so;
-    if (options) {
-        so.global_illumination = options->detailed_indirect_illumination != 0;
-        so.caustics = options->render_focused_caustics != 0;
-        so.trace_depth = static_cast<uint32_t>(options->realtime_trace_level);
-        so.indirect_depth = options->indirect_trace_level >= 0 ? options->indirect_trace_level : 1;
+    if (st.options) {
+        so.global_illumination = st.options->detailed_indirect_illumination != 0;
+        so.caustics = st.options->render_focused_caustics != 0;
+        so.trace_depth = static_cast<uint32_t>(st.options->realtime_trace_level);
+        so.indirect_depth = st.options->indirect_trace_level >= 0 ? st.options->indirect_trace_level : 1;
     }
-    x.was_performance = options && options->performance_mode;
+    x.was_performance = st.options && st.options->performance_mode;
     if (performance != -1) {
         so.performance = performance != 0;
-        if (options) options->performance_mode = performance;
+        if (st.options) st.options->performance_mode = performance;
     }
-    const int old = render_mode;
+    const int old = st.render_mode;
     if (mode == -1) mode = old;
     x.mode = mode;
-    x.reinit = mode != old || !mode_initialised;
-    render_mode = mode;
+    x.reinit = mode != old || !st.mode_initialised;
+    st.render_mode = mode;
     x.was_graphics = old == 3 || old == 4;
     so.sub_pass_factor = so.fast_update_flag ? 16.0f : 1.0f;
 }
 
 // The real-time modes render with the session's sampler clone.
-void rt_thread_state::use_mode_sampler(mode_switch& x) {
+static void use_mode_sampler(rt_thread_state& st, mode_switch& x) {
     vornScene* scene = x.scene;
     switch (x.mode) {
         case 0:
         case 1:
         case 2:
-            if (vornImage_sampler* clone = realtime_sampler_clone) {
+            if (vornImage_sampler* clone = st.realtime_sampler_clone) {
                 vorn_set_image_sampler(scene, clone);
-                set_sampler(clone);
+                st.set_sampler(clone);
                 clone->init(*scene);
                 clone->update(*scene);
             }
@@ -241,14 +251,14 @@ void rt_thread_state::use_mode_sampler(mode_switch& x) {
     }
 }
 
-void rt_thread_state::set_mode_illumination_flags(mode_switch& x) {
+static void set_mode_illumination_flags(rt_thread_state& st, mode_switch& x) {
     vornScene* scene = x.scene;
     vornOptions& so = x.so;
     const int mode = x.mode;
     x.appm = vorn_find_illum_api(scene, "appm");
     vornIllum_api* appm = x.appm;
     if (mode == 0) {
-        so.no_caustics = !(options && options->render_focused_caustics);
+        so.no_caustics = !(st.options && st.options->render_focused_caustics);
         so.photons = 0;
         so.photons_extra = 0;
     } else if (mode == 1) {
@@ -265,7 +275,7 @@ void rt_thread_state::set_mode_illumination_flags(mode_switch& x) {
         so.product_v2 = 1;
     }
     if (mode == 1 || mode == 2) {
-        set_env_sampler_options(scene);
+        st.set_env_sampler_options(scene);
         if (appm) {
             int32_t v = mode == 1 ? 1 : 0;
             appm->set_options(*scene, 1, v);
@@ -275,7 +285,7 @@ void rt_thread_state::set_mode_illumination_flags(mode_switch& x) {
 }
 
 // Modes 0 to 2: the real-time illumination module of the mode replaces the current one.
-void rt_thread_state::use_realtime_illumination(mode_switch& x) {
+static void use_realtime_illumination(mode_switch& x) {
     vornScene* scene = x.scene;
     const int mode = x.mode;
     const bool reinit = x.reinit;
@@ -303,7 +313,7 @@ void rt_thread_state::use_realtime_illumination(mode_switch& x) {
 }
 
 // Modes 3 and 4: the GPU illumination and its sampler; false when they could not be set up.
-bool rt_thread_state::use_gpu_illumination(mode_switch& x) {
+static bool use_gpu_illumination(rt_thread_state& st, mode_switch& x) {
     vornScene* scene = x.scene;
     vornIllum_api* current = x.current;
     x.so.photons = x.mode != 3;
@@ -323,10 +333,10 @@ bool rt_thread_state::use_gpu_illumination(mode_switch& x) {
             graphics->reset(*scene, 0u);
             if (gpu_sampler) {
                 vorn_set_image_sampler(scene, gpu_sampler);
-                set_sampler(gpu_sampler);
-                if (x.unlock_for_init) scene_unlock();
+                st.set_sampler(gpu_sampler);
+                if (x.unlock_for_init) st.scene_unlock();
                 const bool ok = gpu_sampler->init(*scene);
-                if (x.unlock_for_init) scene_lock();
+                if (x.unlock_for_init) st.scene_lock();
                 x.so.sub_pass_factor = 1.0f;
                 if (!ok) failed = true;
             } else {
@@ -343,7 +353,7 @@ bool rt_thread_state::use_gpu_illumination(mode_switch& x) {
 }
 
 // The environment shader learns of the camera; the sampler renders the real-time region.
-void rt_thread_state::finish_mode_switch(mode_switch& x) {
+static void finish_mode_switch(rt_thread_state& st, mode_switch& x) {
     vornScene* scene = x.scene;
     vornOptions& so = x.so;
     vornCamera* camera = vorn_camera_get(scene);
@@ -354,10 +364,10 @@ void rt_thread_state::finish_mode_switch(mode_switch& x) {
             vorn_release_primary_ray(scene, ray);
         }
     }
-    if (vornImage_sampler* s = sampler) {
-        if (options && options->realtime_region_rendering)
-            s->set_region(options->realtime_region_sx, options->realtime_region_ex,
-                          options->realtime_region_sy, options->realtime_region_ey);
+    if (vornImage_sampler* s = st.sampler) {
+        if (st.options && st.options->realtime_region_rendering)
+            s->set_region(st.options->realtime_region_sx, st.options->realtime_region_ex,
+                          st.options->realtime_region_sy, st.options->realtime_region_ey);
         else
             s->set_region(0, so.width, 0, so.height);
     }

@@ -36,7 +36,7 @@ sphere_render_settings settings_for(const vornScene* scene, int width, int heigh
 
 }  // namespace
 
-sphere_renderer& rt_session::preview() {
+sphere_renderer& rt_session_materials::preview() {
     if (!sphere_renderer_) sphere_renderer_ = std::make_shared<sphere_renderer>();
     return *sphere_renderer_;
 }
@@ -45,7 +45,7 @@ sphere_renderer& rt_session::preview() {
 // after 5000 attempts (about 49.5 s), else wait as long as the session lives.
 // A request given up is marked so that the render thread, should it take the request later, does
 // not park with nobody left to release it.
-bool rt_session::park_render_thread(bool limited) {
+bool rt_session_materials::park_render_thread(bool limited) {
     int32_t token = 0;
     if (!links_.state->parked.load()) {
         if (rt_request* r = post(RT_render_image)) {
@@ -69,7 +69,7 @@ bool rt_session::park_render_thread(bool limited) {
     return true;
 }
 
-void rt_session::sphere_render_begin(int mode) {
+void rt_session_materials::sphere_render_begin(int mode) {
     if (!links_.state || !links_.scene) return;
     if (links_.state->image_in_progress.load()) {
         vorn_warning("Cannot render material sphere while rendering\n");
@@ -83,7 +83,8 @@ void rt_session::sphere_render_begin(int mode) {
     unlock();
 }
 
-void rt_session::sphere_render(vornMaterial* material, int width, int height, void* output, float samples) {
+void rt_session_materials::sphere_render(vornMaterial* material, int width, int height, void* output,
+                                         float samples) {
     if (!links_.state || !links_.scene) return;
     const sphere_render_settings s = settings_for(links_.scene, width, height, samples);
     lock();
@@ -91,7 +92,7 @@ void rt_session::sphere_render(vornMaterial* material, int width, int height, vo
     unlock();
 }
 
-void rt_session::sphere_render_end() {
+void rt_session_materials::sphere_render_end() {
     if (!links_.state || !links_.scene) return;
     preview().end(links_.scene, links_.state);
     vorn_stop_clear(links_.scene);
@@ -100,7 +101,7 @@ void rt_session::sphere_render_end() {
     links_.state->parked.store(false);
 }
 
-bool rt_session::material_scene_load(const char* path, const material_scene_settings& settings) {
+bool rt_session_materials::material_scene_load(const char* path, const material_scene_settings& settings) {
     if (!links_.state || !links_.scene || !links_.render || !path) return false;
     // park_render_thread posts the hand-over request: a second one would be taken after the
     // finish and park the render thread again with nobody to release it.
@@ -132,7 +133,7 @@ bool rt_session::material_scene_load(const char* path, const material_scene_sett
     return ok;
 }
 
-bool rt_session::material_scene_load_samples(const char* path, int samples) {
+bool rt_session_materials::material_scene_load_samples(const char* path, int samples) {
     material_scene_settings s;
     s.samples = samples;
     s.trace_depth = 6;
@@ -142,18 +143,19 @@ bool rt_session::material_scene_load_samples(const char* path, int samples) {
     return material_scene_load(path, s);
 }
 
-void rt_session::material_render_with(vornMaterial* material, const sphere_render_settings& settings,
-                                      void* output) {
+void rt_session_materials::material_render_with(vornMaterial* material,
+                                                const sphere_render_settings& settings, void* output) {
     if (!links_.state || !links_.scene) return;
     preview().render(links_.scene, material, settings, output);
 }
 
-void rt_session::material_render(vornMaterial* material, int width, int height, void* output, float samples) {
+void rt_session_materials::material_render(vornMaterial* material, int width, int height, void* output,
+                                           float samples) {
     if (!links_.state || !links_.scene) return;
     preview().render(links_.scene, material, settings_for(links_.scene, width, height, samples), output);
 }
 
-void rt_session::material_render_finish() {
+void rt_session_materials::material_render_finish() {
     if (!links_.state || !links_.scene) return;
     lock();
     preview().end(links_.scene, links_.state);

@@ -113,7 +113,7 @@ void length_walk(vornRay* ray, vornShader* shader, float range[2], int depth) {
 
 // ---- slots that post ----
 
-bool rt_session::object_material_set(unsigned material_id, unsigned object_id) {
+bool rt_session_materials::object_material_set(unsigned material_id, unsigned object_id) {
     if (!links_.state || !links_.scene) return false;
     vornObject* o = vorn_object_from_id(links_.scene, static_cast<int>(object_id));
     if (!o) {
@@ -138,7 +138,7 @@ bool rt_session::object_material_set(unsigned material_id, unsigned object_id) {
     return true;
 }
 
-void rt_session::material_delete(int material_id) {
+void rt_session_materials::material_delete(int material_id) {
     if (rt_request* r = post(RT_material_delete)) {
         rt_material_payload p;
         p.id = material_id;
@@ -147,7 +147,7 @@ void rt_session::material_delete(int material_id) {
     }
 }
 
-void rt_session::material_rename(int material_id, const char* name) {
+void rt_session_materials::material_rename(int material_id, const char* name) {
     if (rt_request* r = post(RT_material_rename)) {
         rt_material_payload p;
         p.id = material_id;
@@ -157,7 +157,7 @@ void rt_session::material_rename(int material_id, const char* name) {
     }
 }
 
-void rt_session::material_meta_data_set(int material_id, const material_meta_data& data) {
+void rt_session_materials::material_meta_data_set(int material_id, const material_meta_data& data) {
     if (rt_request* r = post(RT_material_set_meta_data)) {
         rt_material_payload p;
         p.id = material_id;
@@ -167,7 +167,7 @@ void rt_session::material_meta_data_set(int material_id, const material_meta_dat
     }
 }
 
-bool rt_session::multi_material_select(unsigned material_id, unsigned index) {
+bool rt_session_materials::multi_material_select(unsigned material_id, unsigned index) {
     if (!links_.state || !links_.scene) return false;
     vornMaterial* m = vorn_material_get(links_.scene, static_cast<int>(material_id));
     if (!m) {
@@ -193,7 +193,7 @@ bool rt_session::multi_material_select(unsigned material_id, unsigned index) {
     return true;
 }
 
-bool rt_session::material_edit_set(void* edit, int value) {
+bool rt_session_materials::material_edit_set(void* edit, int value) {
     if (!links_.state) return false;
     if (auto* e = static_cast<vornParameter_edit*>(edit)) e->flags &= ~vornParameter_edit::FLAG_APPLIED;
     rt_request* r = post(RT_material_edit_set);
@@ -205,7 +205,7 @@ bool rt_session::material_edit_set(void* edit, int value) {
     return true;
 }
 
-void rt_session::material_shader_remove(int material_id, int shader_kind) {
+void rt_session_materials::material_shader_remove(int material_id, int shader_kind) {
     if (rt_request* r = post(RT_material_shader_remove)) {
         rt_material_payload p;
         p.id = material_id;
@@ -215,7 +215,7 @@ void rt_session::material_shader_remove(int material_id, int shader_kind) {
     }
 }
 
-void rt_session::material_edit_free(uint64_t value) {
+void rt_session_materials::material_edit_free(uint64_t value) {
     if (rt_request* r = post(RT_material_edit_free)) {
         rt_material_payload p;
         p.pointer = reinterpret_cast<void*>(static_cast<uintptr_t>(value));
@@ -224,7 +224,7 @@ void rt_session::material_edit_free(uint64_t value) {
     }
 }
 
-void rt_session::material_library_set(uint64_t value) {
+void rt_session_materials::material_library_set(uint64_t value) {
     if (rt_request* r = post(RT_set_material_library)) {
         rt_material_payload p;
         p.pointer = reinterpret_cast<void*>(static_cast<uintptr_t>(value));
@@ -235,7 +235,7 @@ void rt_session::material_library_set(uint64_t value) {
 
 // ---- slots that read ----
 
-unsigned rt_session::material_clone(unsigned material_id, int option) {
+unsigned rt_session_materials::material_clone(unsigned material_id, int option) {
     if (!links_.state || !links_.scene) return 0xFFFFFFFFu;
     scene_lock_unless_held guard(links_.state, locked_.load());
     vornMaterial* m = vorn_material_from_id(links_.scene, static_cast<int>(material_id));
@@ -250,7 +250,8 @@ unsigned rt_session::material_clone(unsigned material_id, int option) {
     return copy ? static_cast<unsigned>(copy->id) : 0xFFFFFFFFu;
 }
 
-vornParameter_edit* rt_session::material_shader_parameters_get(unsigned material_id, vornShader* shader) {
+vornParameter_edit* rt_session_materials::material_shader_parameters_get(unsigned material_id,
+                                                                         vornShader* shader) {
     if (!links_.state || !links_.scene) return nullptr;
     scene_lock_unless_held guard(links_.state, locked_.load());
     vornMaterial* m = vorn_material_get(links_.scene, static_cast<int>(material_id));
@@ -261,7 +262,7 @@ vornParameter_edit* rt_session::material_shader_parameters_get(unsigned material
     return parameter_edit_for_shader(links_.state, m, shader ? shader : m->surface());
 }
 
-bool rt_session::project_materials_list(std::vector<unsigned>& ids) {
+bool rt_session_materials::project_materials_list(std::vector<unsigned>& ids) {
     ids.clear();
     if (!links_.scene) return true;
     vornMaterial* const* list = nullptr;
@@ -272,7 +273,7 @@ bool rt_session::project_materials_list(std::vector<unsigned>& ids) {
     return true;
 }
 
-bool rt_session::material_length_range_get(unsigned material_id, float range[2]) {
+bool rt_session_materials::material_length_range_get(unsigned material_id, float range[2]) {
     if (!links_.state || !links_.scene) return false;
     vornMaterial* m = vorn_material_get(links_.scene, static_cast<int>(material_id));
     if (!m) {
@@ -288,7 +289,8 @@ bool rt_session::material_length_range_get(unsigned material_id, float range[2])
 
 // ---- material files ----
 
-unsigned rt_session::material_file_read(const char* path, std::vector<vornMaterial*>& materials, uint64_t) {
+unsigned rt_session_materials::material_file_read(const char* path, std::vector<vornMaterial*>& materials,
+                                                  uint64_t) {
     if (!links_.scene || !links_.render || !path) return 0;
     vornScene_api* api = links_.render->scene_api();
     if (api) api->mode_set(kMaterialFileMode);
@@ -348,8 +350,9 @@ unsigned rt_session::material_file_read(const char* path, std::vector<vornMateri
     return leave(version);
 }
 
-bool rt_session::material_file_write(const char* path, int version, const char* const* names,
-                                     vornMaterial** materials, int count, const void* icon, int icon_length) {
+bool rt_session_materials::material_file_write(const char* path, int version, const char* const* names,
+                                               vornMaterial** materials, int count, const void* icon,
+                                               int icon_length) {
     if (!path) return false;
     // Through the one writer: whole or not at all, so that a failed write never harms an existing
     // file; a device or a pipe is written in place.

@@ -54,7 +54,7 @@ int vornPerf_illum::compute_indirect(vornColor& out, vornRay& ray) {
     return 1;
 }
 
-vornIllum_api* rt_session::performance_module() const {
+vornIllum_api* rt_session_core::performance_module() const {
     return performance_module_;
 }
 

@@ -155,7 +155,8 @@ bool rt_thread_state::render_animation(vornScene* scene, vornRay* ray) {
 
 // What the phases of one offline frame share: the call's arguments, the camera and environment
 // taken at the start, the real-time scene options to give back, and how far the frame got.
-struct rt_thread_state::offline_frame {
+namespace {
+struct offline_frame {
     vornRT_render_options& r;
     vornOptions& so;
     vornScene* scene;
@@ -179,6 +180,18 @@ struct rt_thread_state::offline_frame {
     bool stopped = true;
     bool saved = true;  // every picture asked for was written
 };
+}  // namespace
+
+// The phases of render_offline_frame, in their order.
+static bool begin_offline_frame(rt_thread_state& st, offline_frame& f);
+static void set_offline_image_options(rt_thread_state& st, offline_frame& f);
+static void set_offline_light_options(rt_thread_state& st, offline_frame& f);
+static void write_shared_outputs(rt_thread_state& st, offline_frame& f);
+static void install_offline_renderer(rt_thread_state& st, offline_frame& f);
+static void prepare_offline_sampler(rt_thread_state& st, offline_frame& f);
+static void render_and_save_frame(rt_thread_state& st, offline_frame& f);
+static bool restore_realtime_options(rt_thread_state& st, offline_frame& f);
+static void restore_realtime_renderer(rt_thread_state& st, offline_frame& f);
 
 bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const std::string& name,
                                            bool wait_for_input, bool animation_mode, bool animation_end,
@@ -186,15 +199,16 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
     vornRT_render_options& r = render_options;
     const bool wait = wait_for_input && !r.no_wait;
     offline_frame f{r, scene->options, scene, ray, name, wait, animation_mode, animation_end, first_frame};
-    if (!begin_offline_frame(f)) return false;
-    set_offline_image_options(f);
-    set_offline_light_options(f);
-    write_shared_outputs(f);
-    install_offline_renderer(f);
-    if (!f.restore_only) prepare_offline_sampler(f);
-    if (!f.restore_only) render_and_save_frame(f);
-    const bool ok = restore_realtime_options(f);
-    if (!r.render_standalone && (!animation_mode || animation_end || !ok)) restore_realtime_renderer(f);
+    if (!begin_offline_frame(*this, f)) return false;
+    set_offline_image_options(*this, f);
+    set_offline_light_options(*this, f);
+    write_shared_outputs(*this, f);
+    install_offline_renderer(*this, f);
+    if (!f.restore_only) prepare_offline_sampler(*this, f);
+    if (!f.restore_only) render_and_save_frame(*this, f);
+    const bool ok = restore_realtime_options(*this, f);
+    if (!r.render_standalone && (!animation_mode || animation_end || !ok))
+        restore_realtime_renderer(*this, f);
     f.so.pass_mode = f.old_pass_mode;
     const bool stop_at_end = vorn_stop_requested(scene);
     vorn_stop_clear(scene);
@@ -204,13 +218,13 @@ bool rt_thread_state::render_offline_frame(vornScene* scene, vornRay* ray, const
     return ok && !stop_at_end;
 }
 
-bool rt_thread_state::begin_offline_frame(offline_frame& f) {
+static bool begin_offline_frame(rt_thread_state& st, offline_frame& f) {
     vornRT_render_options& r = f.r;
     vornScene* scene = f.scene;
     vorn_vnote("Begin render image\n");
     vorn_save_request_clear(scene);
     vorn_output_layers_clear(scene);
-    f.file_name_copy = output_file_name;
+    f.file_name_copy = st.output_file_name;
     vorn_rendering_done(scene, 0);
     f.camera = vorn_camera_get(scene);
     f.env = f.camera ? f.camera->environment : nullptr;
@@ -225,7 +239,7 @@ bool rt_thread_state::begin_offline_frame(offline_frame& f) {
 
 // Scene options of the rendering: size, samples and filter; what the restore step needs is
 // remembered.
-void rt_thread_state::set_offline_image_options(offline_frame& f) {
+static void set_offline_image_options(rt_thread_state& st, offline_frame& f) {
     vornRT_render_options& r = f.r;
     vornOptions& so = f.so;
     f.old_width = so.width;
@@ -240,7 +254,7 @@ void rt_thread_state::set_offline_image_options(offline_frame& f) {
     so.animation_mode = f.animation_mode;
     so.animation_end = f.animation_end;
     so.output_percentage = static_cast<float>(static_cast<int>(r.jpeg_quality * 100.0f + 0.5f));
-    f.mode = r.offline_render_engine >= 0 ? r.offline_render_engine : render_mode;
+    f.mode = r.offline_render_engine >= 0 ? r.offline_render_engine : st.render_mode;
     const int mode = f.mode;
     // A record that names no size (a direct render of a fresh record) keeps the scene's.
     if (r.render_width > 0) so.width = r.render_width;
@@ -253,7 +267,7 @@ void rt_thread_state::set_offline_image_options(offline_frame& f) {
     } else {
         so.photons = 0;
     }
-    so.motion_blur = options && options->render_motion_blur != 0;
+    so.motion_blur = st.options && st.options->render_motion_blur != 0;
     if (r.render_threads != 0) so.threads = r.render_threads;
     if (r.use_realtime_renderer) so.samples = r.max_frames;
     const float w = 2.0f / std::min(std::max(r.render_anti_aliasing_level, 0.01f), 10.0f);
@@ -276,14 +290,14 @@ void rt_thread_state::set_offline_image_options(offline_frame& f) {
     }
     so.filter_size = r.render_filter_size;
     so.tolerances[0] = so.tolerances[1] = so.tolerances[2] = 0.01f;
-    so.background_gamma[0] = background_gamma_pair[0];
-    so.background_gamma[1] = background_gamma_pair[1];
+    so.background_gamma[0] = st.background_gamma_pair[0];
+    so.background_gamma[1] = st.background_gamma_pair[1];
     so.block_size = rt_outputs::block_size(so.large_blocks != 0, so.width, so.height);
     std::snprintf(so.filter, sizeof so.filter, "%s", "gauss");
 }
 
 // Scene options of the rendering: sampling radii, trace depths, pixel samples and indirect light.
-void rt_thread_state::set_offline_light_options(offline_frame& f) {
+static void set_offline_light_options(rt_thread_state& st, offline_frame& f) {
     vornRT_render_options& r = f.r;
     vornOptions& so = f.so;
     vornCamera* camera = f.camera;
@@ -304,15 +318,15 @@ void rt_thread_state::set_offline_light_options(offline_frame& f) {
     }
     so.sample_offsets[0] = 0.0f;
     so.sample_offsets[1] = 0.5f;
-    so.global_illumination = options && options->detailed_indirect_illumination != 0;
-    so.caustics = options && options->render_focused_caustics != 0;
+    so.global_illumination = st.options && st.options->detailed_indirect_illumination != 0;
+    so.caustics = st.options && st.options->render_focused_caustics != 0;
     so.indirect_depth = 2;
     if (r.use_realtime_renderer) {
         so.indirect_depth = 1;
         so.progressive_blend = 0.2f;
     }
     if (r.indirect_trace_level >= 0) so.indirect_depth = r.indirect_trace_level;
-    if (options && !options->detailed_indirect_illumination && !r.use_realtime_renderer) {
+    if (st.options && !st.options->detailed_indirect_illumination && !r.use_realtime_renderer) {
         if (r.render_sharp_shadows) {
             so.indirect_depth = 0;
         } else {
@@ -324,11 +338,11 @@ void rt_thread_state::set_offline_light_options(offline_frame& f) {
 
 // Shared shader outputs: the pixel-buffer shader of the passes and the outputs; then the
 // renderer is prepared.
-void rt_thread_state::write_shared_outputs(offline_frame& f) {
+static void write_shared_outputs(rt_thread_state& st, offline_frame& f) {
     vornRT_render_options& r = f.r;
     vornScene* scene = f.scene;
     vornCamera* camera = f.camera;
-    vornScene_api* writer = render ? render->scene_api() : nullptr;
+    vornScene_api* writer = st.render ? st.render->scene_api() : nullptr;
     if ((!r.render_standalone || r.render_raw) && writer) {
         vorn_begin_shared_shader_output(scene, nullptr);
         const int id = rt_outputs::pixel_buffer_shader_define(scene, *writer, r);
@@ -337,9 +351,9 @@ void rt_thread_state::write_shared_outputs(offline_frame& f) {
         vorn_end_shared_shader_output(scene);
         f.shared_written = !failed;
         if (!failed && id >= 0 && camera) camera->output = vorn_shader_from_id(scene, id);
-        install_outputs(scene, r, writer, output_file_name, f.animation_mode, f.animation_end, true);
+        st.install_outputs(scene, r, writer, st.output_file_name, f.animation_mode, f.animation_end, true);
     }
-    set_output_layers(scene, r);
+    st.set_output_layers(scene, r);
     vorn_vnote("Prepare renderer\n");
     vorn_options_update(&f.so);
     vorn_camera_update(scene);
@@ -349,7 +363,7 @@ void rt_thread_state::write_shared_outputs(offline_frame& f) {
     }
 }
 
-void rt_thread_state::install_offline_renderer(offline_frame& f) {
+static void install_offline_renderer(rt_thread_state& st, offline_frame& f) {
     vornRT_render_options& r = f.r;
     vornOptions& so = f.so;
     vornScene* scene = f.scene;
@@ -367,12 +381,12 @@ void rt_thread_state::install_offline_renderer(offline_frame& f) {
             case 1:
             case 2:
                 renderer = "rtrt_realtime_render";
-                apply_illumination_flags(scene);
+                st.apply_illumination_flags(scene);
                 break;
             case 3:
             case 4:
                 renderer = "offline_gpupt";
-                apply_illumination_flags(scene);
+                st.apply_illumination_flags(scene);
                 break;
             case 5:
                 renderer = "offline_perf";
@@ -404,7 +418,7 @@ void rt_thread_state::install_offline_renderer(offline_frame& f) {
 }
 
 // The environment shader and the illumination learn of the rendering; the sampler is taken.
-void rt_thread_state::prepare_offline_sampler(offline_frame& f) {
+static void prepare_offline_sampler(rt_thread_state& st, offline_frame& f) {
     vornRT_render_options& r = f.r;
     vornScene* scene = f.scene;
     vornRay* ray = f.ray;
@@ -412,14 +426,14 @@ void rt_thread_state::prepare_offline_sampler(offline_frame& f) {
     if (scene->illum) scene->illum->exit(*scene);
     if (env) {
         info(ray, env, INFO_ENV_SCENE, scene);
-        int32_t ground = options ? options->ground_indirect_illumination : 0;
+        int32_t ground = st.options ? st.options->ground_indirect_illumination : 0;
         info(ray, env, INFO_GROUND_ILLUMINATION, &ground);
-        if (r.render_shadow_quality != shadow_quality) {
+        if (r.render_shadow_quality != st.shadow_quality) {
             float q = std::clamp(r.render_shadow_quality, 1.0f, 10.0f);
             info(ray, env, INFO_SHADOW_QUALITY, &q);
         }
         info(ray, env, INFO_ENV_ANIMATION, nullptr);
-        int32_t detailed = r.render_sharp_shadows ? detailed_shadows : 0;
+        int32_t detailed = r.render_sharp_shadows ? st.detailed_shadows : 0;
         info(ray, env, INFO_DETAILED_SHADOWS, &detailed);
         int32_t refresh = r.render_sharp_shadows ? 1 : 0;
         info(ray, env, INFO_ENV_REFRESH_SETUP, &refresh);
@@ -433,7 +447,7 @@ void rt_thread_state::prepare_offline_sampler(offline_frame& f) {
     }
 }
 
-void rt_thread_state::render_and_save_frame(offline_frame& f) {
+static void render_and_save_frame(rt_thread_state& st, offline_frame& f) {
     vornRT_render_options& r = f.r;
     vornScene* scene = f.scene;
     vornImage_sampler* sampler_used = f.sampler_used;
@@ -444,14 +458,14 @@ void rt_thread_state::render_and_save_frame(offline_frame& f) {
         const vornOutput* out = vorn_output_get(scene, i);
         if (!out || !out->name || !out->name[0] || !out->driver) continue;
         if (std::strcmp(out->driver, "gfx") == 0 || std::strcmp(out->driver, "qtgui") == 0) continue;
-        written_files.emplace_back(out->name);
+        st.written_files.emplace_back(out->name);
     }
     if (scene->illum) scene->illum->init(*scene);
     const bool restart = !animation_mode || f.first_frame;
     if (r.render_standalone && restart) sampler_used->init(*scene);
     // A driver that failed to start has said why: its picture will not be written.
     if (!vorn_output_init(scene, f.shared_written || restart)) f.saved = false;
-    if (scene_update_class* uc = update_class.load(); uc && restart) {
+    if (scene_update_class* uc = st.update_class.load(); uc && restart) {
         uc->environment_changed(3);
         uc->scene_changed();
     }
@@ -488,15 +502,15 @@ void rt_thread_state::render_and_save_frame(offline_frame& f) {
         vorn_saved_images(scene, 1);
         if (!f.saved) vorn_critical("Failed saving the rendering \"%s\"\n", name.c_str());
         if (f.saved && !f.stopped && f.wait) {
-            const auto& check = output_input_check ? output_input_check : default_input_check;
-            while (!check(scene, written_files)) vorn_sleep(100);
+            const auto& check = st.output_input_check ? st.output_input_check : default_input_check;
+            while (!check(scene, st.written_files)) vorn_sleep(100);
         }
     }
 }
 
 // Gives the scene its real-time options back and closes the outputs; true when the frame was
 // rendered and saved.
-bool rt_thread_state::restore_realtime_options(offline_frame& f) {
+static bool restore_realtime_options(rt_thread_state& st, offline_frame& f) {
     vornRT_render_options& r = f.r;
     vornOptions& so = f.so;
     vornScene* scene = f.scene;
@@ -510,10 +524,10 @@ bool rt_thread_state::restore_realtime_options(offline_frame& f) {
     so.samples = 1;
     so.progressive_blend = 0.2f;
     so.indirect_depth = f.old_indirect;
-    if (options) {
-        so.trace_depth = static_cast<uint32_t>(std::max(0, options->realtime_trace_level));
+    if (st.options) {
+        so.trace_depth = static_cast<uint32_t>(std::max(0, st.options->realtime_trace_level));
         so.trace_depth_copy = so.trace_depth;
-        so.caustics = options->render_focused_caustics != 0;
+        so.caustics = st.options->render_focused_caustics != 0;
     }
     so.region[0] = so.region[1] = so.region[2] = so.region[3] = -1;
     so.offline = 1;
@@ -533,7 +547,7 @@ bool rt_thread_state::restore_realtime_options(offline_frame& f) {
 }
 
 // The environment shader, the shaders and the sampler return to the real-time rendering.
-void rt_thread_state::restore_realtime_renderer(offline_frame& f) {
+static void restore_realtime_renderer(rt_thread_state& st, offline_frame& f) {
     vornScene* scene = f.scene;
     vornRay* ray = f.ray;
     vornShader* env = f.env;
@@ -541,11 +555,11 @@ void rt_thread_state::restore_realtime_renderer(offline_frame& f) {
         int32_t zero = 0;
         info(ray, env, INFO_ENV_REFRESH_SETUP, &zero);
         info(ray, env, INFO_ENV_SCENE, scene);
-        if (shadow_quality != f.r.render_shadow_quality) {
-            float q = shadow_quality;
+        if (st.shadow_quality != f.r.render_shadow_quality) {
+            float q = st.shadow_quality;
             info(ray, env, INFO_SHADOW_QUALITY, &q);
         }
-        int32_t detailed = detailed_shadows;
+        int32_t detailed = st.detailed_shadows;
         info(ray, env, INFO_DETAILED_SHADOWS, &detailed);
     }
     vorn_call_exit_shaders(scene);
@@ -553,7 +567,7 @@ void rt_thread_state::restore_realtime_renderer(offline_frame& f) {
         f.sampler_used->exit(*scene);
         f.sampler_used->init(*scene);
     }
-    set_render_mode(scene, false, -1, -1, true);
+    st.set_render_mode(scene, false, -1, -1, true);
 }
 
 void rt_thread_state::install_outputs(vornScene* scene, const vornRT_render_options& r, vornScene_api* writer,

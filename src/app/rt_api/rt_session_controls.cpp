@@ -1,52 +1,53 @@
 // Session controls that the render thread honours, and the operations that post requests to it
 // and, for some, wait for it.
 
+#include "rt_session_controls.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "rt_session.h"
 #include "rt_thread_state.h"
 #include "vorn/image_sampler.h"
 #include "vorn/messages.h"
 #include "vorn/scene.h"
 #include "vorn/threads.h"
 
-void rt_session::post_request(rt_request* record) {
+void rt_session_core::post_request(rt_request* record) {
     links_.post_request(record);
 }
 
-rt_request* rt_session::post(int32_t kind) {
+rt_request* rt_session_core::post(int32_t kind) {
     return links_.post(kind);
 }
 
 // ---- stop flag ----
 
-void rt_session::stop_request() {
+void rt_session_controls::stop_request() {
     if (links_.state && links_.scene) vorn_stop_request(links_.scene);
 }
 
-bool rt_session::stop_requested() {
+bool rt_session_controls::stop_requested() {
     return links_.state && links_.scene && vorn_stop_requested(links_.scene);
 }
 
-void rt_session::stop_clear() {
+void rt_session_controls::stop_clear() {
     if (links_.state && links_.scene) vorn_stop_clear(links_.scene);
 }
 
 // ---- busy and pause ----
 
-bool rt_session::is_busy() {
+bool rt_session_controls::is_busy() {
     if (busy_.load(std::memory_order_relaxed)) return true;
     if (!links_.state) return false;
     return links_.state->external_job.load(std::memory_order_relaxed) ||
            links_.state->image_in_progress.load(std::memory_order_relaxed);
 }
 
-bool rt_session::set_busy(bool busy) {
+bool rt_session_controls::set_busy(bool busy) {
     return busy_.exchange(busy, std::memory_order_relaxed);
 }
 
-void rt_session::pause(bool pause, bool wait) {
+void rt_session_controls::pause(bool pause, bool wait) {
     {
         // Count and post together, so that pauses from several threads reach the render thread in
         // the order in which they moved the count.
@@ -89,12 +90,12 @@ void rt_session::pause(bool pause, bool wait) {
     }
 }
 
-bool rt_session::is_paused() {
+bool rt_session_controls::is_paused() {
     return links_.state && (links_.state->paused.load(std::memory_order_relaxed) ||
                             links_.state->pause_requested.load(std::memory_order_relaxed));
 }
 
-void rt_session::pause_state_get(bool* paused, bool* pause_requested) {
+void rt_session_controls::pause_state_get(bool* paused, bool* pause_requested) {
     if (paused) *paused = links_.state && links_.state->paused.load(std::memory_order_relaxed);
     if (pause_requested)
         *pause_requested = links_.state && links_.state->pause_requested.load(std::memory_order_relaxed);
@@ -102,7 +103,7 @@ void rt_session::pause_state_get(bool* paused, bool* pause_requested) {
 
 // ---- waiting ----
 
-bool rt_session::sync() {
+bool rt_session_controls::sync() {
     if (!render_started_.load() || !links_.state) return true;
     // The cell is shared with the request: whichever side lets go last frees it.
     rt_sync_cell* cell = rt_sync_cell::make();
@@ -128,11 +129,11 @@ bool rt_session::sync() {
     return true;
 }
 
-void rt_session::process_updates(bool wait) {
+void rt_session_controls::process_updates(bool wait) {
     if (links_.state) links_.state->sync_updates(links_.scene, links_.ray, wait);
 }
 
-void rt_session::model_clear() {
+void rt_session_controls::model_clear() {
     if (!links_.state) return;
     if (is_busy()) {
         vorn_warning("Busy\n");
@@ -152,14 +153,14 @@ void rt_session::model_clear() {
 
 // ---- plain posts ----
 
-void rt_session::render_restart(bool force) {
+void rt_session_controls::render_restart(bool force) {
     if (rt_request* r = post(RT_refresh_render)) {
         r->payload.flag = force ? 1 : 0;
         post_request(r);
     }
 }
 
-void rt_session::call_back_post(bool (*function)(void*), void* argument) {
+void rt_session_controls::call_back_post(bool (*function)(void*), void* argument) {
     if (rt_request* r = post(RT_call_back)) {
         r->payload.call_back.function = function;
         r->payload.call_back.argument = argument;
@@ -167,7 +168,7 @@ void rt_session::call_back_post(bool (*function)(void*), void* argument) {
     }
 }
 
-bool rt_session::time_set(float time) {
+bool rt_session_controls::time_set(float time) {
     if (rt_request* r = post(RT_set_time)) {
         r->payload.number = time;
         post_request(r);
@@ -175,7 +176,7 @@ bool rt_session::time_set(float time) {
     return true;
 }
 
-bool rt_session::animation_eval(int mask) {
+bool rt_session_controls::animation_eval(int mask) {
     if (rt_request* r = post(RT_animation_eval)) {
         r->payload.value = mask;
         post_request(r);
@@ -183,7 +184,7 @@ bool rt_session::animation_eval(int mask) {
     return true;
 }
 
-bool rt_session::node_edit_set(vornParameter_edit* edit) {
+bool rt_session_controls::node_edit_set(vornParameter_edit* edit) {
     if (rt_request* r = post(RT_node_edit_set)) {
         r->payload.edit = edit;
         post_request(r);
@@ -191,14 +192,14 @@ bool rt_session::node_edit_set(vornParameter_edit* edit) {
     return true;
 }
 
-void rt_session::node_edit_free(vornParameter_edit* edit) {
+void rt_session_controls::node_edit_free(vornParameter_edit* edit) {
     if (rt_request* r = post(RT_node_edit_free)) {
         r->payload.edit = edit;
         post_request(r);
     }
 }
 
-bool rt_session::animation_edit_set(vornParameter_edit* edit) {
+bool rt_session_controls::animation_edit_set(vornParameter_edit* edit) {
     if (rt_request* r = post(RT_animation_edit_set)) {
         r->payload.edit = edit;
         post_request(r);
@@ -206,32 +207,32 @@ bool rt_session::animation_edit_set(vornParameter_edit* edit) {
     return true;
 }
 
-void rt_session::animation_edit_free(vornParameter_edit* edit) {
+void rt_session_controls::animation_edit_free(vornParameter_edit* edit) {
     if (rt_request* r = post(RT_animation_edit_free)) {
         r->payload.edit = edit;
         post_request(r);
     }
 }
 
-void rt_session::custom_event_post(void* event) {
+void rt_session_controls::custom_event_post(void* event) {
     if (rt_request* r = post(RT_custom_event)) {
         r->payload.custom_event = static_cast<vornRT_custom_event*>(event);
         post_request(r);
     }
 }
 
-void rt_session::geometry_shaders_execute(int material_id) {
+void rt_session_controls::geometry_shaders_execute(int material_id) {
     if (rt_request* r = post(RT_execute_geometry_shaders)) {
         r->payload.value = material_id;
         post_request(r);
     }
 }
 
-void rt_session::clear_scene_changed() {
+void rt_session_controls::clear_scene_changed() {
     if (rt_request* r = post(RT_clear_scene_changed)) post_request(r);
 }
 
-bool rt_session::scene_changed_flag(bool clear, bool set) {
+bool rt_session_controls::scene_changed_flag(bool clear, bool set) {
     if (!links_.state) return false;
     const bool before = links_.state->modified.load();
     if (clear) links_.state->modified.store(false);
@@ -241,28 +242,28 @@ bool rt_session::scene_changed_flag(bool clear, bool set) {
 
 // ---- scene lock ----
 
-void rt_session::lock() {
+void rt_session_controls::lock() {
     if (!links_.state) return;
     links_.state->scene_lock();
     locked_.store(true);
 }
 
-void rt_session::unlock() {
+void rt_session_controls::unlock() {
     if (!links_.state) return;
     locked_.store(false);
     links_.state->scene_unlock();
 }
 
-bool rt_session::is_locked() {
+bool rt_session_controls::is_locked() {
     return locked_.load();
 }
 
-void rt_session::begin_hierarchy_update() {
+void rt_session_controls::begin_hierarchy_update() {
     pause(true, true);
     lock();
 }
 
-void rt_session::end_hierarchy_update() {
+void rt_session_controls::end_hierarchy_update() {
     if (!locked_.load()) {
         vorn_critical("End hierarchy update called without a begin hierarchy update (ignoring)\n");
         return;
@@ -273,7 +274,7 @@ void rt_session::end_hierarchy_update() {
 
 // ---- scene update class ----
 
-void rt_session::scene_update_class_set(scene_update_class* update_class) {
+void rt_session_controls::scene_update_class_set(scene_update_class* update_class) {
     if (!links_.state) {
         vorn_critical("Cannot install scene update class before api is initialized\n");
         return;
@@ -281,6 +282,6 @@ void rt_session::scene_update_class_set(scene_update_class* update_class) {
     links_.state->update_class.store(update_class, std::memory_order_release);
 }
 
-scene_update_class* rt_session::scene_update_class_get() {
+scene_update_class* rt_session_controls::scene_update_class_get() {
     return links_.state ? links_.state->update_class.load(std::memory_order_acquire) : nullptr;
 }

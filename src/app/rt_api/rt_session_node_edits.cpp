@@ -16,14 +16,14 @@ vornParameter_edit* under_scene_lock(rt_thread_state* state, bool held, Make mak
 }
 }  // namespace
 
-vornParameter_edit* rt_session::animation_parameters_get(void* animation) {
+vornParameter_edit* rt_session_controls::animation_parameters_get(void* animation) {
     if (!links_.state || !animation) return nullptr;
     return under_scene_lock(links_.state, locked_.load(), [&] {
         return parameter_edit_for_animation(links_.state, static_cast<vornAnimation*>(animation));
     });
 }
 
-vornParameter_edit* rt_session::node_type_parameters_get(vornNode* node) {
+vornParameter_edit* rt_session_controls::node_type_parameters_get(vornNode* node) {
     if (!links_.state || !node) return nullptr;
     return under_scene_lock(links_.state, locked_.load(),
                             [&] { return parameter_edit_for_node(links_.state, node); });

@@ -16,11 +16,12 @@
 #include "vorn/scene.h"
 #include "vorn/shader.h"
 
-void rt_session::material_texture_filenames_get(const vornMaterial& material, vornRT_texture_names& names) {
+void rt_session_materials::material_texture_filenames_get(const vornMaterial& material,
+                                                          vornRT_texture_names& names) {
     collect_material_textures(links_.scene, links_.ray, material, names);
 }
 
-void rt_session::get_texture_filenames(vornRT_texture_names& names, bool skip_cameras) {
+void rt_session_materials::get_texture_filenames(vornRT_texture_names& names, bool skip_cameras) {
     if (links_.state && links_.state->verbose_events) vorn_critical("get_texture_filenames\n");
     names.clear();
     if (!links_.state || !links_.scene) return;
@@ -99,7 +100,7 @@ private:
 };
 }  // namespace
 
-bool rt_session::texture_reload(const char* path) {
+bool rt_session_materials::texture_reload(const char* path) {
     if (!links_.state || !links_.scene || !path) return false;
     bool was_paused = links_.state->paused.load();
     if (was_paused) {
@@ -128,14 +129,14 @@ bool rt_session::texture_reload(const char* path) {
     return true;
 }
 
-void rt_session::material_texture_rename(const char* old_name, const char* new_name,
-                                         const vornMaterial& material) {
+void rt_session_materials::material_texture_rename(const char* old_name, const char* new_name,
+                                                   const vornMaterial& material) {
     if (!links_.scene || !old_name || !new_name) return;
     material_texture_rename_walk(links_.scene, links_.ray, old_name, new_name,
                                  const_cast<vornMaterial*>(&material));
 }
 
-void rt_session::texture_rename(const char* old_name, const char* new_name, int mode) {
+void rt_session_materials::texture_rename(const char* old_name, const char* new_name, int mode) {
     if (rt_request* r = post(RT_texture_rename)) {
         rt_material_payload p;
         p.pointer = old_name ? strdup(old_name) : nullptr;
@@ -146,7 +147,7 @@ void rt_session::texture_rename(const char* old_name, const char* new_name, int 
     }
 }
 
-void rt_session::texture_delete(const char* name) {
+void rt_session_materials::texture_delete(const char* name) {
     if (rt_request* r = post(RT_texture_delete)) {
         rt_material_payload p;
         p.pointer = name ? strdup(name) : nullptr;

@@ -4,6 +4,6 @@
 #include "rt_session.h"
 #include "vorn/messages.h"
 
-void rt_session::not_available(const char* slot) {
+void rt_session_core::not_available(const char* slot) {
     vorn_critical("%s is not available in this build\n", slot);
 }

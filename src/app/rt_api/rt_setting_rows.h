@@ -117,7 +117,7 @@ struct rt_setting_rows {
             return c.o->*F;
         else if constexpr (std::is_same_v<owner, vornOptions>)
             return c.so->*F;
-        else if constexpr (std::is_same_v<owner, rt_thread_state>)
+        else if constexpr (std::is_base_of_v<owner, rt_thread_state>)  // the state or one of its parts
             return c.st.*F;
         else
             return c.kinds.*F;

@@ -59,7 +59,7 @@ void append_repost(rt_request* copy, rt_request*& head, rt_request*& tail) {
 }
 }  // namespace
 
-rt_thread_state::rt_thread_state(void** cell) : environment_cell(cell), lock_(vorn_lock_alloc()) {
+rt_thread_state::rt_thread_state(void** cell) : rt_thread_links(cell), lock_(vorn_lock_alloc()) {
     queue_.set_release(release_payload);
 }
 
@@ -82,11 +82,6 @@ bool rt_thread_state::scene_try_lock() {
     if (!vorn_try_lock(lock_)) return false;
     lock_count_.fetch_add(1, std::memory_order_relaxed);
     return true;
-}
-
-void rt_thread_state::set_sampler(vornImage_sampler* s) {
-    std::lock_guard<std::mutex> lock(sampler_mutex_);
-    sampler = s;
 }
 
 void rt_thread_state::interrupt_sampler() {
@@ -704,7 +699,7 @@ void rt_thread_state::sync_updates(vornScene* scene, vornRay* ray, bool wait) {
     cell->release();
 }
 
-int32_t rt_thread_state::image_request_tag(rt_request& r) {
+int32_t rt_image_handover::image_request_tag(rt_request& r) {
     int32_t token = image_request_tokens.fetch_add(1) + 1;
     if (token == 0) token = image_request_tokens.fetch_add(1) + 1;
     r.payload.value = token;

@@ -42,50 +42,24 @@ main_panel::main_panel(scene* s, QWidget* parent)
     for (gl_view* v : {m_views->plan, m_views->preview, m_views->section})
         v->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
+    // Each canvas paints through the panel and hands its input to its view controller; the plan's
+    // releases and double clicks also tell the main window that the project may have changed.
     gl_view* p = m_views->plan;
     connect(p, &gl_view::on_paint, this, &main_panel::on_gl_canvas_paint);
     connect(p, &gl_view::on_ending_paint, this, &main_panel::on_gl_canvas_ending_paint);
-    connect(p, &gl_view::on_resize, this, &main_panel::on_gl_canvas_resize);
-    connect(p, &gl_view::on_button_selected, this, &main_panel::on_gl_canvas_button_selected);
-    connect(p, &gl_view::on_key_press, this, &main_panel::on_gl_canvas_key_press);
-    connect(p, &gl_view::on_wheel_event, this, &main_panel::on_gl_canvas_wheel_event);
-    connect(p, &gl_view::on_mouse_left_down, this, &main_panel::on_gl_canvas_mouse_left_down);
-    connect(p, &gl_view::on_mouse_left_up, this, &main_panel::on_gl_canvas_mouse_left_up);
-    connect(p, &gl_view::on_mouse_right_down, this, &main_panel::on_gl_canvas_mouse_right_down);
-    connect(p, &gl_view::on_mouse_right_up, this, &main_panel::on_gl_canvas_mouse_right_up);
-    connect(p, &gl_view::on_mouse_double_click, this, &main_panel::on_gl_canvas_mouse_double_click);
-    connect(p, &gl_view::on_mouse_move, this, &main_panel::on_gl_canvas_mouse_move);
-    connect(p, &gl_view::on_mouse_enter, this, &main_panel::on_gl_canvas_mouse_enter);
-    connect(p, &gl_view::on_mouse_leave, this, &main_panel::on_gl_canvas_mouse_leave);
+    connect_input(p, *m_plan);
+    connect(p, &gl_view::on_mouse_left_up, this, &main_panel::modified);
+    connect(p, &gl_view::on_mouse_right_up, this, &main_panel::modified);
+    connect(p, &gl_view::on_mouse_double_click, this, &main_panel::modified);
 
     gl_view* v = m_views->preview;
     connect(v, &gl_view::on_paint, this, &main_panel::on_gl_preview_paint);
-    connect(v, &gl_view::on_resize, this, &main_panel::on_gl_preview_resize);
-    connect(v, &gl_view::on_button_selected, this, &main_panel::on_gl_preview_button_selected);
-    connect(v, &gl_view::on_key_press, this, &main_panel::on_gl_preview_key_press);
-    connect(v, &gl_view::on_wheel_event, this, &main_panel::on_gl_preview_wheel_event);
-    connect(v, &gl_view::on_mouse_left_down, this, &main_panel::on_gl_preview_mouse_left_down);
-    connect(v, &gl_view::on_mouse_left_up, this, &main_panel::on_gl_preview_mouse_left_up);
-    connect(v, &gl_view::on_mouse_right_down, this, &main_panel::on_gl_preview_mouse_right_down);
-    connect(v, &gl_view::on_mouse_right_up, this, &main_panel::on_gl_preview_mouse_right_up);
-    connect(v, &gl_view::on_mouse_move, this, &main_panel::on_gl_preview_mouse_move);
-    connect(v, &gl_view::on_mouse_enter, this, &main_panel::on_gl_preview_mouse_enter);
-    connect(v, &gl_view::on_mouse_leave, this, &main_panel::on_gl_preview_mouse_leave);
+    connect_input(v, *m_preview);
 
     gl_view* c = m_views->section;
     connect(c, &gl_view::on_paint, this, &main_panel::on_gl_cross_paint);
     connect(c, &gl_view::on_ending_paint, this, &main_panel::on_gl_cross_ending_paint);
-    connect(c, &gl_view::on_resize, this, &main_panel::on_gl_cross_resize);
-    connect(c, &gl_view::on_button_selected, this, &main_panel::on_gl_cross_button_selected);
-    connect(c, &gl_view::on_key_press, this, &main_panel::on_gl_cross_key_press);
-    connect(c, &gl_view::on_wheel_event, this, &main_panel::on_gl_cross_wheel_event);
-    connect(c, &gl_view::on_mouse_left_down, this, &main_panel::on_gl_cross_mouse_left_down);
-    connect(c, &gl_view::on_mouse_left_up, this, &main_panel::on_gl_cross_mouse_left_up);
-    connect(c, &gl_view::on_mouse_right_down, this, &main_panel::on_gl_cross_mouse_right_down);
-    connect(c, &gl_view::on_mouse_right_up, this, &main_panel::on_gl_cross_mouse_right_up);
-    connect(c, &gl_view::on_mouse_move, this, &main_panel::on_gl_cross_mouse_move);
-    connect(c, &gl_view::on_mouse_enter, this, &main_panel::on_gl_cross_mouse_enter);
-    connect(c, &gl_view::on_mouse_leave, this, &main_panel::on_gl_cross_mouse_leave);
+    connect_input(c, *m_section);
 
     m_tool_box = new toolbox_widget();
     m_tool_box->setMinimumSize(400, 210);
@@ -284,144 +258,23 @@ void main_panel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The canvases' input goes to their view controllers; the plan's releases and double clicks
-// tell the main window that the project may have changed.
+// A canvas' input goes to its view controller, one connection for each signal.
 
-void main_panel::on_gl_canvas_resize(int width, int height) {
-    m_plan->resize(width, height);
-}
-
-void main_panel::on_gl_canvas_button_selected(manip_button::type_e type) {
-    m_plan->button_selected(type);
-}
-
-void main_panel::on_gl_canvas_key_press(QKeyEvent* event) {
-    m_plan->key_press(event);
-}
-
-void main_panel::on_gl_canvas_wheel_event(QWheelEvent* event) {
-    m_plan->wheel_event(event);
-}
-
-void main_panel::on_gl_canvas_mouse_left_down(QMouseEvent* event) {
-    m_plan->mouse_left_down(event);
-}
-
-void main_panel::on_gl_canvas_mouse_left_up(QMouseEvent* event) {
-    m_plan->mouse_left_up(event);
-    emit modified();
-}
-
-void main_panel::on_gl_canvas_mouse_right_down(QMouseEvent* event) {
-    m_plan->mouse_right_down(event);
-}
-
-void main_panel::on_gl_canvas_mouse_right_up(QMouseEvent* event) {
-    m_plan->mouse_right_up(event);
-    emit modified();
-}
-
-void main_panel::on_gl_canvas_mouse_double_click(QMouseEvent* event) {
-    m_plan->mouse_double_click(event);
-    emit modified();
-}
-
-void main_panel::on_gl_canvas_mouse_move(QMouseEvent* event) {
-    m_plan->mouse_move(event);
-}
-
-void main_panel::on_gl_canvas_mouse_enter(QEnterEvent* event) {
-    m_plan->mouse_enter(event);
-}
-
-void main_panel::on_gl_canvas_mouse_leave(QEvent* event) {
-    m_plan->mouse_leave(event);
-}
-
-void main_panel::on_gl_preview_resize(int width, int height) {
-    m_preview->resize(width, height);
-}
-
-void main_panel::on_gl_preview_button_selected(manip_button::type_e type) {
-    m_preview->button_selected(type);
-}
-
-void main_panel::on_gl_preview_key_press(QKeyEvent* event) {
-    m_preview->key_press(event);
-}
-
-void main_panel::on_gl_preview_wheel_event(QWheelEvent* event) {
-    m_preview->wheel_event(event);
-}
-
-void main_panel::on_gl_preview_mouse_left_down(QMouseEvent* event) {
-    m_preview->mouse_left_down(event);
-}
-
-void main_panel::on_gl_preview_mouse_left_up(QMouseEvent* event) {
-    m_preview->mouse_left_up(event);
-}
-
-void main_panel::on_gl_preview_mouse_right_down(QMouseEvent* event) {
-    m_preview->mouse_right_down(event);
-}
-
-void main_panel::on_gl_preview_mouse_right_up(QMouseEvent* event) {
-    m_preview->mouse_right_up(event);
-}
-
-void main_panel::on_gl_preview_mouse_move(QMouseEvent* event) {
-    m_preview->mouse_move(event);
-}
-
-void main_panel::on_gl_preview_mouse_enter(QEnterEvent* event) {
-    m_preview->mouse_enter(event);
-}
-
-void main_panel::on_gl_preview_mouse_leave(QEvent* event) {
-    m_preview->mouse_leave(event);
-}
-
-void main_panel::on_gl_cross_resize(int width, int height) {
-    m_section->resize(width, height);
-}
-
-void main_panel::on_gl_cross_button_selected(manip_button::type_e type) {
-    m_section->button_selected(type);
-}
-
-void main_panel::on_gl_cross_key_press(QKeyEvent* event) {
-    m_section->key_press(event);
-}
-
-void main_panel::on_gl_cross_wheel_event(QWheelEvent* event) {
-    m_section->wheel_event(event);
-}
-
-void main_panel::on_gl_cross_mouse_left_down(QMouseEvent* event) {
-    m_section->mouse_left_down(event);
-}
-
-void main_panel::on_gl_cross_mouse_left_up(QMouseEvent* event) {
-    m_section->mouse_left_up(event);
-}
-
-void main_panel::on_gl_cross_mouse_right_down(QMouseEvent* event) {
-    m_section->mouse_right_down(event);
-}
-
-void main_panel::on_gl_cross_mouse_right_up(QMouseEvent* event) {
-    m_section->mouse_right_up(event);
-}
-
-void main_panel::on_gl_cross_mouse_move(QMouseEvent* event) {
-    m_section->mouse_move(event);
-}
-
-void main_panel::on_gl_cross_mouse_enter(QEnterEvent* event) {
-    m_section->mouse_enter(event);
-}
-
-void main_panel::on_gl_cross_mouse_leave(QEvent* event) {
-    m_section->mouse_leave(event);
+void main_panel::connect_input(gl_view* view, gl_view_controller& controller) {
+    gl_view_controller* c = &controller;
+    connect(view, &gl_view::on_resize, this, [c](int width, int height) { c->resize(width, height); });
+    connect(view, &gl_view::on_button_selected, this,
+            [c](manip_button::type_e type) { c->button_selected(type); });
+    connect(view, &gl_view::on_key_press, this, [c](QKeyEvent* event) { c->key_press(event); });
+    connect(view, &gl_view::on_wheel_event, this, [c](QWheelEvent* event) { c->wheel_event(event); });
+    connect(view, &gl_view::on_mouse_left_down, this, [c](QMouseEvent* event) { c->mouse_left_down(event); });
+    connect(view, &gl_view::on_mouse_left_up, this, [c](QMouseEvent* event) { c->mouse_left_up(event); });
+    connect(view, &gl_view::on_mouse_right_down, this,
+            [c](QMouseEvent* event) { c->mouse_right_down(event); });
+    connect(view, &gl_view::on_mouse_right_up, this, [c](QMouseEvent* event) { c->mouse_right_up(event); });
+    connect(view, &gl_view::on_mouse_double_click, this,
+            [c](QMouseEvent* event) { c->mouse_double_click(event); });
+    connect(view, &gl_view::on_mouse_move, this, [c](QMouseEvent* event) { c->mouse_move(event); });
+    connect(view, &gl_view::on_mouse_enter, this, [c](QEnterEvent* event) { c->mouse_enter(event); });
+    connect(view, &gl_view::on_mouse_leave, this, [c](QEvent* event) { c->mouse_leave(event); });
 }

@@ -1,10 +1,10 @@
 #pragma once
 // The main window's central panel: the plan, 3D preview and cross-section canvases, the tool box
-// host of the edit modes and the information text. It lays out the three canvases and hands each
-// one's input to its view controller (plan_view_controller, section_view_controller,
-// preview_view_controller), which turns it into plan coordinates, modifier bits and key codes for
-// the scene (and so the current edit mode) and does that view's navigation: pan, zoom, fit,
-// measuring, orbiting, section-line and output-area dragging. The panel draws the plan
+// host of the edit modes and the information text. It lays out the three canvases and connects
+// each one's input once to its view controller (plan_view_controller, section_view_controller,
+// preview_view_controller, through their common gl_view_controller), which turns it into plan coordinates,
+// modifier bits and key codes for the scene (and so the current edit mode) and does that view's navigation:
+// pan, zoom, fit, measuring, orbiting, section-line and output-area dragging. The panel draws the plan
 // (main_panel_drawing.cpp) and owns the colours the plan drawing reads.
 
 #include <QColor>
@@ -22,6 +22,7 @@ class QEnterEvent;
 class QSplitter;
 class QTextEdit;
 class gl_view;
+class gl_view_controller;
 class panel_views;
 class plan_view_controller;
 class preview_view_controller;
@@ -113,51 +114,18 @@ signals:
 public slots:
     void on_gl_canvas_paint(QPainter* painter);
     void on_gl_canvas_ending_paint(QPainter* painter);
-    void on_gl_canvas_resize(int width, int height);
-    void on_gl_canvas_button_selected(manip_button::type_e type);
-    void on_gl_canvas_key_press(QKeyEvent* event);
-    void on_gl_canvas_wheel_event(QWheelEvent* event);
-    void on_gl_canvas_mouse_left_down(QMouseEvent* event);
-    void on_gl_canvas_mouse_left_up(QMouseEvent* event);
-    void on_gl_canvas_mouse_right_down(QMouseEvent* event);
-    void on_gl_canvas_mouse_right_up(QMouseEvent* event);
-    void on_gl_canvas_mouse_double_click(QMouseEvent* event);
-    void on_gl_canvas_mouse_move(QMouseEvent* event);
-    void on_gl_canvas_mouse_enter(QEnterEvent* event);
-    void on_gl_canvas_mouse_leave(QEvent* event);
 
     void on_gl_preview_paint(QPainter* painter);
-    void on_gl_preview_resize(int width, int height);
-    void on_gl_preview_button_selected(manip_button::type_e type);
-    void on_gl_preview_key_press(QKeyEvent* event);
-    void on_gl_preview_wheel_event(QWheelEvent* event);
-    void on_gl_preview_mouse_left_down(QMouseEvent* event);
-    void on_gl_preview_mouse_left_up(QMouseEvent* event);
-    void on_gl_preview_mouse_right_down(QMouseEvent* event);
-    void on_gl_preview_mouse_right_up(QMouseEvent* event);
-    void on_gl_preview_mouse_move(QMouseEvent* event);
-    void on_gl_preview_mouse_enter(QEnterEvent* event);
-    void on_gl_preview_mouse_leave(QEvent* event);
 
     void on_gl_cross_paint(QPainter* painter);
     void on_gl_cross_ending_paint(QPainter* painter);
-    void on_gl_cross_resize(int width, int height);
-    void on_gl_cross_button_selected(manip_button::type_e type);
-    void on_gl_cross_key_press(QKeyEvent* event);
-    void on_gl_cross_wheel_event(QWheelEvent* event);
-    void on_gl_cross_mouse_left_down(QMouseEvent* event);
-    void on_gl_cross_mouse_left_up(QMouseEvent* event);
-    void on_gl_cross_mouse_right_down(QMouseEvent* event);
-    void on_gl_cross_mouse_right_up(QMouseEvent* event);
-    void on_gl_cross_mouse_move(QMouseEvent* event);
-    void on_gl_cross_mouse_enter(QEnterEvent* event);
-    void on_gl_cross_mouse_leave(QEvent* event);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     double pixel_ratio() const;
+    void connect_input(gl_view* view, gl_view_controller& controller);
 
     scene* m_scene;
     // Declared before the controllers, which hold references to it.

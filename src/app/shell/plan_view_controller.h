@@ -5,6 +5,7 @@
 
 #include <QPoint>
 
+#include "gl_view_controller.h"
 #include "manip_button.h"
 
 class QEnterEvent;
@@ -15,24 +16,24 @@ class QWheelEvent;
 class panel_views;
 class preview_view_controller;
 
-class plan_view_controller {
+class plan_view_controller final : public gl_view_controller {
 public:
     // The preview's camera follows the model as the plan's edits change it.
     plan_view_controller(panel_views& views, preview_view_controller& preview)
         : m_views(views), m_preview(preview) {}
 
-    void resize(int width, int height);
-    void button_selected(manip_button::type_e type);
-    void key_press(QKeyEvent* event);
-    void wheel_event(QWheelEvent* event);
-    void mouse_left_down(QMouseEvent* event);
-    void mouse_left_up(QMouseEvent* event);
-    void mouse_right_down(QMouseEvent* event);
-    void mouse_right_up(QMouseEvent* event);
-    void mouse_double_click(QMouseEvent* event);
-    void mouse_move(QMouseEvent* event);
-    void mouse_enter(QEnterEvent* event);
-    void mouse_leave(QEvent* event);
+    void resize(int width, int height) override;
+    void button_selected(manip_button::type_e type) override;
+    void key_press(QKeyEvent* event) override;
+    void wheel_event(QWheelEvent* event) override;
+    void mouse_left_down(QMouseEvent* event) override;
+    void mouse_left_up(QMouseEvent* event) override;
+    void mouse_right_down(QMouseEvent* event) override;
+    void mouse_right_up(QMouseEvent* event) override;
+    void mouse_double_click(QMouseEvent* event) override;
+    void mouse_move(QMouseEvent* event) override;
+    void mouse_enter(QEnterEvent* event) override;
+    void mouse_leave(QEvent* event) override;
 
     void fit();
     void zoom(float factor);

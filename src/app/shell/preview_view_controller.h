@@ -4,6 +4,7 @@
 
 #include <QPoint>
 
+#include "gl_view_controller.h"
 #include "manip_button.h"
 
 class QEnterEvent;
@@ -13,21 +14,21 @@ class QMouseEvent;
 class QWheelEvent;
 class panel_views;
 
-class preview_view_controller {
+class preview_view_controller final : public gl_view_controller {
 public:
     explicit preview_view_controller(panel_views& views) : m_views(views) {}
 
-    void resize(int width, int height);
-    void button_selected(manip_button::type_e type);
-    void key_press(QKeyEvent* event);
-    void wheel_event(QWheelEvent* event);
-    void mouse_left_down(QMouseEvent* event);
-    void mouse_left_up(QMouseEvent* event);
-    void mouse_right_down(QMouseEvent* event);
-    void mouse_right_up(QMouseEvent* event);
-    void mouse_move(QMouseEvent* event);
-    void mouse_enter(QEnterEvent* event);
-    void mouse_leave(QEvent* event);
+    void resize(int width, int height) override;
+    void button_selected(manip_button::type_e type) override;
+    void key_press(QKeyEvent* event) override;
+    void wheel_event(QWheelEvent* event) override;
+    void mouse_left_down(QMouseEvent* event) override;
+    void mouse_left_up(QMouseEvent* event) override;
+    void mouse_right_down(QMouseEvent* event) override;
+    void mouse_right_up(QMouseEvent* event) override;
+    void mouse_move(QMouseEvent* event) override;
+    void mouse_enter(QEnterEvent* event) override;
+    void mouse_leave(QEvent* event) override;
 
     // The orbit camera framed on the model when its bounding box differs from the one seen last.
     void refresh_camera();

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointF>
 
+#include "gl_view_controller.h"
 #include "manip_button.h"
 
 class QEnterEvent;
@@ -15,21 +16,21 @@ class QMouseEvent;
 class QWheelEvent;
 class panel_views;
 
-class section_view_controller {
+class section_view_controller final : public gl_view_controller {
 public:
     explicit section_view_controller(panel_views& views) : m_views(views) {}
 
-    void resize(int width, int height);
-    void button_selected(manip_button::type_e type);
-    void key_press(QKeyEvent* event);
-    void wheel_event(QWheelEvent* event);
-    void mouse_left_down(QMouseEvent* event);
-    void mouse_left_up(QMouseEvent* event);
-    void mouse_right_down(QMouseEvent* event);
-    void mouse_right_up(QMouseEvent* event);
-    void mouse_move(QMouseEvent* event);
-    void mouse_enter(QEnterEvent* event);
-    void mouse_leave(QEvent* event);
+    void resize(int width, int height) override;
+    void button_selected(manip_button::type_e type) override;
+    void key_press(QKeyEvent* event) override;
+    void wheel_event(QWheelEvent* event) override;
+    void mouse_left_down(QMouseEvent* event) override;
+    void mouse_left_up(QMouseEvent* event) override;
+    void mouse_right_down(QMouseEvent* event) override;
+    void mouse_right_up(QMouseEvent* event) override;
+    void mouse_move(QMouseEvent* event) override;
+    void mouse_enter(QEnterEvent* event) override;
+    void mouse_leave(QEvent* event) override;
 
     // Section pointer positions to section coordinates and back (logical pixels).
     QPointF pixel_to_model(QPoint p) const;

@@ -112,7 +112,7 @@ protected:
             [](int, scene* owner) { return std::unique_ptr<base_edit>(new recording_mode(owner)); });
         doc = std::make_unique<scene>();
         panel = std::make_unique<main_panel>(doc.get());
-        panel->on_gl_canvas_resize(1000, 500);
+        panel->plan_view()->on_resize(1000, 500);
     }
     void TearDown() override {
         panel.reset();
@@ -148,14 +148,14 @@ TEST_F(Panel, ResizeKeepsTheVisibleWidth) {
 
 TEST_F(Panel, WheelNotchZoomsAndTheLimitRefuses) {
     QWheelEvent notch({10, 10}, {10, 10}, {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
-    panel->on_gl_canvas_wheel_event(&notch);
+    panel->plan_view()->on_wheel_event(&notch);
     EXPECT_FLOAT_EQ(doc->visible_width, 20.0f * 0.88f);
     EXPECT_FLOAT_EQ(doc->x_offset, (20.0f - 17.6f) / 2.0f);  // the centre stays
 
     doc->visible_width = 90.0f;
     doc->visible_height = 45.0f;
     QWheelEvent back({10, 10}, {10, 10}, {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
-    panel->on_gl_canvas_wheel_event(&back);
+    panel->plan_view()->on_wheel_event(&back);
     EXPECT_FLOAT_EQ(doc->visible_width, 90.0f);  // 100.8 m is beyond the drawn house's 100 m
 }
 
@@ -204,7 +204,7 @@ TEST_F(Panel, FramingGivesSquareCells) {
         EXPECT_LE(doc->y_offset, c[1] - size[1] / 2);
         EXPECT_GE(doc->y_offset + doc->visible_height, c[1] + size[1] / 2);
         doc->reset();
-        panel->on_gl_canvas_resize(1000, 500);
+        panel->plan_view()->on_resize(1000, 500);
     }
 }
 
@@ -220,24 +220,24 @@ TEST_F(Panel, WallHandlesTakeTheClickBeforeASectionLine) {
     doc->current_camera.section_y = 50.0f;
     // 20 m over 1000 x 500 pixels: plan (0, 2) is pixel (0, 400), plan (0, 8) pixel (0, 100).
     auto hover = mouse(QEvent::MouseMove, {0, 400}, Qt::NoButton);
-    panel->on_gl_canvas_mouse_move(&hover);
+    panel->plan_view()->on_mouse_move(&hover);
     seen.modifiers.clear();
     auto press = mouse(QEvent::MouseButtonPress, {0, 400}, Qt::LeftButton);
-    panel->on_gl_canvas_mouse_left_down(&press);
+    panel->plan_view()->on_mouse_left_down(&press);
     EXPECT_EQ(seen.modifiers, std::vector<unsigned>{16});  // the edit mode got the press
     EXPECT_NE(doc->cursor_shape, Qt::SizeHorCursor);
     auto release = mouse(QEvent::MouseButtonRelease, {0, 400}, Qt::LeftButton);
-    panel->on_gl_canvas_mouse_left_up(&release);
+    panel->plan_view()->on_mouse_left_up(&release);
 
     auto hover_line = mouse(QEvent::MouseMove, {0, 100}, Qt::NoButton);
-    panel->on_gl_canvas_mouse_move(&hover_line);
+    panel->plan_view()->on_mouse_move(&hover_line);
     EXPECT_EQ(doc->cursor_shape, Qt::SizeHorCursor);
     seen.modifiers.clear();
     auto grab = mouse(QEvent::MouseButtonPress, {0, 100}, Qt::LeftButton);
-    panel->on_gl_canvas_mouse_left_down(&grab);
+    panel->plan_view()->on_mouse_left_down(&grab);
     EXPECT_TRUE(seen.modifiers.empty());
     auto drag = mouse(QEvent::MouseMove, {100, 100}, Qt::NoButton);
-    panel->on_gl_canvas_mouse_move(&drag);
+    panel->plan_view()->on_mouse_move(&drag);
     EXPECT_FLOAT_EQ(doc->current_camera.section_x, 2.0f);
 }
 
@@ -289,12 +289,12 @@ TEST(Preview, FacesOfABoxAreShadedApart) {
 
 TEST_F(Panel, MeasureDragSnapsToAHorizontalLine) {
     // 20 m over 1000 pixels: 60 pixels are 1.2 m.
-    panel->on_gl_canvas_button_selected(manip_button::measure);
+    panel->plan_view()->on_button_selected(manip_button::measure);
     ASSERT_TRUE(panel->plan_measure_mode());
     auto press = mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
-    panel->on_gl_canvas_mouse_left_down(&press);
+    panel->plan_view()->on_mouse_left_down(&press);
     auto move = mouse(QEvent::MouseMove, {160, 120}, Qt::NoButton);
-    panel->on_gl_canvas_mouse_move(&move);
+    panel->plan_view()->on_mouse_move(&move);
     EXPECT_EQ(panel->drag_end(), QPoint(160, 100));
     EXPECT_NEAR(panel->measured_distance(), 1.2f, 1e-5f);
     EXPECT_TRUE(seen.modifiers.empty());  // the measurement never reaches the edit mode
@@ -313,9 +313,9 @@ TEST_F(Panel, MeasureDragSnapsToAHorizontalLine) {
 TEST_F(Panel, ModifierBitsAndKeyCodesReachTheEditMode) {
     auto press =
         mouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
-    panel->on_gl_canvas_mouse_left_down(&press);
+    panel->plan_view()->on_mouse_left_down(&press);
     auto move = mouse(QEvent::MouseMove, {310, 300}, Qt::NoButton);
-    panel->on_gl_canvas_mouse_move(&move);
+    panel->plan_view()->on_mouse_move(&move);
     EXPECT_EQ(seen.modifiers, (std::vector<unsigned>{21, 16}));
 
     const struct {
@@ -329,11 +329,11 @@ TEST_F(Panel, ModifierBitsAndKeyCodesReachTheEditMode) {
     std::vector<int> expected;
     for (const auto& k : keys) {
         QKeyEvent event(QEvent::KeyPress, k.key, k.mods);
-        panel->on_gl_canvas_key_press(&event);
+        panel->plan_view()->on_key_press(&event);
         expected.push_back(k.code);
     }
     QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
-    panel->on_gl_canvas_key_press(&other);
+    panel->plan_view()->on_key_press(&other);
     EXPECT_EQ(seen.keys, expected);
 }
 
@@ -396,9 +396,9 @@ TEST_F(Panel, ViewButtonsShowTheModeTheNextDragUses) {
     seen.modifiers.clear();
     const float x0 = doc->x_offset;
     auto press = mouse(QEvent::MouseButtonPress, {300, 300}, Qt::LeftButton);
-    panel->on_gl_canvas_mouse_left_down(&press);
+    panel->plan_view()->on_mouse_left_down(&press);
     auto move = mouse(QEvent::MouseMove, {350, 300}, Qt::NoButton);
-    panel->on_gl_canvas_mouse_move(&move);
+    panel->plan_view()->on_mouse_move(&move);
     EXPECT_LT(doc->x_offset, x0);
     EXPECT_TRUE(seen.modifiers.empty());
 
@@ -414,40 +414,57 @@ TEST_F(Panel, SectionEscapeReleasesButtonsButKeepsTheCursorShape) {
     panel->plan_view()->set_button_pressed(manip_button::measure, true, true);
     doc->cursor_shape = Qt::WhatsThisCursor;
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    panel->on_gl_cross_key_press(&escape);
+    panel->section_view()->on_key_press(&escape);
     EXPECT_FALSE(panel->plan_measure_mode());
     EXPECT_EQ(panel->plan_view()->button_state(manip_button::measure) & 1, 0);
     EXPECT_EQ(doc->cursor_shape, Qt::WhatsThisCursor);
-    panel->on_gl_canvas_key_press(&escape);
+    panel->plan_view()->on_key_press(&escape);
     EXPECT_EQ(doc->cursor_shape, 0);
 }
 
+// The plan's releases and double clicks tell the main window that the project may have
+// changed, after its controller has taken them; the other canvases' releases do not.
+TEST_F(Panel, PlanReleasesAndDoubleClicksReportAModification) {
+    QSignalSpy spy(panel.get(), &main_panel::modified);
+    auto left = mouse(QEvent::MouseButtonRelease, {10, 10}, Qt::LeftButton);
+    auto right = mouse(QEvent::MouseButtonRelease, {10, 10}, Qt::RightButton);
+    auto twice = mouse(QEvent::MouseButtonDblClick, {10, 10}, Qt::LeftButton);
+    panel->preview_view()->on_mouse_left_up(&left);
+    panel->section_view()->on_mouse_right_up(&right);
+    panel->section_view()->on_mouse_double_click(&twice);
+    EXPECT_EQ(spy.count(), 0);
+    panel->plan_view()->on_mouse_left_up(&left);
+    panel->plan_view()->on_mouse_right_up(&right);
+    panel->plan_view()->on_mouse_double_click(&twice);
+    EXPECT_EQ(spy.count(), 3);
+}
+
 TEST_F(Panel, RightDragZoomsThePreview) {
-    panel->on_gl_preview_resize(400, 300);
+    panel->preview_view()->on_resize(400, 300);
     auto press = mouse(QEvent::MouseButtonPress, {200, 100}, Qt::RightButton);
-    panel->on_gl_preview_mouse_right_down(&press);
+    panel->preview_view()->on_mouse_right_down(&press);
     auto move = mouse(QEvent::MouseMove, {100, 100}, Qt::NoButton);
-    panel->on_gl_preview_mouse_move(&move);
+    panel->preview_view()->on_mouse_move(&move);
     EXPECT_FLOAT_EQ(doc->preview_zoom, 0.75f);
 }
 
 TEST_F(Panel, SectionAreaLeftEdgeStopsAtTheRightEdge) {
     rectangle_house();
-    panel->on_gl_cross_resize(400, 200);
+    panel->section_view()->on_resize(400, 200);
     doc->current_camera.section_direction = 0;  // looking along -x: the plan's y runs to the right
     doc->current_camera.section_area = {1, 1.0f, 3.0f, 3.0f, 0.5f};
     const QPoint left_edge = panel->section_model_to_pixel(1.0, 1.75);
     auto hover = mouse(QEvent::MouseMove, left_edge, Qt::NoButton);
-    panel->on_gl_cross_mouse_move(&hover);
+    panel->section_view()->on_mouse_move(&hover);
     auto press = mouse(QEvent::MouseButtonPress, left_edge, Qt::LeftButton);
-    panel->on_gl_cross_mouse_left_down(&press);
+    panel->section_view()->on_mouse_left_down(&press);
     const QPoint beyond = panel->section_model_to_pixel(3.5, 1.75);
     auto drag = mouse(QEvent::MouseMove, beyond, Qt::NoButton);
-    panel->on_gl_cross_mouse_move(&drag);
+    panel->section_view()->on_mouse_move(&drag);
     EXPECT_FLOAT_EQ(doc->current_camera.section_area.x1, 1.0f);  // ignored past the right edge
     const QPoint inside = panel->section_model_to_pixel(2.0, 1.75);
     auto drag2 = mouse(QEvent::MouseMove, inside, Qt::NoButton);
-    panel->on_gl_cross_mouse_move(&drag2);
+    panel->section_view()->on_mouse_move(&drag2);
     EXPECT_NEAR(doc->current_camera.section_area.x1, 2.0f, 0.05f);
 }
 
