@@ -10,12 +10,14 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <array>
+#include <cstring>
 #include <thread>
 
 #include "engine_test_support.h"
 #include "export_model.h"
 #include "render_job.h"
 #include "render_output.h"
+#include "sky_illuminance.h"
 #include "vorn/scene.h"
 
 namespace {
@@ -221,6 +223,75 @@ TEST_F(RenderTaskTest, AFailingTaskRestoresTheTimeAndStillFinishes) {
     RenderTaskImage still("render_task", &project.document, emitter);
     still.run();
     EXPECT_EQ(journal.events, (std::vector<std::string>{"started", "failed", "finished"}));
+}
+
+// The sky reference a still image hands over before its frame is bit for bit the one a session
+// of the sky and sun alone computes: a daylight factor's from the frame's own session (no sun; one
+// session in all), an illuminance picture's under a sunny sky from that session of its own.
+TEST(RenderTaskSkyReference, IsTheReferenceOfTheSkyAndSunAlone) {
+    engine_test::ensure_application();
+    if (!PluginFolder::delivered_plugins_present()) GTEST_SKIP() << "the daylight plug-ins are built";
+    PluginFolder folder{PluginFolder::Kind::delivered};
+    ASSERT_TRUE(folder.valid());
+    struct Case {
+        int result_type, sky_type;
+    };
+    for (const Case c : {Case{2, 1}, Case{2, 5}, Case{1, 12}, Case{0, 11}}) {
+        SCOPED_TRACE(testing::Message() << "result " << c.result_type << " sky " << c.sky_type);
+        engine_test::Project project;
+        sim_test::fill_small_house(*project.geometry);
+        scene& d = project.document;
+        d.location.sky_type = c.sky_type;
+        d.location.month = 6;
+        d.location.day = 21;
+        d.location.hour = 11;
+        d.location.minute = 30;
+        d.render.width = 4;
+        d.render.height = 3;
+        d.render.quality = 0.0f;
+        d.render.result_type = c.result_type;
+        d.render.include_sunlight = 1;
+        render::SkyIlluminance alone;
+        {
+            const auto geometry = render::make_geometry_source(d);
+            ASSERT_TRUE(geometry);
+            render::ExportModel model(d, *geometry);
+            alone = render::compute_sky_illuminance(model);
+        }
+        auto emitter = std::make_shared<RenderJobOutputEmitter>();
+        std::vector<std::array<float, 4>> handed;
+        QObject::connect(emitter.get(), &RenderJobOutputProvider::skyReference,
+                         [&handed](float r, float g, float b, float lux) {
+                             handed.push_back({r, g, b, lux});
+                         });
+        sim_test::MessageCapture log;
+        RenderTaskImage task("render_task", &d, emitter);
+        task.setSkyReferenceWanted(true);
+        task.run();
+        // Renderer sessions opened: the frame's, and before it the sky's alone but for a daylight factor.
+        int sessions = 0;
+        for (const auto& m : log.messages()) sessions += m.second.rfind("Using verbosity level", 0) == 0;
+        EXPECT_EQ(sessions, c.result_type == 2 ? 1 : 2);
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_GT(alone.global_horizontal, 0.0f);
+        const std::array<float, 4> want{alone.diffuse[0], alone.diffuse[1], alone.diffuse[2],
+                                        alone.global_horizontal};
+        EXPECT_EQ(std::memcmp(handed[0].data(), want.data(), sizeof want), 0)
+            << handed[0][0] << " " << handed[0][3] << " against " << want[0] << " " << want[3];
+    }
+    // Not asked for, nothing goes out.
+    engine_test::Project project;
+    sim_test::fill_small_house(*project.geometry);
+    project.document.render.width = 2;
+    project.document.render.height = 2;
+    project.document.render.result_type = 2;
+    auto emitter = std::make_shared<RenderJobOutputEmitter>();
+    int handed = 0;
+    QObject::connect(emitter.get(), &RenderJobOutputProvider::skyReference,
+                     [&handed](float, float, float, float) { ++handed; });
+    RenderTaskImage task("render_task", &project.document, emitter);
+    task.run();
+    EXPECT_EQ(handed, 0);
 }
 
 // A window closed while its job renders leaves the task, on its pool thread, the last owner of
