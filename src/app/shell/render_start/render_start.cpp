@@ -104,8 +104,7 @@ std::array<float, 3> triple(const float values[3]) {
     return {values[0], values[1], values[2]};
 }
 
-// The results window over the main window; it deletes itself when closed and starts its job the
-// first time it is shown.
+// The results window over the main window, its job started here; it deletes itself when closed.
 void open_window(scene& document, const QString& title, bool perspective,
                  std::unique_ptr<CameraImageManager> camera, std::unique_ptr<ZoneManager> zones,
                  const QString& note = QString()) {
@@ -117,9 +116,6 @@ void open_window(scene& document, const QString& title, bool perspective,
     window->setNote(note);
     if (frame) {
         QObject::connect(
-            window, &Window::startEvaluation, parent, [frame] { frame->set_central_widget_enabled(false); },
-            Qt::DirectConnection);
-        QObject::connect(
             window, &Window::doneEvaluation, parent, [frame] { frame->set_central_widget_enabled(true); },
             Qt::DirectConnection);
     }
@@ -128,6 +124,9 @@ void open_window(scene& document, const QString& title, bool perspective,
     QObject::connect(window, &QObject::destroyed, [] { render_start::give_back_freed_memory(); });
     last_opened() = window;
     if (render_start::window_observer()) render_start::window_observer()(*window);
+    // The editor stays locked while the window's work runs (until doneEvaluation).
+    if (frame) frame->set_central_widget_enabled(false);
+    window->start();
     window->show();
     keepWindowOnScreen(*window);
 }
