@@ -28,6 +28,7 @@ using engine_test::PluginFolder;
 struct Journal {
     std::vector<std::string> events;
     std::vector<vornOptions*> options;
+    std::vector<std::array<float, 2>> skies;  // red and lux of each sky reference
     void watch(RenderJobOutputEmitter& e) {
         QObject::connect(&e, &RenderJobOutputProvider::renderJobStarted,
                          [this] { events.push_back("started"); });
@@ -43,6 +44,11 @@ struct Journal {
                          [this] { events.push_back("finished"); });
         QObject::connect(&e, &RenderJobOutputProvider::renderJobFailed,
                          [this](QString) { events.push_back("failed"); });
+        QObject::connect(&e, &RenderJobOutputProvider::skyReference,
+                         [this](float r, float, float, float lux) {
+                             skies.push_back({r, lux});
+                             events.push_back("sky");
+                         });
     }
     int count(const std::string& prefix) const {
         int n = 0;
@@ -192,6 +198,40 @@ TEST_F(RenderTaskTest, AnnualOverviewRendersTwelveMonthsAndRestoresTheMonth) {
     ASSERT_EQ(times.size(), 12u);
     for (int k = 0; k < 12; ++k) EXPECT_EQ(times[static_cast<size_t>(k)].first, k + 1);
     EXPECT_EQ(project.document.location.month, 6);
+}
+
+// Movies and annual overviews show the sky of the project's own time beside every frame: its
+// reference comes once, before the first frame, whatever time the frames render at.
+TEST_F(RenderTaskTest, MoviesAndOverviewsHandOverTheSkyOfTheProjectsTimeFirst) {
+    ASSERT_TRUE(folder.valid());
+    render::SkyIlluminance alone;
+    {
+        const auto geometry = render::make_geometry_source(project.document);
+        render::ExportModel model(project.document, *geometry);
+        alone = render::compute_sky_illuminance(model);
+    }
+    project.document.render.width = 2;
+    project.document.render.height = 2;
+    project.document.render.frame_rate = 1;
+    project.document.render.duration = 2;
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
+        journal = Journal();
+        emitter = std::make_shared<RenderJobOutputEmitter>();
+        journal.watch(*emitter);
+        std::unique_ptr<RenderTask> task;
+        if (kind == 0)
+            task = std::make_unique<RenderTaskMovie>("scene", &project.document, emitter);
+        else
+            task = std::make_unique<RenderTaskAnnualOverview>("scene", &project.document, emitter);
+        task->setSkyReferenceWanted(true);
+        task->run();
+        ASSERT_GE(journal.events.size(), 2u);
+        EXPECT_EQ(journal.events[1], "sky");
+        EXPECT_EQ(journal.count("sky"), 1);
+        ASSERT_EQ(journal.skies.size(), 1u);
+        EXPECT_EQ(journal.skies[0], (std::array<float, 2>{alone.diffuse[0], alone.global_horizontal}));
+    }
 }
 
 TEST_F(RenderTaskTest, AnnualOverviewStoppedBeforeItsFirstFrameOpensNoSession) {
