@@ -58,6 +58,7 @@ void BM_StillImageRefresh(benchmark::State& state) {
     auto* window =
         new Window(QStringLiteral("Render"), QStringLiteral("bench"), true, std::move(manager), nullptr);
     window->resize(1600, 1100);
+    window->start();
     window->show();
     QCoreApplication::processEvents();
 

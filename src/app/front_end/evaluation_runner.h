@@ -53,9 +53,13 @@ public:
     // gives no points, as the evaluation would find.
     QString sensor_point_file_problem() const;
 
-    // Starts a still image's evaluation (even of nothing: its end opens the results window);
-    // show_progress runs before the task when it evaluates sensor points or zones.
+    // Starts a still image's evaluation (its end opens the results window); show_progress runs
+    // before the task when it evaluates sensor points or zones. Of nothing, the task only reports
+    // an empty result: the render tool box then starts none (skip_still) and opens the window.
     void start_still(bool sensor_points, bool zones, const std::function<void()>& show_progress);
+    // A still image with nothing to evaluate: no task; the report an earlier evaluation wrote is
+    // not this image's.
+    void skip_still() { written_report_.clear(); }
     // Starts the annual simulation over the project's weather year; show_progress runs before it.
     void start_annual(const AnnualChoice& what, const std::function<void()>& show_progress);
     // Asks the running evaluation to stop; its end is reported by its progress receiver.

@@ -47,6 +47,11 @@ AnnualOverviewImageManager::AnnualOverviewImageManager(
         };
         handlers.completedFrame = [this](int frame) { completeFrame(frame); };
         handlers.finished = [this] { finish(); };
+        handlers.skyReference = [this](float red, float green, float blue, float lux) {
+            skyIlluminance_ = {red, green, blue};
+            info_.skyIlluminance = skyIlluminance_;
+            info_.externalIlluminance = lux;
+        };
         connections_ = connectFrameHandlers(*provider_, this, std::move(handlers));
     }
     if (toolset_)

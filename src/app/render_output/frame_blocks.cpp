@@ -48,6 +48,9 @@ std::vector<QMetaObject::Connection> connectFrameHandlers(RenderJobOutputProvide
     if (handlers.finished)
         made.push_back(QObject::connect(&provider, &RenderJobOutputProvider::renderJobFinished, receiver,
                                         std::move(handlers.finished)));
+    if (handlers.skyReference)
+        made.push_back(QObject::connect(&provider, &RenderJobOutputProvider::skyReference, receiver,
+                                        std::move(handlers.skyReference)));
     return made;
 }
 

@@ -27,6 +27,9 @@ struct FrameHandlers {
     std::function<void(const RenderOutputImageBlock&, float)> putBlock;
     std::function<void(int)> completedFrame;
     std::function<void()> finished;
+    // The sky values (render units) and the external illuminance (lux) the job hands over before
+    // its first frame (RenderJob::setSkyReferenceWanted).
+    std::function<void(float, float, float, float)> skyReference;
 };
 
 // Connects the handlers that are set, to run in the receiver's thread; the connections are

@@ -81,6 +81,11 @@ MovieImageManager::MovieImageManager(int resultKind, const std::array<float, 3>&
         };
         handlers.completedFrame = [this](int frame) { saveFrame(frame); };
         handlers.finished = [this] { makeMovie(); };
+        handlers.skyReference = [this](float red, float green, float blue, float lux) {
+            skyIrradiance_ = {red, green, blue};
+            info_.skyIlluminance = skyIrradiance_;
+            info_.externalIlluminance = lux;
+        };
         connections_ = connectFrameHandlers(*provider_, this, std::move(handlers));
     }
 }

@@ -75,6 +75,20 @@ void StillImageManager::connectProvider() {
         }));
 }
 
+void StillImageManager::useJobSkyReference(bool withSky) {
+    if (!job_ || !provider_) return;
+    job_->setSkyReferenceWanted(true);
+    FrameHandlers handlers;
+    handlers.skyReference = [this, withSky](float red, float green, float blue, float lux) {
+        info_.externalIlluminance = lux;
+        if (!withSky) return;
+        skyIlluminance_ = {red, green, blue};
+        info_.skyIlluminance = skyIlluminance_;
+    };
+    for (const QMetaObject::Connection& c : connectFrameHandlers(*provider_, this, std::move(handlers)))
+        connections_.push_back(c);
+}
+
 void StillImageManager::onRenderOptions(const vornOptions* options) {
     if (options) gamma_ = options->gamma;
 }

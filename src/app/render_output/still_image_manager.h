@@ -62,6 +62,11 @@ public:
     }
     ColorMappingToolset& toolset() const { return *toolset_; }
 
+    // The job's sky reference, computed with the rendering off the GUI thread, fills the
+    // information panel's external illuminance when it arrives before the picture (withSky: and
+    // the sky values the colour mapping and the panel read). Call before start.
+    void useJobSkyReference(bool withSky);
+
     // The hatch of what the picture does not compute (LeftOutAreas::overlay); drawn under the
     // overlay and named in the legend. A null image: none.
     void setLeftOut(const QImage& hatch);

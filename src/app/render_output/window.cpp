@@ -756,13 +756,18 @@ void keepWindowOnScreen(QWidget& window) {
     if (x != outer.x() || y != outer.y()) window.move(x, y);
 }
 
+void Window::start() {
+    if (started_) return;
+    started_ = true;
+    emit startEvaluation();
+    if (zones_) zones_->start();
+    if (camera_) camera_->start();
+}
+
 void Window::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (firstShown_) return;
     firstShown_ = true;
-    emit startEvaluation();
-    if (zones_) zones_->start();
-    if (camera_) camera_->start();
     modeBar_->announceMode(camera_ ? ModeBar::Camera : ModeBar::Zones, true);
     setZoom(1.0f, true);
 }

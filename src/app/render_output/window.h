@@ -88,6 +88,11 @@ public:
     QWidget* renderProgressRow() const { return renderProgressRow_; }
     QProgressBar* renderProgressBar() const { return renderProgressBar_; }
     QPushButton* cancelButton() const { return cancelButton_; }
+    // Starts the work of the managers, once: startEvaluation, then the zones and the rendering.
+    // Whoever sets the evaluation up starts it (before or after showing the window); showing
+    // the window starts nothing.
+    void start();
+    bool started() const { return started_; }
     // Stops the rendering (Cancel): what was rendered stays, the editor is free again.
     void cancelRendering();
     manip_button* panButton() const { return panButton_; }
@@ -150,6 +155,7 @@ private:
     std::unique_ptr<MeasurementCreator> creator_;
     std::vector<std::unique_ptr<Measurement>> measurements_;
     bool firstShown_ = false;
+    bool started_ = false;
     // doneEvaluation goes out once, whichever way the work ends.
     bool evaluationDone_ = false;
 

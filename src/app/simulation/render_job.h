@@ -21,6 +21,9 @@ public:
     virtual void start() = 0;
     // Asks the rendering to stop; whether the output was still active before.
     virtual bool stop() = 0;
+    // The emitter's skyReference goes out before the picture renders (call before start); a job
+    // that computes no sky ignores it.
+    virtual void setSkyReferenceWanted(bool) {}
 };
 
 // Task is RenderTaskImage, RenderTaskMovie or RenderTaskAnnualOverview.
@@ -32,8 +35,13 @@ public:
     ~RenderTaskJob() override { emitter_->disconnect(); }
 
     std::shared_ptr<RenderJobOutputProvider> outputProvider() override { return emitter_; }
-    void start() override { QThreadPool::globalInstance()->start(new Task(name_, scene_, emitter_)); }
+    void start() override {
+        auto* task = new Task(name_, scene_, emitter_);
+        task->setSkyReferenceWanted(skyReferenceWanted_);
+        QThreadPool::globalInstance()->start(task);
+    }
     bool stop() override { return emitter_->disconnect(); }
+    void setSkyReferenceWanted(bool wanted) override { skyReferenceWanted_ = wanted; }
 
 private:
     // A window closed while its job renders leaves the task the last owner of the emitter: the
@@ -49,4 +57,5 @@ private:
     QString name_;
     scene* scene_;
     std::shared_ptr<RenderJobOutputEmitter> emitter_;
+    bool skyReferenceWanted_ = false;
 };

@@ -55,6 +55,10 @@ signals:
     void renderJobFinished();
     // A job that could not run tells why before it finishes.
     void renderJobFailed(QString message);
+    // The unobstructed sky's horizontal irradiance per channel (render units) and the global
+    // horizontal illuminance (lux) of the frame's sky, before the frame renders (only where the
+    // job was asked for it, see RenderTask::setSkyReferenceWanted).
+    void skyReference(float red, float green, float blue, float globalHorizontal);
 };
 
 // The emitter the output drivers hold: its signal is relayed by the job's emitter.

@@ -68,6 +68,19 @@ void RenderTask::fail(const QString& message) {
     if (emitter_) emit emitter_->renderJobFailed(message);
 }
 
+void RenderTask::handOverSkyReference(const render::SkyIlluminance& reference) {
+    if (!skyReferenceWanted_ || !emitter_) return;
+    emit emitter_->skyReference(reference.diffuse[0], reference.diffuse[1], reference.diffuse[2],
+                                reference.global_horizontal);
+}
+
+bool RenderTask::handOverProjectSkyReference() {
+    if (!skyReferenceWanted_) return true;
+    if (!prepareModel()) return false;
+    handOverSkyReference(render::compute_sky_illuminance(*export_));
+    return true;
+}
+
 bool RenderTask::prepareModel() {
     if (export_) return true;
     if (!model_) {
@@ -103,8 +116,11 @@ bool RenderTask::openSession() {
     int width = 0, height = 0;
     render::plan_picture_render_size(*export_, settings, true, false, width, height);
     const bool fewer = width != settings.width || height != settings.height;
-    render::install_output_mapper(render_->scene(), *render_->scene_api(), *export_, inner,
-                                  fewer ? settings.width : 0, fewer ? settings.height : 0);
+    auto reference = std::make_unique<render::SkyIlluminance>();
+    if (render::install_output_mapper(render_->scene(), *render_->scene_api(), *export_, inner,
+                                      fewer ? settings.width : 0, fewer ? settings.height : 0,
+                                      reference.get()))
+        sessionReference_ = std::move(reference);
     return true;
 }
 
@@ -227,11 +243,19 @@ void RenderTask::closeSession() {
     // the installer itself goes after the drivers, which go with the render object.
     const std::unique_ptr<outfx_installer> installer = scene ? render::take_output_drivers(scene) : nullptr;
     render::release_renderer(render_, core_);
+    sessionReference_.reset();
 }
 
 void RenderTaskImage::run() {
     if (emitter_) emit emitter_->renderJobStarted();
-    if (openSession() && buildScene()) renderFrame(0);
+    // A daylight factor's session computes the reference itself for its mapper, before its scene
+    // (no sun: the same as without the model). Another picture's reference has the sun's direct
+    // part seen over an empty scene, which the frame's session with the model cannot give.
+    const bool ready = !model_ || model_->render.result_type == 2 || handOverProjectSkyReference();
+    if (ready && openSession()) {
+        if (sessionReference_) handOverSkyReference(*sessionReference_);
+        if (buildScene()) renderFrame(0);
+    }
     closeSession();
     if (emitter_) emit emitter_->renderJobFinished();
 }
@@ -243,7 +267,7 @@ int RenderTaskMovie::frameSeconds(int sh, int sm, int eh, int em, int frames, in
 
 void RenderTaskMovie::run() {
     if (emitter_) emit emitter_->renderJobStarted();
-    if (model_) {
+    if (model_ && handOverProjectSkyReference()) {
         const render_settings& settings = model_->render;
         const int n = settings.frame_rate * settings.duration;
         for (int i = 1; i <= n; ++i) {
@@ -268,7 +292,7 @@ void RenderTaskMovie::run() {
 
 void RenderTaskAnnualOverview::run() {
     if (emitter_) emit emitter_->renderJobStarted();
-    if (model_) {
+    if (model_ && handOverProjectSkyReference()) {
         for (int k = 0; k < 12; ++k) {
             if (emitter_ && !emitter_->isActive()) break;
             location_.month = k + 1;  // before the session, as for movies

@@ -22,6 +22,7 @@ namespace render {
 
 class ExportModel;
 class ModelGeometrySource;
+struct SkyIlluminance;
 
 // How a task reaches the geometry and materials of a project: by default the building model's
 // own view of it (ProjectGeometrySource); an empty factory restores the default. A factory that
@@ -43,6 +44,10 @@ public:
     // Another seed renders the same frames on other random streams (pixels and photon passes);
     // 0, the default, keeps the streams every rendering has always had.
     void setRandomSeed(uint32_t seed) { seed_ = seed; }
+    // The job's emitter gets the sky reference (skyReference) before the first frame renders: a
+    // still daylight factor's from its frame's session, which computes it for its mapper anyway;
+    // any other picture's from a session of the sky and sun alone at the project's time.
+    void setSkyReferenceWanted(bool wanted) { skyReferenceWanted_ = wanted; }
 
 protected:
     bool openSession();
@@ -59,6 +64,12 @@ protected:
     bool prepareModel();
     // A frame could not be made: tells the job why. The caller still finishes.
     void fail(const QString& message);
+    // The picture's sky reference to the job, when it asked for it.
+    void handOverSkyReference(const render::SkyIlluminance& reference);
+    // When the job asked for it, the reference of the project's own sky and sun (the time the task
+    // was made at), from a session of the sky and sun alone. False when the model cannot be had
+    // (reported).
+    bool handOverProjectSkyReference();
 
     QString name_;
     scene* model_;
@@ -72,6 +83,9 @@ protected:
     std::unique_ptr<render::ModelGeometrySource> geometry_;
     std::unique_ptr<render::ExportModel> export_;
     uint32_t seed_ = 0;
+    bool skyReferenceWanted_ = false;
+    // The daylight-factor reference the last session computed for its mapper (null: none).
+    std::unique_ptr<render::SkyIlluminance> sessionReference_;
 };
 
 // Frame 0.

@@ -112,19 +112,23 @@ SkyIlluminance compute_sky_illuminance(ExportModel& model) {
     return record;
 }
 
-void install_output_mapper(vornScene* scene, vornScene_api& api, ExportModel& model,
-                           std::shared_ptr<RenderOutputEmitter> emitter, int shown_width, int shown_height) {
+bool install_output_mapper(vornScene* scene, vornScene_api& api, ExportModel& model,
+                           std::shared_ptr<RenderOutputEmitter> emitter, int shown_width, int shown_height,
+                           SkyIlluminance* reference) {
     std::unique_ptr<RenderOutputMapper> mapper;
     if (model.settings().result_type == 2) {
         SkyIlluminance record;
         if (evaluate_sky_illuminance(scene, api, model, record)) {
             mapper = std::make_unique<RenderOutputDovuvudaFactorMapper>(record.diffuse);
+            if (reference) *reference = record;
         } else {
             vorn_critical("Could not compute sky illuminance.\n");
         }
     }
+    const bool computed = mapper != nullptr;
     if (!mapper) mapper = std::make_unique<RenderOutputPassThroughMapper>();
     register_output_drivers(scene, std::move(emitter), std::move(mapper), shown_width, shown_height);
+    return computed;
 }
 
 // ---- illuminance at points ---------------------------------------------------------------------------

@@ -42,10 +42,12 @@ bool evaluate_sky_illuminance(vornScene* scene, vornScene_api& api, ExportModel&
 
 // Daylight-factor results get the daylight-factor mapper (pass-through when the reference cannot
 // be had), all others pass-through; then the drivers are registered with the emitter, spreading
-// the rendered blocks over the shown size where one is given.
-void install_output_mapper(vornScene* scene, vornScene_api& api, ExportModel& model,
+// the rendered blocks over the shown size where one is given. The session must not hold the scene
+// yet: the reference is then the same as compute_sky_illuminance's (a daylight factor has no sun).
+// Returns whether the reference was computed; it goes to `reference` when one is given.
+bool install_output_mapper(vornScene* scene, vornScene_api& api, ExportModel& model,
                            std::shared_ptr<RenderOutputEmitter> emitter, int shown_width = 0,
-                           int shown_height = 0);
+                           int shown_height = 0, SkyIlluminance* reference = nullptr);
 
 // How a sensor-point run samples. The default is the program's: paths traced from the points
 // (one_sky_points.h) with the fixed seed. With photon_maps the points are read through the

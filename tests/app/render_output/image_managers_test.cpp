@@ -28,9 +28,11 @@ public:
     std::shared_ptr<RenderJobOutputProvider> outputProvider() override { return emitter; }
     void start() override { ++starts; }
     bool stop() override { return emitter->disconnect(); }
+    void setSkyReferenceWanted(bool wanted) override { skyReferenceWanted = wanted; }
 
     std::shared_ptr<RenderJobOutputEmitter> emitter = std::make_shared<RenderJobOutputEmitter>();
     int starts = 0;
+    bool skyReferenceWanted = false;
 };
 
 RenderOutputImageBlock block(int x, int y, int w, int h, float value) {
@@ -230,6 +232,26 @@ TEST_F(StillImage, MeasureDataAndInfo) {
     InfoWidget info;
     m->updateCurrentInfo(info);
     EXPECT_FALSE(info.rowValue(4).isEmpty());
+}
+
+// The job's sky reference, computed with the rendering, replaces the panel's lux value when it
+// arrives; the sky values only where the manager takes them too. Not asked for, the job is not told.
+TEST_F(StillImage, TakesTheJobsSkyReferenceAsAskedFor) {
+    for (const bool withSky : {false, true}) {
+        SCOPED_TRACE(withSky);
+        auto m = make(2, 2);
+        EXPECT_FALSE(played->skyReferenceWanted);
+        m->useJobSkyReference(withSky);
+        EXPECT_TRUE(played->skyReferenceWanted);
+        emit played->emitter->skyReference(2.0f, 3.0f, 4.0f, 1234.5f);
+        EXPECT_EQ(m->renderInfo().externalIlluminance, 1234.5f);
+        const std::array<float, 3> sky =
+            withSky ? std::array<float, 3>{2.0f, 3.0f, 4.0f} : std::array<float, 3>{1.0f, 1.0f, 1.0f};
+        EXPECT_EQ(m->renderInfo().skyIlluminance, sky);
+    }
+    auto m = make(2, 2);
+    emit played->emitter->skyReference(2.0f, 3.0f, 4.0f, 1234.5f);
+    EXPECT_EQ(m->renderInfo().externalIlluminance, 10000.0f);
 }
 
 TEST_F(StillImage, DestructionCutsTheProviderLoose) {

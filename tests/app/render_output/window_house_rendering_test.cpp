@@ -110,6 +110,7 @@ TEST(HouseRenderingInTheWindow, RendersMeasuresAndSaves) {
     QObject::connect(still, &CameraImageManager::renderJobFailed, [&](const QString& m) { failure = m; });
 
     window->resize(1300, 900);
+    window->start();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     EXPECT_EQ(started.count(), 1);
@@ -244,6 +245,7 @@ TEST(HouseRenderingInTheWindow, SavedPlanKeepsTheModelsShape) {
         new Window(QStringLiteral("Render"), QStringLiteral("house"), false, std::move(manager), nullptr);
     QSignalSpy done(window.data(), &Window::doneEvaluation);
     window->resize(1300, 900);
+    window->start();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     ASSERT_TRUE(done.wait(480000)) << "the rendering did not end";

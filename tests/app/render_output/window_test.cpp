@@ -234,12 +234,37 @@ std::unique_ptr<Shown> show(std::unique_ptr<PlayedCamera> camera, std::unique_pt
     s->started = std::make_unique<QSignalSpy>(s->window.data(), &Window::startEvaluation);
     s->done = std::make_unique<QSignalSpy>(s->window.data(), &Window::doneEvaluation);
     s->window->resize(size);
+    s->window->start();
     s->window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(s->window.data()));
     return s;
 }
 
 }  // namespace
+
+// Whoever sets the evaluation up starts the window's work, once; showing it starts nothing.
+TEST(ResultsWindow, StartsItsWorkWhenToldNotWhenShown) {
+    auto camera = std::make_unique<PlayedCamera>(1, 4, 3);
+    auto zones = std::make_unique<PlayedZones>(QStringList{"Kitchen"});
+    PlayedCamera* c = camera.get();
+    PlayedZones* z = zones.get();
+    QPointer<Window> window = new Window(QStringLiteral("Render"), QStringLiteral("house"), true,
+                                         std::move(camera), std::move(zones));
+    QSignalSpy started(window.data(), &Window::startEvaluation);
+    window->resize(1300, 900);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    EXPECT_EQ(started.count(), 0);
+    EXPECT_EQ(c->starts, 0);
+    EXPECT_FALSE(window->started());
+    window->start();
+    window->start();
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(c->starts, 1);
+    EXPECT_EQ(z->starts, 1);
+    EXPECT_TRUE(window->started());
+    delete window.data();
+}
 
 TEST(ResultsWindow, WithOnlyZonesItStartsInZonesAndSavesTheReport) {
     PromptsGuard prompts;

@@ -10,12 +10,14 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <array>
+#include <cstring>
 #include <thread>
 
 #include "engine_test_support.h"
 #include "export_model.h"
 #include "render_job.h"
 #include "render_output.h"
+#include "sky_illuminance.h"
 #include "vorn/scene.h"
 
 namespace {
@@ -26,6 +28,7 @@ using engine_test::PluginFolder;
 struct Journal {
     std::vector<std::string> events;
     std::vector<vornOptions*> options;
+    std::vector<std::array<float, 2>> skies;  // red and lux of each sky reference
     void watch(RenderJobOutputEmitter& e) {
         QObject::connect(&e, &RenderJobOutputProvider::renderJobStarted,
                          [this] { events.push_back("started"); });
@@ -41,6 +44,11 @@ struct Journal {
                          [this] { events.push_back("finished"); });
         QObject::connect(&e, &RenderJobOutputProvider::renderJobFailed,
                          [this](QString) { events.push_back("failed"); });
+        QObject::connect(&e, &RenderJobOutputProvider::skyReference,
+                         [this](float r, float, float, float lux) {
+                             skies.push_back({r, lux});
+                             events.push_back("sky");
+                         });
     }
     int count(const std::string& prefix) const {
         int n = 0;
@@ -192,6 +200,40 @@ TEST_F(RenderTaskTest, AnnualOverviewRendersTwelveMonthsAndRestoresTheMonth) {
     EXPECT_EQ(project.document.location.month, 6);
 }
 
+// Movies and annual overviews show the sky of the project's own time beside every frame: its
+// reference comes once, before the first frame, whatever time the frames render at.
+TEST_F(RenderTaskTest, MoviesAndOverviewsHandOverTheSkyOfTheProjectsTimeFirst) {
+    ASSERT_TRUE(folder.valid());
+    render::SkyIlluminance alone;
+    {
+        const auto geometry = render::make_geometry_source(project.document);
+        render::ExportModel model(project.document, *geometry);
+        alone = render::compute_sky_illuminance(model);
+    }
+    project.document.render.width = 2;
+    project.document.render.height = 2;
+    project.document.render.frame_rate = 1;
+    project.document.render.duration = 2;
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
+        journal = Journal();
+        emitter = std::make_shared<RenderJobOutputEmitter>();
+        journal.watch(*emitter);
+        std::unique_ptr<RenderTask> task;
+        if (kind == 0)
+            task = std::make_unique<RenderTaskMovie>("scene", &project.document, emitter);
+        else
+            task = std::make_unique<RenderTaskAnnualOverview>("scene", &project.document, emitter);
+        task->setSkyReferenceWanted(true);
+        task->run();
+        ASSERT_GE(journal.events.size(), 2u);
+        EXPECT_EQ(journal.events[1], "sky");
+        EXPECT_EQ(journal.count("sky"), 1);
+        ASSERT_EQ(journal.skies.size(), 1u);
+        EXPECT_EQ(journal.skies[0], (std::array<float, 2>{alone.diffuse[0], alone.global_horizontal}));
+    }
+}
+
 TEST_F(RenderTaskTest, AnnualOverviewStoppedBeforeItsFirstFrameOpensNoSession) {
     ASSERT_TRUE(folder.valid());
     sim_test::MessageCapture log;
@@ -221,6 +263,75 @@ TEST_F(RenderTaskTest, AFailingTaskRestoresTheTimeAndStillFinishes) {
     RenderTaskImage still("render_task", &project.document, emitter);
     still.run();
     EXPECT_EQ(journal.events, (std::vector<std::string>{"started", "failed", "finished"}));
+}
+
+// The sky reference a still image hands over before its frame is bit for bit the one a session
+// of the sky and sun alone computes: a daylight factor's from the frame's own session (no sun; one
+// session in all), an illuminance picture's under a sunny sky from that session of its own.
+TEST(RenderTaskSkyReference, IsTheReferenceOfTheSkyAndSunAlone) {
+    engine_test::ensure_application();
+    if (!PluginFolder::delivered_plugins_present()) GTEST_SKIP() << "the daylight plug-ins are built";
+    PluginFolder folder{PluginFolder::Kind::delivered};
+    ASSERT_TRUE(folder.valid());
+    struct Case {
+        int result_type, sky_type;
+    };
+    for (const Case c : {Case{2, 1}, Case{2, 5}, Case{1, 12}, Case{0, 11}}) {
+        SCOPED_TRACE(testing::Message() << "result " << c.result_type << " sky " << c.sky_type);
+        engine_test::Project project;
+        sim_test::fill_small_house(*project.geometry);
+        scene& d = project.document;
+        d.location.sky_type = c.sky_type;
+        d.location.month = 6;
+        d.location.day = 21;
+        d.location.hour = 11;
+        d.location.minute = 30;
+        d.render.width = 4;
+        d.render.height = 3;
+        d.render.quality = 0.0f;
+        d.render.result_type = c.result_type;
+        d.render.include_sunlight = 1;
+        render::SkyIlluminance alone;
+        {
+            const auto geometry = render::make_geometry_source(d);
+            ASSERT_TRUE(geometry);
+            render::ExportModel model(d, *geometry);
+            alone = render::compute_sky_illuminance(model);
+        }
+        auto emitter = std::make_shared<RenderJobOutputEmitter>();
+        std::vector<std::array<float, 4>> handed;
+        QObject::connect(emitter.get(), &RenderJobOutputProvider::skyReference,
+                         [&handed](float r, float g, float b, float lux) {
+                             handed.push_back({r, g, b, lux});
+                         });
+        sim_test::MessageCapture log;
+        RenderTaskImage task("render_task", &d, emitter);
+        task.setSkyReferenceWanted(true);
+        task.run();
+        // Renderer sessions opened: the frame's, and before it the sky's alone but for a daylight factor.
+        int sessions = 0;
+        for (const auto& m : log.messages()) sessions += m.second.rfind("Using verbosity level", 0) == 0;
+        EXPECT_EQ(sessions, c.result_type == 2 ? 1 : 2);
+        ASSERT_EQ(handed.size(), 1u);
+        EXPECT_GT(alone.global_horizontal, 0.0f);
+        const std::array<float, 4> want{alone.diffuse[0], alone.diffuse[1], alone.diffuse[2],
+                                        alone.global_horizontal};
+        EXPECT_EQ(std::memcmp(handed[0].data(), want.data(), sizeof want), 0)
+            << handed[0][0] << " " << handed[0][3] << " against " << want[0] << " " << want[3];
+    }
+    // Not asked for, nothing goes out.
+    engine_test::Project project;
+    sim_test::fill_small_house(*project.geometry);
+    project.document.render.width = 2;
+    project.document.render.height = 2;
+    project.document.render.result_type = 2;
+    auto emitter = std::make_shared<RenderJobOutputEmitter>();
+    int handed = 0;
+    QObject::connect(emitter.get(), &RenderJobOutputProvider::skyReference,
+                     [&handed](float, float, float, float) { ++handed; });
+    RenderTaskImage task("render_task", &project.document, emitter);
+    task.run();
+    EXPECT_EQ(handed, 0);
 }
 
 // A window closed while its job renders leaves the task, on its pool thread, the last owner of

@@ -38,8 +38,8 @@ public:
     // An annual overview or a movie of the scene's current settings in a new results window.
     virtual void start_annual_overview(render_toolbox& box, scene& document) = 0;
     virtual void start_movie(render_toolbox& box, scene& document) = 0;
-    // The end of a still image's evaluation: the results window with the plan-view rendering
-    // (planView) and the evaluated zones.
+    // The end of a still image's evaluation (at once, with an empty result, when nothing is
+    // evaluated): the results window with the plan-view rendering (planView) and the evaluated zones.
     virtual void open_still_results(render_toolbox& box, scene& document, bool planView,
                                     InstantResult result) = 0;
     // The end of an annual simulation: the sensor-point report window and the results window.

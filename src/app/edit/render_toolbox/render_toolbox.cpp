@@ -526,11 +526,19 @@ void render_toolbox::render_selected() {
             break;
     }
 
-    // A still image: the sensor points and zones are evaluated first (even when nothing is), and
-    // the end of that evaluation opens the results window.
+    // A still image: the sensor points and zones are evaluated first, and the end of that
+    // evaluation opens the results window; with nothing to evaluate the plan-view picture's
+    // window opens at once, its rendering started with it.
     const bool points = sensor_points_available() && render_results->button(2)->isChecked();
     if (points && !sensor_point_file_usable()) return;
-    runner_.start_still(points, zones_available() && render_results->button(1)->isChecked(), [this] {
+    const bool zones = zones_available() && render_results->button(1)->isChecked();
+    if (!points && !zones) {
+        runner_.skip_still();
+        if (hooks && render_results->button(0)->isChecked())
+            hooks->open_still_results(*this, *scene_, true, render_start_hooks::InstantResult{});
+        return;
+    }
+    runner_.start_still(points, zones, [this] {
         show_progress_dialog(tr("Simulating sensor points..."), runner_.still_progress());
     });
 }

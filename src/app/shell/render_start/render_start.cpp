@@ -11,7 +11,6 @@
 #include <malloc.h>
 #endif
 
-#include "export_model.h"
 #include "model/io/sensor_point_set.h"
 #include "model/scene.h"
 #include "movie_settings_dialog.h"
@@ -35,7 +34,6 @@
 #include "render_output/zone_image_manager_wrapper.h"
 #include "render_task.h"
 #include "render_toolbox.h"
-#include "sky_illuminance.h"
 #include "user_prompts.h"
 #include "zone_results.h"
 
@@ -52,14 +50,6 @@ QPointer<Window>& last_opened() {
 QImage plan_picture(scene& document) {
     if (document.imported_flag != 0 || document.current_camera.type != 0) return {};
     return render_plan_image(document, document.render.width, document.render.height);
-}
-
-// The three sky values and the external illuminance of the scene's current sky.
-render::SkyIlluminance sky_record(scene& document) {
-    const auto geometry = render::make_geometry_source(document);
-    if (!geometry) return {};
-    render::ExportModel model(document, *geometry);
-    return render::compute_sky_illuminance(model);
 }
 
 // Side of a pixel in metres of a picture of `area` at the render size; 0 without a plan scale.
@@ -114,8 +104,7 @@ std::array<float, 3> triple(const float values[3]) {
     return {values[0], values[1], values[2]};
 }
 
-// The results window over the main window; it deletes itself when closed and starts its job the
-// first time it is shown.
+// The results window over the main window, its job started here; it deletes itself when closed.
 void open_window(scene& document, const QString& title, bool perspective,
                  std::unique_ptr<CameraImageManager> camera, std::unique_ptr<ZoneManager> zones,
                  const QString& note = QString()) {
@@ -127,9 +116,6 @@ void open_window(scene& document, const QString& title, bool perspective,
     window->setNote(note);
     if (frame) {
         QObject::connect(
-            window, &Window::startEvaluation, parent, [frame] { frame->set_central_widget_enabled(false); },
-            Qt::DirectConnection);
-        QObject::connect(
             window, &Window::doneEvaluation, parent, [frame] { frame->set_central_widget_enabled(true); },
             Qt::DirectConnection);
     }
@@ -138,6 +124,9 @@ void open_window(scene& document, const QString& title, bool perspective,
     QObject::connect(window, &QObject::destroyed, [] { render_start::give_back_freed_memory(); });
     last_opened() = window;
     if (render_start::window_observer()) render_start::window_observer()(*window);
+    // The editor stays locked while the window's work runs (until doneEvaluation).
+    if (frame) frame->set_central_widget_enabled(false);
+    window->start();
     window->show();
     keepWindowOnScreen(*window);
 }
@@ -220,12 +209,13 @@ bool render_start::movie_settings(render_toolbox& box, scene& document, movie_ch
 void render_start::start_annual_overview(render_toolbox&, scene& document) {
     const render_settings& r = document.render;
     QImage plan = plan_picture(document);
-    const render::SkyIlluminance sky = sky_record(document);
     auto job = std::make_unique<RenderTaskJob<RenderTaskAnnualOverview>>(QStringLiteral("scene"), &document);
+    // The sky values of the project's time come with the job's first frame.
+    job->setSkyReferenceWanted(true);
     auto toolset = std::make_unique<ColorMappingToolset>(document.colour_scale, document.render);
-    auto manager = std::make_unique<AnnualOverviewImageManager>(
-        r.result_type, triple(sky.diffuse), sky.global_horizontal, document.location, r.width, r.height,
-        std::move(toolset), std::move(job), plan);
+    auto manager = std::make_unique<AnnualOverviewImageManager>(r.result_type, std::array<float, 3>{}, 0.0f,
+                                                                document.location, r.width, r.height,
+                                                                std::move(toolset), std::move(job), plan);
     set_picture_scale(*manager, document);
     open_window(document, QObject::tr("Render"), render_start::perspective_flag(document), std::move(manager),
                 nullptr);
@@ -234,14 +224,14 @@ void render_start::start_annual_overview(render_toolbox&, scene& document) {
 void render_start::start_movie(render_toolbox&, scene& document) {
     const render_settings& r = document.render;
     QImage plan = plan_picture(document);
-    const render::SkyIlluminance sky = sky_record(document);
     const movie_job_parameters movie{r.movie_file,      r.frame_rate,    r.duration,
                                      r.range_from_hour, r.range_to_hour, r.range_from_minute,
                                      r.range_to_minute, r.exposure};
     auto job = std::make_unique<RenderTaskJob<RenderTaskMovie>>(QStringLiteral("scene"), &document);
-    auto manager = std::make_unique<MovieImageManager>(r.result_type, triple(sky.diffuse),
-                                                       sky.global_horizontal, document.location, r.width,
-                                                       r.height, std::move(job), plan, movie);
+    job->setSkyReferenceWanted(true);  // as for the annual overview
+    auto manager =
+        std::make_unique<MovieImageManager>(r.result_type, std::array<float, 3>{}, 0.0f, document.location,
+                                            r.width, r.height, std::move(job), plan, movie);
     set_picture_scale(*manager, document);
     open_window(document, QObject::tr("Render"), false, std::move(manager), nullptr);
 }
@@ -277,18 +267,15 @@ void render_start::open_still_results(render_toolbox& box, scene& document, bool
         if (document.imported_flag == 0 && document.current_camera.type == 0) {
             plan = std::make_unique<QImage>(render_plan_image(document, r.width, r.height));
         }
-        if (!plan) {
-            const render::SkyIlluminance sky = sky_record(document);
-            imageSky = triple(sky.diffuse);
-            imageExternal = sky.global_horizontal;
-        } else if (!zones) {
-            // Nothing else has measured the sky: the information panel would read 0 lux.
-            imageExternal = sky_record(document).global_horizontal;
-        }
+        // Without a plan drawn over it the picture takes the sky values of its own rendering;
+        // with one, only the information panel's lux value where no zone measured the sky.
+        const bool skyFromJob = !plan;
+        const bool luxFromJob = !plan || !zones;
         auto still = std::make_unique<StillImageManager>(
             r.result_type, imageSky, imageExternal, document.location, r.width, r.height,
             std::make_unique<ColorMappingToolset>(document.colour_scale, document.render), std::move(job),
             std::move(plan));
+        if (luxFromJob) still->useJobSkyReference(skyFromJob);
         const plan_extent frame = plan_view_extent(document);
         still->setLeftOut(leftOut.overlay(
             LeftOutAreas::renderedPicture(frame.x0, frame.x1, frame.y0, frame.y1, r.width, r.height), r.width,

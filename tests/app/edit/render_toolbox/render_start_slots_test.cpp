@@ -405,35 +405,27 @@ TEST_F(RenderStartSlots, AnnualOverviewGoesStraightToItsWindow) {
 }
 
 TEST_F(RenderStartSlots, StillImageWithoutPlanViewAndNothingEvaluatedOpensNothing) {
-    render_toolbox::set_task_launcher({});  // the real pool: the task evaluates nothing
     s.current_camera.type = 0;
     s.render.result_type = 1;
     render_toolbox& tb = open();
     tb.still_button->click();
     tb.render_results->button(0)->setChecked(false);
     tb.render_results->button(1)->setChecked(false);
-    QSignalSpy done(tb.instant_progress().get(), &sensor_point_evaluation::TaskProgressReceiver::done);
-    // The task may end before a wait starts (the spy records at once): wait for the count.
-    const auto ended = [&done](int count) {
-        return QTest::qWaitFor([&] { return done.count() >= count; }, 60000);
-    };
     tb.render_selected();
     EXPECT_EQ(tb.current_progress_dialog(), nullptr) << "nothing to evaluate, no dialog";
-    ASSERT_TRUE(ended(1));
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(launched.empty()) << "nothing to evaluate, no task";
     EXPECT_EQ(calls.stillResults, 0);
-    EXPECT_FALSE(tb.instant_result()->hasResult);
     EXPECT_EQ(calls.mainWindowEnabled, (std::vector<bool>{false, true}));
 
-    // With "Plan View" the same empty evaluation opens the plan-view window.
+    // With "Plan View" the plan-view window opens at once, with nothing evaluated.
     tb.render_results->button(0)->setChecked(true);
     tb.render_selected();
-    ASSERT_TRUE(ended(2));
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(launched.empty());
     EXPECT_EQ(calls.stillResults, 1);
     EXPECT_TRUE(calls.stillPlanView);
+    EXPECT_FALSE(calls.still.points);
+    EXPECT_FALSE(calls.still.zones);
+    EXPECT_EQ(calls.still.externalIlluminance, 0.0f);
 }
 
 TEST_F(RenderStartSlots, EvaluationErrorRemovesTheDialogAndOpensNothing) {
