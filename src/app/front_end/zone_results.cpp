@@ -35,11 +35,7 @@ Zone<std::vector<float>> convertZone(const Zone<AnnualIlluminance>& zone,
     Zone<std::vector<float>> result;
     result.name = zone.name;
     result.triangles = zone.triangles;
-    result.gridOrigin = zone.gridOrigin;
-    result.gridWidth = zone.gridWidth;
-    result.gridDepth = zone.gridDepth;
-    result.gridColumns = zone.gridColumns;
-    result.gridRows = zone.gridRows;
+    result.grid() = zone.grid();
     result.samples.resize(zone.samples.size());
     auto convert = [&zone, &result, &value](std::size_t j) {
         const auto& from = zone.samples[j];

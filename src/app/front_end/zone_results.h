@@ -61,14 +61,7 @@ std::shared_ptr<std::vector<Zone<T>>> gatherZones(const EvaluationPoints& points
         }
         zone.name = outline.name;
         zone.triangles = outline.triangles;
-        if (i < set.grids.size()) {
-            const auto& grid = set.grids[i];
-            zone.gridOrigin = grid.origin;
-            zone.gridWidth = grid.width;
-            zone.gridDepth = grid.depth;
-            zone.gridColumns = grid.columns;
-            zone.gridRows = grid.rows;
-        }
+        if (i < set.grids.size()) zone.grid() = zone_sample_gen::zoneGrid(set.grids[i]);
         zones->push_back(std::move(zone));
         if (progress) progress(static_cast<double>(i + 1) / static_cast<double>(count));
     }

@@ -25,53 +25,23 @@ AnnualOverviewImageManager::AnnualOverviewImageManager(
     int resultKind, const std::array<float, 3>& skyIlluminance, float externalIlluminance,
     const location_settings& location, int width, int height, std::unique_ptr<ColorMappingToolset> toolset,
     std::unique_ptr<RenderJob> job, QImage planPicture, QObject* parent)
-    : CameraImageManager(parent),
-      resultKind_(resultKind),
-      skyIlluminance_(skyIlluminance),
-      width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      job_(std::move(job)),
-      validMask_(std::size_t(width_) * std::size_t(height_), true),
+    : FrameSequenceImageManager(resultKind, skyIlluminance, externalIlluminance, location, width, height,
+                                std::move(job), std::move(planPicture), parent),
       hour_(location.hour),
       minute_(location.minute),
-      toolset_(std::move(toolset)),
-      info_(resultKind, skyIlluminance, externalIlluminance, location) {
-    if (!planPicture.isNull()) overlays_.push_back(std::move(planPicture));
-    if (job_) provider_ = job_->outputProvider();
-    if (provider_) {
-        FrameHandlers handlers;
-        handlers.renderOptions = [this](vornOptions* options) { setOptions(options); };
-        handlers.renderingFrame = [this](int frame) { beginFrame(frame); };
-        handlers.putBlock = [this](const RenderOutputImageBlock& block, float progress) {
-            copyBlock(block, progress);
-        };
-        handlers.completedFrame = [this](int frame) { completeFrame(frame); };
-        handlers.finished = [this] { finish(); };
-        handlers.skyReference = [this](float red, float green, float blue, float lux) {
-            skyIlluminance_ = {red, green, blue};
-            info_.skyIlluminance = skyIlluminance_;
-            info_.externalIlluminance = lux;
-        };
-        connections_ = connectFrameHandlers(*provider_, this, std::move(handlers));
-    }
+      toolset_(std::move(toolset)) {
     if (toolset_)
         connect(toolset_.get(), &ColorMappingToolset::parameterChanged, this,
                 &CameraImageManager::activeImageChanged);
 }
 
 AnnualOverviewImageManager::~AnnualOverviewImageManager() {
-    for (const QMetaObject::Connection& c : connections_) disconnect(c);
-    provider_.reset();
-    job_.reset();
+    releaseJob();
     toolset_.reset();
     frames_.clear();
 }
 
 // ---- provider signals
-
-void AnnualOverviewImageManager::setOptions(vornOptions* options) {
-    if (options) gamma_ = options->gamma;
-}
 
 void AnnualOverviewImageManager::beginFrame(int frame) {
     runGuarded("Beginning a month's frame", [&] {
@@ -101,7 +71,7 @@ void AnnualOverviewImageManager::completeFrame(int frame) {
     });
 }
 
-void AnnualOverviewImageManager::finish() {
+void AnnualOverviewImageManager::finishJob() {
     runGuarded("Finishing the annual overview", [&] {
         finished_ = true;
         activeMonth_ = 0;
@@ -130,8 +100,8 @@ OverviewPicture AnnualOverviewImageManager::overviewPicture() const {
     std::vector<std::unique_ptr<ColorMapper>> chains;
     chains.reserve(frames_.size());
     for (const std::vector<Rgb>& frame : frames_)
-        chains.push_back(toolset_ ? toolset_->createColorMapper(resultKind_, skyIlluminance_, gamma_, &frame,
-                                                                &validMask_, width_, height_)
+        chains.push_back(toolset_ ? toolset_->createColorMapper(resultKind_, skyWeights_, gamma_, &frame,
+                                                                &mask_, width_, height_)
                                   : nullptr);
     return composeOverviewPicture(frames_, width_, height_, kColumns, chains, overlays_);
 }
@@ -142,14 +112,6 @@ LegendDescription AnnualOverviewImageManager::legendDescription() const {
 
 bool AnnualOverviewImageManager::isMeasurable() const {
     return finished_ && !frames_.empty();
-}
-
-void AnnualOverviewImageManager::start() {
-    if (job_) job_->start();
-}
-
-bool AnnualOverviewImageManager::stopRendering() {
-    return job_ && job_->stop();
 }
 
 std::size_t AnnualOverviewImageManager::activeImageIndex() const {
@@ -175,25 +137,16 @@ bool AnnualOverviewImageManager::isImageReady(std::size_t index) const {
     return index < frames_.size();
 }
 
-bool AnnualOverviewImageManager::isFinished() const {
-    return finished_;
-}
-
 DisplayImage AnnualOverviewImageManager::image(std::size_t index) const {
     if (!isImageReady(index) || !toolset_) return blankDisplayImage(unsigned(width_), unsigned(height_));
     const std::vector<Rgb>& frame = frames_[index];
-    const std::unique_ptr<ColorMapper> chain = toolset_->createColorMapper(
-        resultKind_, skyIlluminance_, gamma_, &frame, &validMask_, width_, height_);
+    const std::unique_ptr<ColorMapper> chain =
+        toolset_->createColorMapper(resultKind_, skyWeights_, gamma_, &frame, &mask_, width_, height_);
     return renderDisplayImage(frame, unsigned(width_), unsigned(height_), *chain, overlays_);
 }
 
 MeasureData AnnualOverviewImageManager::measureData(std::size_t index) const {
-    MeasureData data;
-    data.pixels = index < frames_.size() ? &frames_[index] : nullptr;
-    data.width = std::uint32_t(width_);
-    data.height = std::uint32_t(height_);
-    data.metric = dovuvuda_metric::metricForRenderType(resultKind_);
-    return data;
+    return frameMeasureData(index < frames_.size() ? &frames_[index] : nullptr);
 }
 
 void AnnualOverviewImageManager::updateInfo(InfoWidget& info, std::size_t index) const {

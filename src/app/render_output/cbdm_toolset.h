@@ -9,6 +9,7 @@
 
 #include "dovuvuda_metric.h"
 #include "render_output/color_mapper.h"
+#include "render_output/color_mapping_state.h"
 #include "render_output/false_color_map.h"
 #include "render_output/result_image.h"
 
@@ -39,6 +40,15 @@ std::unique_ptr<ColorMapper> makeCbdmColorMapper(float minimum, float maximum, i
                                                  const std::vector<Rgb>* values,
                                                  const std::vector<bool>* mask, int width, int height);
 
+// The same from the state a tool set holds (its map borrowed as well).
+inline std::unique_ptr<ColorMapper> makeCbdmColorMapper(const ColorMappingState& colors, float gamma,
+                                                        const std::vector<Rgb>* values,
+                                                        const std::vector<bool>* mask, int width,
+                                                        int height) {
+    return makeCbdmColorMapper(colors.minimum, colors.maximum, colors.mapping, colors.map, colors.exposure,
+                               gamma, values, mask, width, height);
+}
+
 // The top of a colour range that fits the values (kept as hundredths of the unit shown): their
 // 98th percentile in the unit shown, rounded up to the next of 1, 1.25, 1.5, 1.75, 2, 2.5, 3, 3.5,
 // 4, 5, 6, 7, 8 times a power of ten, so at most 25 % above it; 1 when no value is above zero. The
@@ -48,6 +58,11 @@ float niceRangeMaximum(std::vector<float> values);
 LegendDescription makeCbdmLegendDescription(const dovuvuda_metric::CbdmMetric& metric, float minimum,
                                             float maximum, int mapping, const FalseColorMap& map,
                                             int decimals);
+inline LegendDescription makeCbdmLegendDescription(const dovuvuda_metric::CbdmMetric& metric,
+                                                   const ColorMappingState& colors, int decimals) {
+    return makeCbdmLegendDescription(metric, colors.minimum, colors.maximum, colors.mapping, colors.map,
+                                     decimals);
+}
 
 // Weather station and site of a climate-based evaluation.
 struct CbdmWeatherInfo {

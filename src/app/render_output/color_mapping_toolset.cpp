@@ -146,16 +146,14 @@ ColorMappingToolset::ColorMappingToolset(false_color_settings& colorScale, rende
     : colorScale_(colorScale),
       renderSettings_(renderSettings),
       scale_(false_color_settings::scale_of_result_type(renderSettings.result_type)),
-      minimum_(float(colorScale.minimum(scale_))),
-      maximum_(float(colorScale.maximum(scale_))),
-      // Measured values open in false colour with their legend (scale, hatch, range all named);
-      // luminance is a picture of what the eye sees.
-      mapping_(renderSettings.simulation_kind == 3 || renderSettings.result_type == 1 ||
-                       renderSettings.result_type == 2
-                   ? FalseColor
-                   : NoMapping),
-      map_(initialMap(colorScale.map_name())),
-      exposure_(renderSettings.exposure) {
+      colors_{float(colorScale.minimum(scale_)), float(colorScale.maximum(scale_)),
+              // Measured values open in false colour with their legend (scale, hatch, range all
+              // named); luminance is a picture of what the eye sees.
+              renderSettings.simulation_kind == 3 || renderSettings.result_type == 1 ||
+                      renderSettings.result_type == 2
+                  ? FalseColor
+                  : NoMapping,
+              initialMap(colorScale.map_name()), renderSettings.exposure} {
     registerColorMappingMetaTypes();
 }
 
@@ -167,20 +165,20 @@ void ColorMappingToolset::setupTools(int resultType, ToolboxWidget& toolbox) {
         title += QStringLiteral(" - %1").arg(
             dovuvuda_metric::metricSymbol(dovuvuda_metric::metricForRenderType(resultType)));
     auto* range = new MinMaxWidget(title);
-    range->setMaximum(maximum_, false);
-    range->setMinimum(minimum_, false);
+    range->setMaximum(colors_.maximum, false);
+    range->setMinimum(colors_.minimum, false);
     connect(range, &MinMaxWidget::rangeChanged, this, &ColorMappingToolset::onRangeChanged);
     toolbox.addTool(range);
 
     auto* mapping = new ColorMappingWidget;
-    mapping->setMapping(mapping_, false);
-    mapping->setFalseColorMap(map_.name(), false);
+    mapping->setMapping(colors_.mapping, false);
+    mapping->setFalseColorMap(colors_.map.name(), false);
     connect(mapping, &ColorMappingWidget::mappingChanged, this, &ColorMappingToolset::onMappingChanged);
     connect(mapping, &ColorMappingWidget::falseColorMapChanged, this, &ColorMappingToolset::onMapChanged);
     toolbox.addTool(mapping);
 
     auto* exposure = new ExposureWidget;
-    exposure->setExposure(exposure_, false);
+    exposure->setExposure(colors_.exposure, false);
     connect(exposure, &ExposureWidget::exposureChanged, this, [this](float x) { onExposureChanged(x); });
     toolbox.addTool(exposure);
 }
@@ -198,55 +196,55 @@ std::unique_ptr<ColorMapper> ColorMappingToolset::createColorMapper(int resultTy
     else
         base = new DirectColorMapper;
 
-    switch (mapping_) {
+    switch (colors_.mapping) {
         case FalseColor:
             delete base;
             return std::unique_ptr<ColorMapper>(
-                new FalseColorMapper(&map_, minimum_, maximum_, mask, width, height));
+                new FalseColorMapper(&colors_.map, colors_.minimum, colors_.maximum, mask, width, height));
         case IsoContour: {
             ColorMapper* corrected = composeColorMappers(
-                base, new GammaCorrectionColorMapper(exposure_, gamma, mask, width, height));
+                base, new GammaCorrectionColorMapper(colors_.exposure, gamma, mask, width, height));
             return std::unique_ptr<ColorMapper>(composeColorMappers(
-                corrected,
-                new IsoContourColorMapper(&map_, minimum_, maximum_, 1, pixels, mask, width, height)));
+                corrected, new IsoContourColorMapper(&colors_.map, colors_.minimum, colors_.maximum, 1,
+                                                     pixels, mask, width, height)));
         }
         default:
             return std::unique_ptr<ColorMapper>(composeColorMappers(
-                base, new GammaCorrectionColorMapper(exposure_, gamma, mask, width, height)));
+                base, new GammaCorrectionColorMapper(colors_.exposure, gamma, mask, width, height)));
     }
 }
 
 LegendDescription ColorMappingToolset::legendDescription(int resultType) const {
-    if (mapping_ == NoMapping) return LegendDescription::none();
+    if (colors_.mapping == NoMapping) return LegendDescription::none();
     const dovuvuda_metric::Metric metric = dovuvuda_metric::metricForRenderType(resultType);
-    return LegendDescription(legendTitle(metric), dovuvuda_metric::metricUnit(metric), mapping_, map_,
-                             minimum_, maximum_, resultType == 2 ? 2 : 0);
+    return LegendDescription(legendTitle(metric), dovuvuda_metric::metricUnit(metric), colors_.mapping,
+                             colors_.map, colors_.minimum, colors_.maximum, resultType == 2 ? 2 : 0);
 }
 
 void ColorMappingToolset::onRangeChanged(double min, double max) {
     // The project keeps the range of this render type; tiny float drift is not written back.
     if (differs(colorScale_.minimum(scale_), min) || differs(colorScale_.maximum(scale_), max))
         colorScale_.set_range(scale_, min, max);
-    minimum_ = float(min);
-    maximum_ = float(max);
+    colors_.minimum = float(min);
+    colors_.maximum = float(max);
     emit colorMappingRangeChanged(min, max);
     emit parameterChanged();
 }
 
 void ColorMappingToolset::onMappingChanged(ColorMapping mapping) {
-    mapping_ = mapping;
+    colors_.mapping = mapping;
     emit colorMappingChanged(mapping);
     emit parameterChanged();
 }
 
 void ColorMappingToolset::onMapChanged(const FalseColorMap& map) {
-    map_ = map;
-    emit falseColorMapChanged(map_);
+    colors_.map = map;
+    emit falseColorMapChanged(colors_.map);
     emit parameterChanged();
 }
 
 void ColorMappingToolset::onExposureChanged(double exposure) {
-    exposure_ = float(exposure);
+    colors_.exposure = float(exposure);
     emit exposureChanged(exposure);
     emit parameterChanged();
 }

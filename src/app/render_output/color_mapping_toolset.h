@@ -10,6 +10,7 @@
 #include "dovuvuda_metric.h"
 #include "model/false_color_settings.h"
 #include "render_output/color_mapper.h"
+#include "render_output/color_mapping_state.h"
 #include "render_output/false_color_map.h"
 #include "render_output/result_image.h"
 #include "render_output/tool.h"
@@ -72,11 +73,11 @@ public:
                                                    int height) const;
     LegendDescription legendDescription(int resultType) const;
 
-    float minimum() const { return minimum_; }
-    float maximum() const { return maximum_; }
-    ColorMapping mapping() const { return mapping_; }
-    const FalseColorMap& map() const { return map_; }
-    float exposure() const { return exposure_; }
+    float minimum() const { return colors_.minimum; }
+    float maximum() const { return colors_.maximum; }
+    ColorMapping mapping() const { return colors_.mapping; }
+    const FalseColorMap& map() const { return colors_.map; }
+    float exposure() const { return colors_.exposure; }
 
 signals:
     void colorMappingRangeChanged(double min, double max);
@@ -95,11 +96,7 @@ private:
     render_settings& renderSettings_;
     // Which of the project's ranges this tool set shows and changes: its render type's.
     false_color_settings::scale scale_;
-    float minimum_;
-    float maximum_;
-    ColorMapping mapping_;
-    FalseColorMap map_;
-    float exposure_;
+    ColorMappingState colors_;
 };
 
 }  // namespace render_output

@@ -91,18 +91,19 @@ bool DovuvudaAutonomyTargetValueWidget::syncFrom(const Tool* other, bool notify)
 DovuvudaAutonomyToolset::DovuvudaAutonomyToolset(const false_color_settings& colorScale,
                                                  const render_settings& renderSettings, QObject* parent)
     : QObject(parent),
-      mapping_(FalseColor),
-      map_(projectMap(colorScale.map_name())),
-      exposure_(renderSettings.exposure),
-      target_(300.0f),
-      minimum_(float(colorScale.minimum(false_color_settings::daylight_autonomy))),
-      maximum_(float(colorScale.maximum(false_color_settings::daylight_autonomy))) {
+      colors_{float(colorScale.minimum(false_color_settings::daylight_autonomy)),
+              float(colorScale.maximum(false_color_settings::daylight_autonomy)), FalseColor,
+              projectMap(colorScale.map_name()), renderSettings.exposure},
+      target_(300.0f) {
     registerColorMappingMetaTypes();
 }
 
 DovuvudaAutonomyToolset::DovuvudaAutonomyToolset(float target, ColorMapping mapping, const FalseColorMap& map,
                                                  float exposure, QObject* parent)
-    : QObject(parent), mapping_(mapping), map_(map), exposure_(exposure), target_(target) {
+    : QObject(parent), target_(target) {
+    colors_.mapping = mapping;
+    colors_.map = map;
+    colors_.exposure = exposure;
     registerColorMappingMetaTypes();
 }
 
@@ -115,12 +116,11 @@ dovuvuda_metric::CbdmMetric DovuvudaAutonomyToolset::metric() const {
 std::unique_ptr<ColorMapper> DovuvudaAutonomyToolset::colorMapper(float gamma, const std::vector<Rgb>* values,
                                                                   const std::vector<bool>* mask, int width,
                                                                   int height) const {
-    return makeCbdmColorMapper(minimum_, maximum_, mapping_, map_, exposure_, gamma, values, mask, width,
-                               height);
+    return makeCbdmColorMapper(colors_, gamma, values, mask, width, height);
 }
 
 LegendDescription DovuvudaAutonomyToolset::legendDescription() const {
-    return makeCbdmLegendDescription(metric(), minimum_, maximum_, mapping_, map_, 2);
+    return makeCbdmLegendDescription(metric(), colors_, 2);
 }
 
 void DovuvudaAutonomyToolset::setupTools(ToolboxWidget& toolbox) {
@@ -131,14 +131,14 @@ void DovuvudaAutonomyToolset::setupTools(ToolboxWidget& toolbox) {
     toolbox.addTool(target);
 
     auto* mapping = new ColorMappingWidget;
-    mapping->setMapping(mapping_, false);
-    mapping->setFalseColorMap(map_.name(), false);
+    mapping->setMapping(colors_.mapping, false);
+    mapping->setFalseColorMap(colors_.map.name(), false);
     connect(mapping, &ColorMappingWidget::mappingChanged, this, &DovuvudaAutonomyToolset::onMappingChanged);
     connect(mapping, &ColorMappingWidget::falseColorMapChanged, this, &DovuvudaAutonomyToolset::onMapChanged);
     toolbox.addTool(mapping);
 
     auto* exposure = new ExposureWidget;
-    exposure->setExposure(exposure_, false);
+    exposure->setExposure(colors_.exposure, false);
     connect(exposure, &ExposureWidget::exposureChanged, this, [this](float x) { onExposureChanged(x); });
     toolbox.addTool(exposure);
 }
@@ -161,19 +161,19 @@ void DovuvudaAutonomyToolset::onTargetChanged(double value) {
 }
 
 void DovuvudaAutonomyToolset::onMappingChanged(ColorMapping mapping) {
-    mapping_ = mapping;
+    colors_.mapping = mapping;
     emit colorMappingChanged(mapping);
     emit parameterChanged();
 }
 
 void DovuvudaAutonomyToolset::onMapChanged(const FalseColorMap& map) {
-    map_ = map;
-    emit falseColorMapChanged(map_);
+    colors_.map = map;
+    emit falseColorMapChanged(colors_.map);
     emit parameterChanged();
 }
 
 void DovuvudaAutonomyToolset::onExposureChanged(double exposure) {
-    exposure_ = float(exposure);
+    colors_.exposure = float(exposure);
     emit exposureChanged(exposure);
     emit parameterChanged();
 }

@@ -8,6 +8,7 @@
 #include "dovuvuda_metric.h"
 #include "render_output/cbdm_toolset.h"
 #include "render_output/color_mapper.h"
+#include "render_output/color_mapping_state.h"
 #include "render_output/false_color_map.h"
 #include "render_output/tool.h"
 
@@ -75,9 +76,9 @@ public:
     void connectCli(DovuvudaAutonomyToolsetCli& cli);
 
     float target() const { return target_; }
-    ColorMapping mapping() const { return mapping_; }
-    const FalseColorMap& map() const { return map_; }
-    float exposure() const { return exposure_; }
+    ColorMapping mapping() const { return colors_.mapping; }
+    const FalseColorMap& map() const { return colors_.map; }
+    float exposure() const { return colors_.exposure; }
 
 signals:
     void colorMappingChanged(render_output::ColorMapping mapping);
@@ -93,13 +94,10 @@ private:
     void onMapChanged(const FalseColorMap& map);
     void onExposureChanged(double exposure);
 
-    ColorMapping mapping_ = FalseColor;
-    FalseColorMap map_;
-    float exposure_ = 0.0f;
+    // The range is the project's range of daylight autonomy (0 to 100 % unless a project holds
+    // another).
+    ColorMappingState colors_;
     float target_ = 300.0f;
-    // The project's range of daylight autonomy (0 to 100 % unless a project holds another).
-    float minimum_ = 0.0f;
-    float maximum_ = 100.0f;
 };
 
 }  // namespace render_output

@@ -41,14 +41,9 @@ MovieImageManager::MovieImageManager(int resultKind, const std::array<float, 3>&
                                      float externalIlluminance, const location_settings& location, int width,
                                      int height, std::unique_ptr<RenderJob> job, QImage planPicture,
                                      const movie_job_parameters& movie, QObject* parent)
-    : CameraImageManager(parent),
-      resultKind_(resultKind),
-      skyIrradiance_(skyIrradiance),
-      width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      job_(std::move(job)),
+    : FrameSequenceImageManager(resultKind, skyIrradiance, externalIlluminance, location, width, height,
+                                std::move(job), std::move(planPicture), parent),
       frame_(std::size_t(width_) * std::size_t(height_), Rgb{0.0f, 0.0f, 0.0f}),
-      mask_(std::size_t(width_) * std::size_t(height_), true),
       exposure_(movie.exposure),
       moviePath_(movie.movie_file),
       framesPerSecond_(movie.frame_rate),
@@ -57,10 +52,7 @@ MovieImageManager::MovieImageManager(int resultKind, const std::array<float, 3>&
       endHour_(movie.range_to_hour),
       startMinute_(movie.range_from_minute),
       endMinute_(movie.range_to_minute),
-      month_(location.month),
-      info_(resultKind, skyIrradiance, externalIlluminance, location) {
-    if (!planPicture.isNull()) overlays_.push_back(std::move(planPicture));
-
+      month_(location.month) {
     // A private folder of its own: a predictable name in the shared temporary folder could be
     // taken over by another user before the frames are written.
     frameFolder_ =
@@ -70,30 +62,10 @@ MovieImageManager::MovieImageManager(int resultKind, const std::array<float, 3>&
                   qUtf8Printable(frameFolder_->errorString()));
         frameFolder_.reset();
     }
-
-    if (job_) provider_ = job_->outputProvider();
-    if (provider_) {
-        FrameHandlers handlers;
-        handlers.renderOptions = [this](vornOptions* options) { setOptions(options); };
-        handlers.renderingFrame = [this](int frame) { beginFrame(frame); };
-        handlers.putBlock = [this](const RenderOutputImageBlock& block, float progress) {
-            copyBlock(block, progress);
-        };
-        handlers.completedFrame = [this](int frame) { saveFrame(frame); };
-        handlers.finished = [this] { makeMovie(); };
-        handlers.skyReference = [this](float red, float green, float blue, float lux) {
-            skyIrradiance_ = {red, green, blue};
-            info_.skyIlluminance = skyIrradiance_;
-            info_.externalIlluminance = lux;
-        };
-        connections_ = connectFrameHandlers(*provider_, this, std::move(handlers));
-    }
 }
 
 MovieImageManager::~MovieImageManager() {
-    for (const QMetaObject::Connection& c : connections_) disconnect(c);
-    provider_.reset();
-    job_.reset();
+    releaseJob();
     removeFrameFolder();
 }
 
@@ -116,10 +88,6 @@ void MovieImageManager::removeFrameFolder() {
 
 // ---- provider signals
 
-void MovieImageManager::setOptions(vornOptions* options) {
-    if (options) gamma_ = options->gamma;
-}
-
 void MovieImageManager::beginFrame(int frame) {
     runGuarded("Beginning a movie frame", [&] {
         std::fill(frame_.begin(), frame_.end(), Rgb{0.0f, 0.0f, 0.0f});
@@ -137,7 +105,7 @@ void MovieImageManager::copyBlock(const RenderOutputImageBlock& block, float pro
     });
 }
 
-void MovieImageManager::saveFrame(int frame) {
+void MovieImageManager::completeFrame(int frame) {
     runGuarded("Saving a movie frame", [&] {
         // Frames are numbered from 1; their files from 0, as the compressor's sequence wants.
         if (frame >= 1 && frameFolder_ && width_ > 0 && height_ > 0) {
@@ -172,7 +140,7 @@ void MovieImageManager::saveFrame(int frame) {
     });
 }
 
-void MovieImageManager::makeMovie() {
+void MovieImageManager::finishJob() {
     runGuarded("Making the movie", [&] {
         finished_ = true;
         const bool haveFrames =
@@ -239,14 +207,6 @@ bool MovieImageManager::isMeasurable() const {
     return false;
 }
 
-void MovieImageManager::start() {
-    if (job_) job_->start();
-}
-
-bool MovieImageManager::stopRendering() {
-    return job_ && job_->stop();
-}
-
 std::size_t MovieImageManager::activeImageIndex() const {
     return std::size_t(std::max(currentFrame_, 0));
 }
@@ -266,17 +226,13 @@ bool MovieImageManager::isImageReady(std::size_t) const {
     return finished_;
 }
 
-bool MovieImageManager::isFinished() const {
-    return finished_;
-}
-
 DisplayImage MovieImageManager::image(std::size_t) const {
     ColorMapper* base = nullptr;
     if (resultKind_ == 1)
         base = new AverageColorMapper(&mask_, width_, height_);
     else if (resultKind_ == 2)
-        base = new DovuvudaFactorColorMapper(skyIrradiance_[0], skyIrradiance_[1], skyIrradiance_[2], &mask_,
-                                             width_, height_);
+        base = new DovuvudaFactorColorMapper(skyWeights_[0], skyWeights_[1], skyWeights_[2], &mask_, width_,
+                                             height_);
     else
         base = new DirectColorMapper;
     const std::unique_ptr<ColorMapper> chain(composeColorMappers(
@@ -285,12 +241,7 @@ DisplayImage MovieImageManager::image(std::size_t) const {
 }
 
 MeasureData MovieImageManager::measureData(std::size_t) const {
-    MeasureData data;
-    data.pixels = &frame_;
-    data.width = std::uint32_t(width_);
-    data.height = std::uint32_t(height_);
-    data.metric = dovuvuda_metric::metricForRenderType(resultKind_);
-    return data;
+    return frameMeasureData(&frame_);
 }
 
 void MovieImageManager::updateInfo(InfoWidget& info, std::size_t) const {

@@ -5,25 +5,21 @@
 // fails the movie, naming the frame.
 
 #include <QImage>
-#include <QMetaObject>
 #include <QString>
 #include <array>
 #include <memory>
 #include <vector>
 
-#include "render_output.h"
-#include "render_output/content_manager.h"
+#include "render_output/frame_sequence_image_manager.h"
 #include "render_output/movie_job_parameters.h"
-#include "render_output/render_info.h"
 
 class QTemporaryDir;
 class RenderJob;
 class location_settings;
-struct vornOptions;
 
 namespace render_output {
 
-class MovieImageManager : public CameraImageManager {
+class MovieImageManager : public FrameSequenceImageManager {
     Q_OBJECT
 public:
     // `skyIrradiance` weights daylight-factor frames; `planPicture` (may be null) is drawn over
@@ -38,15 +34,11 @@ public:
     OverviewPicture overviewPicture() const override;
     LegendDescription legendDescription() const override;
     bool isMeasurable() const override;
-    void start() override;
-    bool stopRendering() override;
-    bool rendersImages() const override { return job_ != nullptr; }
 
     std::size_t activeImageIndex() const override;
     bool setActiveImage(std::size_t index) override;
     std::size_t imageCount() const override;
     bool isImageReady(std::size_t index) const override;
-    bool isFinished() const override;
     DisplayImage image(std::size_t index) const override;
     MeasureData measureData(std::size_t index) const override;
     void updateInfo(InfoWidget& info, std::size_t index) const override;
@@ -61,28 +53,17 @@ public:
     int frameCount() const;
 
 private:
-    void setOptions(vornOptions* options);
-    void beginFrame(int frame);
-    void copyBlock(const RenderOutputImageBlock& block, float progress);
-    void saveFrame(int frame);
-    void makeMovie();
+    void beginFrame(int frame) override;
+    void copyBlock(const RenderOutputImageBlock& block, float progress) override;
+    // Saves the finished frame.
+    void completeFrame(int frame) override;
+    // Makes the movie.
+    void finishJob() override;
     void removeFrameFolder();
 
-    int resultKind_;
-    std::array<float, 3> skyIrradiance_;
-    int width_;
-    int height_;
-    float gamma_ = 2.2f;
-    std::unique_ptr<RenderJob> job_;
-    std::shared_ptr<RenderJobOutputProvider> provider_;
-    std::vector<QMetaObject::Connection> connections_;
-    int currentFrame_ = -1;
     int failedFrame_ = -1;  // the first frame that could not be written, and why
     QString frameError_;
-    bool finished_ = false;
     std::vector<Rgb> frame_;
-    std::vector<bool> mask_;
-    std::vector<QImage> overlays_;
     float exposure_;
     QString moviePath_;
     int framesPerSecond_;
@@ -93,7 +74,6 @@ private:
     int endMinute_;
     int month_;
     std::unique_ptr<QTemporaryDir> frameFolder_;
-    RenderInfo info_;
 };
 
 }  // namespace render_output

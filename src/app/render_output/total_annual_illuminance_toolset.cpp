@@ -18,14 +18,17 @@ TotalAnnualIlluminanceToolset::TotalAnnualIlluminanceToolset(false_color_setting
         colorScale.range_of(false_color_settings::total_annual_illuminance);
     if (kept.set) {
         rangeSet_ = true;
-        minimum_ = float(kept.minimum);
-        maximum_ = float(kept.maximum);
+        colors_.minimum = float(kept.minimum);
+        colors_.maximum = float(kept.maximum);
     }
 }
 
 TotalAnnualIlluminanceToolset::TotalAnnualIlluminanceToolset(ColorMapping mapping, const FalseColorMap& map,
                                                              float exposure, QObject* parent)
-    : QObject(parent), mapping_(mapping), map_(map), exposure_(exposure) {
+    : QObject(parent) {
+    colors_.mapping = mapping;
+    colors_.map = map;
+    colors_.exposure = exposure;
     registerColorMappingMetaTypes();
     dovuvuda_metric::registerMetaTypes();
 }
@@ -40,25 +43,24 @@ std::unique_ptr<ColorMapper> TotalAnnualIlluminanceToolset::colorMapper(float ga
                                                                         const std::vector<Rgb>* values,
                                                                         const std::vector<bool>* mask,
                                                                         int width, int height) const {
-    return makeCbdmColorMapper(minimum_, maximum_, mapping_, map_, exposure_, gamma, values, mask, width,
-                               height);
+    return makeCbdmColorMapper(colors_, gamma, values, mask, width, height);
 }
 
 LegendDescription TotalAnnualIlluminanceToolset::legendDescription() const {
-    return makeCbdmLegendDescription(metric(), minimum_, maximum_, mapping_, map_, 0);
+    return makeCbdmLegendDescription(metric(), colors_, 0);
 }
 
 void TotalAnnualIlluminanceToolset::setupToolbox(ToolboxWidget& toolbox) {
     auto* range = new MinMaxWidget(tr("Range - %1").arg(dovuvuda_metric::cbdmMetricUnit(metric())));
     range_ = range;
-    range->setMaximum(maximum_, false);
-    range->setMinimum(minimum_, false);
+    range->setMaximum(colors_.maximum, false);
+    range->setMinimum(colors_.minimum, false);
     connect(range, &MinMaxWidget::rangeChanged, this, &TotalAnnualIlluminanceToolset::onRangeChanged);
     toolbox.addTool(range);
 
     auto* mapping = new ColorMappingWidget;
-    mapping->setMapping(mapping_, false);
-    mapping->setFalseColorMap(map_.name(), false);
+    mapping->setMapping(colors_.mapping, false);
+    mapping->setFalseColorMap(colors_.map.name(), false);
     connect(mapping, &ColorMappingWidget::mappingChanged, this,
             &TotalAnnualIlluminanceToolset::onMappingChanged);
     connect(mapping, &ColorMappingWidget::falseColorMapChanged, this,
@@ -66,7 +68,7 @@ void TotalAnnualIlluminanceToolset::setupToolbox(ToolboxWidget& toolbox) {
     toolbox.addTool(mapping);
 
     auto* exposure = new ExposureWidget;
-    exposure->setExposure(exposure_, false);
+    exposure->setExposure(colors_.exposure, false);
     connect(exposure, &ExposureWidget::exposureChanged, this, [this](float x) { onExposureChanged(x); });
     toolbox.addTool(exposure);
 }
@@ -84,12 +86,12 @@ void TotalAnnualIlluminanceToolset::connectCli(TotalAnnualIlluminanceToolset& to
 }
 
 void TotalAnnualIlluminanceToolset::fitRangeToData(float maximum) {
-    if (rangeSet_ || (minimum_ == 0.0f && maximum_ == maximum)) return;
-    minimum_ = 0.0f;
-    maximum_ = maximum;
+    if (rangeSet_ || (colors_.minimum == 0.0f && colors_.maximum == maximum)) return;
+    colors_.minimum = 0.0f;
+    colors_.maximum = maximum;
     if (range_) {
-        range_->setMaximum(maximum_, false);
-        range_->setMinimum(minimum_, false);
+        range_->setMaximum(colors_.maximum, false);
+        range_->setMinimum(colors_.minimum, false);
     }
     emit parameterChanged();
 }
@@ -97,26 +99,26 @@ void TotalAnnualIlluminanceToolset::fitRangeToData(float maximum) {
 void TotalAnnualIlluminanceToolset::onRangeChanged(double min, double max) {
     rangeSet_ = true;
     if (colorScale_) colorScale_->set_range(false_color_settings::total_annual_illuminance, min, max);
-    minimum_ = float(min);
-    maximum_ = float(max);
+    colors_.minimum = float(min);
+    colors_.maximum = float(max);
     emit colorMappingRangeChanged(min, max);
     emit parameterChanged();
 }
 
 void TotalAnnualIlluminanceToolset::onMappingChanged(ColorMapping mapping) {
-    mapping_ = mapping;
+    colors_.mapping = mapping;
     emit colorMappingChanged(mapping);
     emit parameterChanged();
 }
 
 void TotalAnnualIlluminanceToolset::onMapChanged(const FalseColorMap& map) {
-    map_ = map;
-    emit falseColorMapChanged(map_);
+    colors_.map = map;
+    emit falseColorMapChanged(colors_.map);
     emit parameterChanged();
 }
 
 void TotalAnnualIlluminanceToolset::onExposureChanged(double exposure) {
-    exposure_ = float(exposure);
+    colors_.exposure = float(exposure);
     emit exposureChanged(exposure);
     emit parameterChanged();
 }

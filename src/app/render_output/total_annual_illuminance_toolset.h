@@ -8,6 +8,7 @@
 
 #include "render_output/cbdm_toolset.h"
 #include "render_output/color_mapper.h"
+#include "render_output/color_mapping_state.h"
 #include "render_output/false_color_map.h"
 
 class false_color_settings;
@@ -56,11 +57,11 @@ public:
     void fitRangeToData(float maximum);
     bool rangeSetByUser() const { return rangeSet_; }
 
-    float minimum() const { return minimum_; }
-    float maximum() const { return maximum_; }
-    ColorMapping mapping() const { return mapping_; }
-    const FalseColorMap& map() const { return map_; }
-    float exposure() const { return exposure_; }
+    float minimum() const { return colors_.minimum; }
+    float maximum() const { return colors_.maximum; }
+    ColorMapping mapping() const { return colors_.mapping; }
+    const FalseColorMap& map() const { return colors_.map; }
+    float exposure() const { return colors_.exposure; }
 
 signals:
     void colorMappingRangeChanged(double min, double max);
@@ -77,11 +78,7 @@ private:
     void onMapChanged(const FalseColorMap& map);
     void onExposureChanged(double exposure);
 
-    float minimum_ = 50.0f;
-    float maximum_ = 500.0f;
-    ColorMapping mapping_ = FalseColor;
-    FalseColorMap map_;
-    float exposure_ = 0.0f;
+    ColorMappingState colors_{50.0f, 500.0f, FalseColor, FalseColorMap(), 0.0f};
     bool rangeSet_ = false;
     QPointer<MinMaxWidget> range_;
     false_color_settings* colorScale_ = nullptr;  // the project's, for the results window

@@ -180,8 +180,8 @@ UdiToolset::UdiToolset(const false_color_settings& colorScale, const render_sett
                        QObject* parent)
     : UdiToolset(100.0f, 300.0f, 2000.0f, Udi::autonomous, FalseColor,
                  falseColorMapOrFirst(colorScale.map_name()), renderSettings.exposure, parent) {
-    minimum_ = float(colorScale.minimum(false_color_settings::useful_daylight_illuminance));
-    maximum_ = float(colorScale.maximum(false_color_settings::useful_daylight_illuminance));
+    colors_.minimum = float(colorScale.minimum(false_color_settings::useful_daylight_illuminance));
+    colors_.maximum = float(colorScale.maximum(false_color_settings::useful_daylight_illuminance));
 }
 
 UdiToolset::UdiToolset(float supplementary, float autonomous, float exceeded, dovuvuda_metric::UdiMap map,
@@ -189,13 +189,13 @@ UdiToolset::UdiToolset(float supplementary, float autonomous, float exceeded, do
                        QObject* parent)
     : QObject(parent),
       recompute_(new QTimer(this)),
-      mapping_(mapping),
-      falseColorMap_(falseColorMap),
-      exposure_(exposure),
       supplementary_(supplementary),
       autonomous_(autonomous),
       exceeded_(exceeded),
       map_(map) {
+    colors_.mapping = mapping;
+    colors_.map = falseColorMap;
+    colors_.exposure = exposure;
     registerColorMappingMetaTypes();
     dovuvuda_metric::registerMetaTypes();
     recompute_->setSingleShot(true);
@@ -215,12 +215,11 @@ dovuvuda_metric::CbdmMetric UdiToolset::metric() const {
 std::unique_ptr<ColorMapper> UdiToolset::colorMapper(float gamma, const std::vector<Rgb>* values,
                                                      const std::vector<bool>* mask, int width,
                                                      int height) const {
-    return makeCbdmColorMapper(minimum_, maximum_, mapping_, falseColorMap_, exposure_, gamma, values, mask,
-                               width, height);
+    return makeCbdmColorMapper(colors_, gamma, values, mask, width, height);
 }
 
 LegendDescription UdiToolset::legendDescription() const {
-    return makeCbdmLegendDescription(metric(), minimum_, maximum_, mapping_, falseColorMap_, 2);
+    return makeCbdmLegendDescription(metric(), colors_, 2);
 }
 
 void UdiToolset::setupToolbox(ToolboxWidget& toolbox) {
@@ -232,8 +231,8 @@ void UdiToolset::setupToolbox(ToolboxWidget& toolbox) {
     toolbox.addTool(targets);
 
     auto* mapping = new ColorMappingWidget;
-    mapping->setMapping(mapping_, false);
-    mapping->setFalseColorMap(falseColorMap_.name(), false);
+    mapping->setMapping(colors_.mapping, false);
+    mapping->setFalseColorMap(colors_.map.name(), false);
     connect(mapping, &ColorMappingWidget::mappingChanged, this, &UdiToolset::onMappingChanged);
     connect(mapping, &ColorMappingWidget::falseColorMapChanged, this, &UdiToolset::onMapChanged);
     toolbox.addTool(mapping);
@@ -244,7 +243,7 @@ void UdiToolset::setupToolbox(ToolboxWidget& toolbox) {
     toolbox.addTool(maps);
 
     auto* exposure = new ExposureWidget;
-    exposure->setExposure(exposure_, false);
+    exposure->setExposure(colors_.exposure, false);
     connect(exposure, &ExposureWidget::exposureChanged, this, [this](float x) { onExposureChanged(x); });
     toolbox.addTool(exposure);
 }
@@ -259,19 +258,19 @@ void UdiToolset::connectCli(UdiToolset& toolset, UdiToolsetCli& cli) {
 }
 
 void UdiToolset::onMappingChanged(ColorMapping mapping) {
-    mapping_ = mapping;
+    colors_.mapping = mapping;
     emit colorMappingChanged(mapping);
     emit parameterChanged();
 }
 
 void UdiToolset::onMapChanged(const FalseColorMap& map) {
-    falseColorMap_ = map;
-    emit falseColorMapChanged(falseColorMap_);
+    colors_.map = map;
+    emit falseColorMapChanged(colors_.map);
     emit parameterChanged();
 }
 
 void UdiToolset::onExposureChanged(double exposure) {
-    exposure_ = float(exposure);
+    colors_.exposure = float(exposure);
     emit exposureChanged(exposure);
     emit parameterChanged();
 }

@@ -9,6 +9,7 @@
 #include "dovuvuda_metric.h"
 #include "render_output/cbdm_toolset.h"
 #include "render_output/color_mapper.h"
+#include "render_output/color_mapping_state.h"
 #include "render_output/false_color_map.h"
 #include "render_output/tool.h"
 
@@ -110,9 +111,9 @@ public:
     float autonomous() const { return autonomous_; }
     float exceeded() const { return exceeded_; }
     dovuvuda_metric::UdiMap udiMap() const { return map_; }
-    ColorMapping mapping() const { return mapping_; }
-    const FalseColorMap& falseColorMap() const { return falseColorMap_; }
-    float exposure() const { return exposure_; }
+    ColorMapping mapping() const { return colors_.mapping; }
+    const FalseColorMap& falseColorMap() const { return colors_.map; }
+    float exposure() const { return colors_.exposure; }
     // A recomputation is coalescing: metricChanged comes once the event loop runs.
     bool recomputePending() const;
 
@@ -135,17 +136,13 @@ private:
     void emitMetric();
 
     QTimer* recompute_ = nullptr;
-    ColorMapping mapping_ = FalseColor;
-    FalseColorMap falseColorMap_;
-    float exposure_ = 0.0f;
+    // The range is the project's range of useful daylight illuminance (0 to 100 % unless a
+    // project holds another).
+    ColorMappingState colors_;
     float supplementary_ = 100.0f;
     float autonomous_ = 300.0f;
     float exceeded_ = 2000.0f;
     dovuvuda_metric::UdiMap map_ = dovuvuda_metric::UsefulDovuvudaIlluminance::autonomous;
-    // The project's range of useful daylight illuminance (0 to 100 % unless a project holds
-    // another).
-    float minimum_ = 0.0f;
-    float maximum_ = 100.0f;
 };
 
 }  // namespace render_output

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QRunnable>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -19,6 +20,8 @@
 
 namespace render_output {
 
+// A zone's sampling grid with its values, for the pixels: unsigned counts and double extents for
+// the pixel arithmetic (zoneGridOf fills it from the zone's grid).
 struct ZoneGrid {
     std::uint32_t columns = 0;
     std::uint32_t rows = 0;
@@ -59,17 +62,24 @@ struct ZoneImageFraming {
     }
 };
 
+// The grid's counts and extents, no values yet.
+inline ZoneGrid zoneGridOf(const ZoneSamplingGrid& zone) {
+    ZoneGrid grid;
+    grid.columns = std::uint32_t(std::max(0, zone.gridColumns));
+    grid.rows = std::uint32_t(std::max(0, zone.gridRows));
+    grid.origin = zone.gridOrigin;
+    grid.sizeX = zone.gridWidth;
+    grid.sizeY = zone.gridDepth;
+    return grid;
+}
+
 // Grid, view and pixel rectangle of one zone for a picture of width × height.
 ZoneImageView makeZoneImageView(const ZoneGrid& grid, int width, int height, const ZoneImageFraming& framing);
 
 // The view of a zone's picture (its grid's extent, the values left aside).
 template <typename T>
 ZoneImageView zonePictureView(const Zone<T>& zone, int width, int height, const ZoneImageFraming& framing) {
-    ZoneGrid grid;
-    grid.origin = zone.gridOrigin;
-    grid.sizeX = zone.gridWidth;
-    grid.sizeY = zone.gridDepth;
-    return makeZoneImageView(grid, width, height, framing);
+    return makeZoneImageView(zoneGridOf(zone.grid()), width, height, framing);
 }
 
 // Side of a pixel of a zone's picture on the plan, in metres (0 for a zone without extent): what
@@ -171,12 +181,8 @@ void ZoneMeasurementImageGenerator::generate(const std::vector<Zone<T>>& zones,
         for (const auto& s : zone.samples)
             if (s.inside) in.valid = true;
         if (in.valid) {
+            in.grid = zoneGridOf(zone.grid());
             ZoneGrid& g = in.grid;
-            g.columns = std::uint32_t(std::max(0, zone.gridColumns));
-            g.rows = std::uint32_t(std::max(0, zone.gridRows));
-            g.origin = zone.gridOrigin;
-            g.sizeX = zone.gridWidth;
-            g.sizeY = zone.gridDepth;
             const std::size_t cells = std::size_t(g.columns) * g.rows;
             g.values.assign(cells, 0.0f);
             g.present.assign(cells, 0);

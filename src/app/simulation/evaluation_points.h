@@ -32,6 +32,8 @@ struct ZoneOutline {
     vornVector boundsMax;  // (max x, max y, sample height); its z is the height of the samples
 };
 
+// The sampler's record of a zone's grid; the zone made from it keeps the same five values as its
+// ZoneSamplingGrid, under the names its files use (zoneGrid turns one into the other).
 struct GridDescriptor {
     vornVector origin;
     float width = 0.0f;
@@ -39,6 +41,10 @@ struct GridDescriptor {
     std::int32_t columns = 0;
     std::int32_t rows = 0;
 };
+
+inline ZoneSamplingGrid zoneGrid(const GridDescriptor& grid) {
+    return {grid.origin, grid.width, grid.depth, grid.columns, grid.rows};
+}
 
 // Zone i owns the evaluation points from offsets[i] up to, not including, offsets[i + 1]; the
 // last offset is the number of points after sampling.

@@ -20,14 +20,21 @@ struct ZoneMeasurementSample {
     bool inside = false;  // false for a border sample just outside the zone's triangles
 };
 
-template <typename T>
-struct Zone {
-    QString name;
-    std::vector<ZoneTriangle> triangles;
-    std::vector<ZoneMeasurementSample<T>> samples;
+// The regular grid a zone was sampled on, as every zone keeps it whatever its values.
+struct ZoneSamplingGrid {
     vornVector gridOrigin;   // x, y of the first grid point; z the height of the sampling plane
     float gridWidth = 0.0f;  // extent along x, metres
     float gridDepth = 0.0f;  // extent along y, metres
     std::int32_t gridColumns = 0;
     std::int32_t gridRows = 0;
+};
+
+template <typename T>
+struct Zone : ZoneSamplingGrid {
+    QString name;
+    std::vector<ZoneTriangle> triangles;
+    std::vector<ZoneMeasurementSample<T>> samples;
+
+    const ZoneSamplingGrid& grid() const { return *this; }
+    ZoneSamplingGrid& grid() { return *this; }
 };

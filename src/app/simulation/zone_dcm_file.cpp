@@ -234,12 +234,7 @@ std::shared_ptr<DcmZoneList> buildDcmZones(
                 zone.samples.push_back(std::move(sample));
             }
         }
-        const auto& grid = sampling.grids[z];
-        zone.gridOrigin = grid.origin;
-        zone.gridWidth = grid.width;
-        zone.gridDepth = grid.depth;
-        zone.gridColumns = grid.columns;
-        zone.gridRows = grid.rows;
+        zone.grid() = zoneGrid(sampling.grids[z]);
         zones->push_back(std::move(zone));
         if (progress) progress(static_cast<double>(z + 1) / static_cast<double>(zone_count));
     }

@@ -69,6 +69,17 @@ NDoubleSliderEdit::NDoubleSliderEdit(QWidget* label, double sliderMin, double sl
       m_upperLimit(upperLimit),
       m_horizontal(horizontal) {
     create(sliderMin, sliderMax, value);
+    QBoxLayout* layout =
+        m_horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    makeLayout();
+}
+
+NDoubleSliderEdit::NDoubleSliderEdit(double sliderMin, double sliderMax, float* value, float lowerLimit,
+                                     float upperLimit)
+    : m_lowerLimit(lowerLimit), m_upperLimit(upperLimit) {
+    create(sliderMin, sliderMax, value);
 }
 
 NDoubleSliderEdit::~NDoubleSliderEdit() {
@@ -89,11 +100,6 @@ void NDoubleSliderEdit::create(double sliderMin, double sliderMax, float* value)
     m_slider->setContentsMargins(0, 0, 0, 0);
     m_slider->setMinimumWidth(100);
     m_slider->setFocusPolicy(Qt::FocusPolicy(Qt::WheelFocus & ~Qt::TabFocus));
-    QBoxLayout* layout =
-        m_horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    makeLayout();
     connect(m_slider, &NDoubleSlider::signalFocusOut, this, &NDoubleSliderEdit::adjustSliderRangeDelayed);
     connect(m_edit, &NDoubleEdit::signalFocusOut, this, &NDoubleSliderEdit::adjustSliderRange);
     connect(m_slider, &NDoubleSlider::valueUpdated, this, &NDoubleSliderEdit::sliderUpdated);
@@ -206,7 +212,7 @@ void NDoubleSliderEdit::setAutoScaleRange(bool enabled, bool rounded) {
     const bool switchedOn = enabled && !m_autoScale;
     m_autoScale = enabled;
     m_roundedAutoScale = rounded;
-    if (switchedOn) adjustSliderRange();
+    if (switchedOn) adjustRange(true);
 }
 
 void NDoubleSliderEdit::setDecimals(int decimals) {
@@ -252,9 +258,19 @@ bool NDoubleSliderEdit::computeAdjustedRange(double x, double& lo, double& hi) c
                          lo, hi);
 }
 
+bool NDoubleSliderEdit::rangeHeld(bool ownerChange) const {
+    const bool leftDown = QGuiApplication::mouseButtons() & Qt::LeftButton;
+    // In a row the slider is dragged over its neighbours, so any held button keeps the range.
+    if (m_horizontal) return leftDown;
+    return m_slider->isSliderDown() || (m_rangeHeldByMouse && !ownerChange && leftDown);
+}
+
 void NDoubleSliderEdit::adjustSliderRange() {
-    if (m_horizontal ? bool(QGuiApplication::mouseButtons() & Qt::LeftButton) : m_slider->isSliderDown())
-        return;
+    adjustRange(false);
+}
+
+void NDoubleSliderEdit::adjustRange(bool ownerChange) {
+    if (rangeHeld(ownerChange)) return;
     emit beforeAdjustRange();
     if (!m_autoScale) return;
     m_rangeTimer.stop();
@@ -294,176 +310,51 @@ void NContentWidget2::setVisible(bool visible) {
 NDropDownDoubleSliderEdit::NDropDownDoubleSliderEdit(const QString& label, double sliderMin, double sliderMax,
                                                      float* value, float lowerLimit, float upperLimit,
                                                      QWidget* extraWidget, bool dropDown)
-    : m_extraWidget(extraWidget), m_lowerLimit(lowerLimit), m_upperLimit(upperLimit), m_dropDown(dropDown) {
-    if (!value) {
-        m_ownValue = float(sliderMin);
-        value = &m_ownValue;
-    }
-    m_value = value;
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_edit = new NDoubleEdit(this, m_lowerLimit, m_upperLimit, value);
-    m_edit->setStyleSheet(QStringLiteral("NDoubleEdit { min-height: 0px; }"));
-    m_edit->setSingleStep((sliderMax - sliderMin) / 100.0);
-    m_slider = new NDoubleSlider(this, sliderMin, sliderMax, value);
-    m_slider->setContentsMargins(0, 0, 0, 0);
-    m_slider->setMinimumWidth(100);
-    m_slider->setFocusPolicy(Qt::FocusPolicy(Qt::WheelFocus & ~Qt::TabFocus));
-    if (m_dropDown) {
+    : NDoubleSliderEdit(sliderMin, sliderMax, value, lowerLimit, upperLimit), m_extraWidget(extraWidget) {
+    // Unlike the plain one in a column, any held button keeps the range: a drag in the content area stays
+    // put.
+    setRangeHeldByMouse(true);
+    QWidget* title = nullptr;
+    if (dropDown) {
         m_header = new NFlipLabel(label, false);
         connect(m_header, &NFlipLabel::clicked, this, &NDropDownDoubleSliderEdit::dropDownToggle);
         m_content = new NContentWidget2;
         m_content->setContentsMargins(0, 0, 0, 0);
         m_content->hide();
         connect(m_content, &NContentWidget2::visibilityChanged, this, [this] { updateGeometry(); });
+        title = m_header;
     } else {
-        m_label = new QLabel(label);
+        title = new QLabel(label);
     }
+    setLabelWidget(title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    makeLayout();
-    connect(m_slider, &NDoubleSlider::signalFocusOut, this,
-            &NDropDownDoubleSliderEdit::adjustSliderRangeDelayed);
-    connect(m_edit, &NDoubleEdit::signalFocusOut, this, [this] { adjustSliderRange(false); });
-    connect(m_slider, &NDoubleSlider::valueUpdated, this, &NDropDownDoubleSliderEdit::sliderUpdated);
-    connect(m_slider, &QSlider::sliderReleased, this, &NDropDownDoubleSliderEdit::sliderReleased);
-    connect(m_slider, &QSlider::sliderReleased, this, [this] { adjustSliderRange(false); });
-    connect(m_slider, &NDoubleSlider::scrolledToMinOrMax, this,
-            &NDropDownDoubleSliderEdit::adjustSliderRangeDelayed);
-    connect(m_slider, &QSlider::sliderPressed, this, &NDropDownDoubleSliderEdit::sliderPressed);
-    connect(m_edit, &NDoubleEdit::valueUpdated, this, &NDropDownDoubleSliderEdit::editUpdated);
-    m_rangeTimer.setSingleShot(true);
-    m_rangeTimer.setInterval(150);
-    connect(&m_rangeTimer, &QTimer::timeout, this, [this] { adjustSliderRange(false); });
+    makeColumnLayout(title);
 }
 
-NDropDownDoubleSliderEdit::~NDropDownDoubleSliderEdit() {
-    m_rangeTimer.stop();
-}
+NDropDownDoubleSliderEdit::~NDropDownDoubleSliderEdit() = default;
 
-void NDropDownDoubleSliderEdit::makeLayout() {
+void NDropDownDoubleSliderEdit::makeColumnLayout(QWidget* title) {
     auto* top = static_cast<QVBoxLayout*>(layout());
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(title, 0, Qt::AlignLeft);
     if (m_header) {
-        row->addWidget(m_header, 0, Qt::AlignLeft);
         m_contentLayout = new QVBoxLayout;
         m_contentLayout->setContentsMargins(style()->pixelMetric(QStyle::PM_LayoutLeftMargin), 0, 0,
                                             style()->pixelMetric(QStyle::PM_LayoutBottomMargin));
         m_content->setLayout(m_contentLayout);
     }
-    if (m_label) row->addWidget(m_label, 0, Qt::AlignLeft);
     if (m_extraWidget) {
         row->addSpacing(5);
         row->addWidget(m_extraWidget, 0, Qt::AlignLeft);
     }
     row->addStretch();
-    row->addWidget(m_edit, 0, Qt::AlignRight);
+    row->addWidget(edit(), 0, Qt::AlignRight);
     top->addLayout(row);
-    top->addWidget(m_slider, 1);
+    top->addWidget(slider(), 1);
     if (m_content) top->addWidget(m_content);
-}
-
-float NDropDownDoubleSliderEdit::value() const {
-    return *m_value;
-}
-
-double NDropDownDoubleSliderEdit::sliderMinimum() const {
-    return m_slider->minVal();
-}
-
-double NDropDownDoubleSliderEdit::sliderMaximum() const {
-    return m_slider->maxVal();
-}
-
-void NDropDownDoubleSliderEdit::updateValue() {
-    if (m_emitting) return;
-    if (m_autoScale) adjustSliderRange();
-    m_edit->updateValue();
-    const QSignalBlocker blocker(m_slider);
-    m_slider->updateValue();
-}
-
-void NDropDownDoubleSliderEdit::updateValue(float val) {
-    if (val == *m_value) return;
-    if (val < m_lowerLimit || val > m_upperLimit) qDebug("Slider got value out of range. Check your limits.");
-    if (m_emitting) return;
-    *m_value = val;
-    updateValue();
-}
-
-void NDropDownDoubleSliderEdit::resetValue() {
-    m_slider->resetValue();
-    m_edit->resetValue();
-}
-
-void NDropDownDoubleSliderEdit::setRange(double minVal, double maxVal) {
-    setSliderRange(m_slider, minVal, maxVal);
-}
-
-void NDropDownDoubleSliderEdit::setRange(const NDropDownDoubleSliderEdit& other) {
-    setRange(other.sliderMinimum(), other.sliderMaximum());
-}
-
-void NDropDownDoubleSliderEdit::syncRange(NDropDownDoubleSliderEdit& other) {
-    const double lo = std::min(sliderMinimum(), other.sliderMinimum());
-    const double hi = std::max(sliderMaximum(), other.sliderMaximum());
-    setRange(lo, hi);
-    other.setRange(lo, hi);
-}
-
-void NDropDownDoubleSliderEdit::setLimits(float lower, float upper) {
-    if (lower == m_lowerLimit && upper == m_upperLimit) return;
-    m_edit->setRange(lower, upper);
-    m_lowerLimit = lower;
-    m_upperLimit = upper;
-    if (m_autoScale) adjustSliderRange();
-}
-
-void NDropDownDoubleSliderEdit::setAutoScaleRange(bool enabled, bool rounded) {
-    const bool switchedOn = enabled && !m_autoScale;
-    m_autoScale = enabled;
-    m_roundedAutoScale = rounded;
-    if (switchedOn) adjustSliderRange(true);
-}
-
-void NDropDownDoubleSliderEdit::setDecimals(int decimals) {
-    m_edit->setDecimals(decimals);
-}
-
-void NDropDownDoubleSliderEdit::setDecimalsIsAbsolute(bool absolute) {
-    m_edit->setDecimalsIsAbsolute(absolute);
-    updateValue();
-}
-
-void NDropDownDoubleSliderEdit::setQuantity(Quantity quantity) {
-    m_edit->setQuantity(quantity);
-}
-
-void NDropDownDoubleSliderEdit::setUnit(const NUnitManager* manager) {
-    m_edit->setUnit(manager);
-}
-
-void NDropDownDoubleSliderEdit::setSuffix(const QString& suffix) {
-    m_edit->setSuffix(suffix);
-}
-
-void NDropDownDoubleSliderEdit::setSliderEditEnabled(bool enabled) {
-    m_slider->setEnabled(enabled);
-    m_edit->setEnabled(enabled);
-}
-
-bool NDropDownDoubleSliderEdit::isSliderDown() const {
-    return m_slider->isSliderDown();
-}
-
-void NDropDownDoubleSliderEdit::setTracking(bool tracking) {
-    m_slider->setTracking(tracking);
-}
-
-bool NDropDownDoubleSliderEdit::computeAdjustedRange(double x, double& lo, double& hi) const {
-    return adjustedRange(x, sliderMinimum(), sliderMaximum(), m_roundedAutoScale, m_lowerLimit, m_upperLimit,
-                         lo, hi);
 }
 
 void NDropDownDoubleSliderEdit::addWidget(QWidget* widget, int stretch, Qt::Alignment alignment) {
@@ -473,22 +364,7 @@ void NDropDownDoubleSliderEdit::addWidget(QWidget* widget, int stretch, Qt::Alig
 }
 
 void NDropDownDoubleSliderEdit::adjustSliderRange(bool force) {
-    if (m_slider->isSliderDown()) return;
-    if (!force && (QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
-    emit beforeAdjustRange();
-    if (!m_autoScale) return;
-    m_rangeTimer.stop();
-    double lo = 0.0;
-    double hi = 0.0;
-    if (computeAdjustedRange(*m_value, lo, hi)) m_slider->setRange(lo, hi);
-}
-
-void NDropDownDoubleSliderEdit::adjustSliderRange() {
-    adjustSliderRange(false);
-}
-
-void NDropDownDoubleSliderEdit::adjustSliderRangeDelayed() {
-    if (!m_rangeTimer.isActive()) m_rangeTimer.start();
+    adjustRange(force);
 }
 
 void NDropDownDoubleSliderEdit::dropDownToggle() {
@@ -496,22 +372,4 @@ void NDropDownDoubleSliderEdit::dropDownToggle() {
     if (m_content) m_content->setVisible(m_dropDownOpen);
     emit widgetVisible(m_dropDownOpen);
     if (m_header) m_header->setOpen(m_dropDownOpen);
-}
-
-void NDropDownDoubleSliderEdit::editUpdated() {
-    if (m_autoScale) adjustSliderRange();
-    {
-        const QSignalBlocker blocker(m_slider);
-        m_slider->updateValue();
-    }
-    m_emitting = true;
-    emit valueUpdated(true);
-    m_emitting = false;
-}
-
-void NDropDownDoubleSliderEdit::sliderUpdated() {
-    m_edit->updateValue();
-    m_emitting = true;
-    emit valueUpdated(false);
-    m_emitting = false;
 }

@@ -8,7 +8,6 @@
 #include "nwidgets_export.h"
 
 class QBoxLayout;
-class QLabel;
 class QVBoxLayout;
 class NDoubleEdit;
 class NDoubleSlider;
@@ -70,10 +69,20 @@ private slots:
     void sliderUpdated();
 
 protected:
-    void create(double sliderMin, double sliderMax, float* value);
-    void makeLayout();
+    // For a subclass that makes its own label and layout: only the field, the slider and their wiring.
+    NDoubleSliderEdit(double sliderMin, double sliderMax, float* value, float lowerLimit, float upperLimit);
+    // The label setText changes (when it is a QLabel).
+    void setLabelWidget(QWidget* label) { m_label = label; }
+    // A held left button anywhere keeps the range too, except when the change is the owner's own.
+    void setRangeHeldByMouse(bool held) { m_rangeHeldByMouse = held; }
+    // Fits the range to the value; `ownerChange`: asked for by the owner, not by a user's gesture.
+    void adjustRange(bool ownerChange);
 
 private:
+    void create(double sliderMin, double sliderMax, float* value);
+    void makeLayout();
+    bool rangeHeld(bool ownerChange) const;
+
     NDoubleSlider* m_slider = nullptr;
     NDoubleEdit* m_edit = nullptr;
     QWidget* m_label = nullptr;
@@ -86,7 +95,8 @@ private:
     float m_upperLimit;
     float m_ownValue = 0.0f;
     QTimer m_rangeTimer;
-    bool m_horizontal;
+    bool m_horizontal = false;
+    bool m_rangeHeldByMouse = false;
     float* m_value = nullptr;
 };
 
@@ -102,9 +112,9 @@ signals:
     void visibilityChanged(bool b);
 };
 
-// The slider edit in one vertical arrangement, optionally with a fold-out header that shows a
-// content area for further widgets of the owner.
-class NWIDGETS_EXPORT NDropDownDoubleSliderEdit : public QWidget {
+// The slider edit with its label, an extra widget and the field on one row over the slider,
+// optionally with a fold-out header that shows a content area for further widgets of the owner.
+class NWIDGETS_EXPORT NDropDownDoubleSliderEdit : public NDoubleSliderEdit {
     Q_OBJECT
 
 public:
@@ -113,69 +123,27 @@ public:
                               bool dropDown = false);
     ~NDropDownDoubleSliderEdit() override;
 
-    float value() const;
-    double sliderMinimum() const;
-    double sliderMaximum() const;
-    void setRange(double minVal, double maxVal);
-    void setRange(const NDropDownDoubleSliderEdit& other);
-    void syncRange(NDropDownDoubleSliderEdit& other);
-    void setLimits(float lower, float upper);
-    void setAutoScaleRange(bool enabled, bool rounded);
-    void setDecimals(int decimals);
-    void setDecimalsIsAbsolute(bool absolute);
-    void setQuantity(Quantity quantity);
-    void setUnit(const NUnitManager* manager);
-    void setSuffix(const QString& suffix);
-    void setSliderEditEnabled(bool enabled);
-    bool isSliderDown() const;
-    void setTracking(bool tracking);
-    bool computeAdjustedRange(double x, double& lo, double& hi) const;
+    using NDoubleSliderEdit::adjustSliderRange;
     // Adds a widget to the content area (drop-down mode only).
     void addWidget(QWidget* widget, int stretch = 0, Qt::Alignment alignment = Qt::Alignment());
 
     NFlipLabel* header() const { return m_header; }
     QWidget* content() const { return m_content; }
-    NDoubleSlider* slider() const { return m_slider; }
-    NDoubleEdit* edit() const { return m_edit; }
 
 signals:
-    void valueUpdated(bool wasEdit);
-    void sliderReleased();
-    void sliderPressed();
-    void beforeAdjustRange();
     void widgetVisible(bool visible);
 
 public slots:
-    void updateValue(float val);
-    void updateValue();
-    void resetValue();
+    // `force`: fit the range also while the left button is held.
     void adjustSliderRange(bool force);
-    void adjustSliderRange();
-    void adjustSliderRangeDelayed();
     void dropDownToggle();
 
-private slots:
-    void editUpdated();
-    void sliderUpdated();
-
 private:
-    void makeLayout();
+    void makeColumnLayout(QWidget* title);
 
     NFlipLabel* m_header = nullptr;
     bool m_dropDownOpen = false;
     NContentWidget2* m_content = nullptr;
     QVBoxLayout* m_contentLayout = nullptr;
-    NDoubleSlider* m_slider = nullptr;
-    NDoubleEdit* m_edit = nullptr;
-    QLabel* m_label = nullptr;
     QWidget* m_extraWidget = nullptr;
-    bool m_autoScale = false;
-    bool m_roundedAutoScale = true;
-    bool m_emitting = false;
-    float m_lowerLimit;
-    float m_upperLimit;
-    bool m_dropDown;
-    float m_ownValue = 0.0f;
-    QTimer m_rangeTimer;
-    float* m_value = nullptr;
 };

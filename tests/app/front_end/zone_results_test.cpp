@@ -80,6 +80,23 @@ TEST(GatherZones, SamplesFollowTheOffsets) {
     EXPECT_EQ(zone.samples[1].position, (vornVector{1, 0, 0.85}));
 }
 
+TEST(GatherZones, EachZoneKeepsItsWholeGrid) {
+    const zone_sample_gen::GridDescriptor sampled{vornVector{0.021, 0.021, 0.85}, 3.0f, 2.0f, 5, 4};
+    const ZoneSamplingGrid kept = zone_sample_gen::zoneGrid(sampled);
+    EXPECT_EQ(kept.gridOrigin, sampled.origin);
+    EXPECT_EQ(kept.gridWidth, 3.0f);
+    EXPECT_EQ(kept.gridDepth, 2.0f);
+    EXPECT_EQ(kept.gridColumns, 5);
+    EXPECT_EQ(kept.gridRows, 4);
+    EvaluationPoints points = threePoints();
+    std::vector<float> values = {1.0f, 2.0f, 3.0f};
+    const auto zones = gatherZones(points, twoZones(), values, {});
+    ASSERT_EQ(zones->size(), 2u);
+    EXPECT_EQ((*zones)[0].gridWidth, 3.0f);
+    EXPECT_EQ((*zones)[0].gridDepth, 2.0f);
+    EXPECT_EQ((*zones)[1].gridWidth, 1.0f);
+}
+
 TEST(GatherZones, WithoutValuesZonesKeepOutlinesOnly) {
     const EvaluationPoints points = threePoints();
     std::vector<float> none;

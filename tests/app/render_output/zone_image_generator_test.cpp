@@ -62,6 +62,18 @@ float ramp(int c, int) {
 
 }  // namespace
 
+TEST(ZoneImages, TheGridTakesTheZonesCountsAndExtents) {
+    const ZoneSamplingGrid zone{vornVector(1, 2, 0.8), 3.5f, 1.25f, -2, 7};
+    const ZoneGrid grid = zoneGridOf(zone);
+    EXPECT_EQ(grid.columns, 0u);  // a negative count is none
+    EXPECT_EQ(grid.rows, 7u);
+    EXPECT_EQ(grid.origin, zone.gridOrigin);
+    EXPECT_EQ(grid.sizeX, 3.5);
+    EXPECT_EQ(grid.sizeY, 1.25);
+    EXPECT_TRUE(grid.values.empty());
+    EXPECT_TRUE(grid.present.empty());
+}
+
 TEST(ZoneImages, BilinearCentreOfTwoByTwo) {
     ZoneGrid g;
     g.columns = 2;

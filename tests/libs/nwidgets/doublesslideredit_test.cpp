@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <cmath>
 #include <limits>
@@ -252,6 +254,95 @@ TEST(DropDownDoubleSliderEdit, HeaderClickShowsTheContent) {
     NDropDownDoubleSliderEdit plain(QStringLiteral("Bloom"), 0, 1, &value, 0, 1);
     EXPECT_EQ(plain.header(), nullptr);
     EXPECT_EQ(plain.content(), nullptr);
+}
+
+struct ShownDropDown {
+    explicit ShownDropDown(bool dropDown, QWidget* extra = nullptr, float start = 0.2f, float upper = 100)
+        : value(start),
+          edit(new NDropDownDoubleSliderEdit(QStringLiteral("Bloom"), 0, 1, &value, 0, upper, extra,
+                                             dropDown)) {
+        edit->setParent(&window);
+        window.resize(300, 200);
+        edit->resize(300, 200);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    float value;
+    QWidget window;
+    NDropDownDoubleSliderEdit* edit;
+};
+
+TEST(DropDownDoubleSliderEdit, LabelExtraAndFieldOverTheSliderThenTheContent) {
+    auto* extra = new QWidget;
+    extra->setFixedSize(20, 10);
+    ShownDropDown s(false, extra);
+    const QLabel* label = s.edit->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Bloom"));
+    EXPECT_EQ(label->x(), 0);
+    EXPECT_EQ(extra->x(), label->x() + label->width() + 5);
+    EXPECT_EQ(s.edit->edit()->geometry().right(), s.edit->width() - 1);
+    EXPECT_GE(s.edit->slider()->y(), s.edit->edit()->geometry().bottom());
+    EXPECT_EQ(s.edit->slider()->width(), s.edit->width());
+
+    ShownDropDown d(true);
+    d.edit->addWidget(new QWidget);
+    d.edit->dropDownToggle();
+    EXPECT_EQ(d.edit->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly), nullptr);
+    EXPECT_EQ(d.edit->header()->x(), 0);
+    EXPECT_GE(d.edit->slider()->y(), d.edit->header()->geometry().bottom());
+    EXPECT_GT(d.edit->content()->y(), d.edit->slider()->geometry().bottom());
+    d.edit->dropDownToggle();
+    EXPECT_FALSE(d.edit->content()->isVisible());
+    EXPECT_FALSE(d.edit->header()->isOpen());
+}
+
+TEST(DropDownDoubleSliderEdit, EditsAndDragsAnnounceTheirSource) {
+    ShownDropDown s(false);
+    s.edit->setAutoScaleRange(true, true);
+    QSignalSpy updated(s.edit, &NDropDownDoubleSliderEdit::valueUpdated);
+    QSignalSpy pressed(s.edit, &NDropDownDoubleSliderEdit::sliderPressed);
+    QSignalSpy released(s.edit, &NDropDownDoubleSliderEdit::sliderReleased);
+    typeInto(s.edit->edit(), QStringLiteral("37"));
+    EXPECT_EQ(s.value, 37.0f);
+    EXPECT_EQ(s.edit->sliderMaximum(), 80.0);
+    ASSERT_EQ(updated.count(), 1);
+    EXPECT_TRUE(updated.at(0).at(0).toBool());
+    NDoubleSlider* slider = s.edit->slider();
+    slider->setSliderDown(true);
+    slider->setSliderPosition(250);
+    slider->setSliderDown(false);
+    EXPECT_EQ(pressed.count(), 1);
+    EXPECT_EQ(released.count(), 1);
+    ASSERT_EQ(updated.count(), 2);
+    EXPECT_FALSE(updated.at(1).at(0).toBool());
+    EXPECT_FLOAT_EQ(s.value, 20.0f);
+    EXPECT_EQ(s.edit->edit()->text(), QStringLiteral("20"));
+    s.edit->setLimits(0, 10);
+    EXPECT_EQ(s.edit->edit()->maximum(), 10.0);
+}
+
+// The plain one, laid out in a column, only waits for its own slider; the drop-down one waits
+// for any held left button, but not when the automatic range is switched on.
+TEST(DropDownDoubleSliderEdit, AHeldButtonHoldsTheRangeButNotTheSwitch) {
+    ShownDropDown s(false, nullptr, 5.0f);
+    ShownSliderEdit plain(0, 1, 5.0f, 0, 100);
+    QTest::mousePress(s.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 190));
+    ASSERT_TRUE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+    QSignalSpy adjusting(s.edit, &NDropDownDoubleSliderEdit::beforeAdjustRange);
+    QSignalSpy plainAdjusting(plain.edit, &NDoubleSliderEdit::beforeAdjustRange);
+    s.edit->adjustSliderRange();
+    plain.edit->adjustSliderRange();
+    EXPECT_EQ(adjusting.count(), 0);
+    EXPECT_EQ(plainAdjusting.count(), 1);
+    s.edit->setAutoScaleRange(true, true);
+    EXPECT_EQ(adjusting.count(), 1);
+    EXPECT_EQ(s.edit->sliderMaximum(), 10.0);
+    s.edit->setLimits(0, 50);
+    EXPECT_EQ(adjusting.count(), 1);
+    QTest::mouseRelease(s.window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 190));
+    s.edit->setLimits(0, 8);
+    EXPECT_EQ(adjusting.count(), 2);
 }
 
 }  // namespace
