@@ -9,6 +9,7 @@
 #include <map>
 
 #include "atomic_write.h"
+#include "scene_blocks.h"
 #include "vorn/messages.h"
 #include "vorn/shader.h"
 
@@ -537,24 +538,7 @@ bool read_plain(const std::vector<Token>& tk, size_t& at, int type, std::vector<
     return true;
 }
 
-enum class Block {
-    Group,
-    Object,
-    Geometry,
-    Module,
-    Options,
-    Camera,
-    Image,
-    Output,
-    Accel,
-    Matrix,
-    Material,
-    Shader,
-    Array,
-    Chunk,
-    Section,
-    Animation
-};
+using Block = SceneBlock;
 
 class Reader {
 public:

@@ -95,7 +95,7 @@ const std::vector<OptionSpec>& genZoneDcmOptions() {
 QStringList genZoneDcmHelp() {
     return {QStringLiteral("Generates a DCM file for zones in a scene."),
             QStringLiteral("Options:"),
-            QStringLiteral("  -h, --help: Show help"),
+            QStringLiteral("  ") + QLatin1String(helpOptionHelp),
             QStringLiteral("  -spc: Use patch centers for direct sun, default false."),
             QStringLiteral("        An approximation: hours err by up to 100 %, years by tens of percent."),
             QStringLiteral("  -q: Quality [0, 100], default 30."),

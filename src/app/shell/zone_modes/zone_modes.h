@@ -49,6 +49,9 @@ QString argumentProblem(const QStringList& tokens, const std::vector<OptionSpec>
 bool refuseUnknownOptions(const InputParser& parser, const QString& mode,
                           const std::vector<OptionSpec>& options, QTextStream& out);
 
+// The help line of "-h" and "--help", which every mode takes.
+inline constexpr char helpOptionHelp[] = "-h, --help: Show help";
+
 // The help lines of genzonedcm.
 QStringList genZoneDcmHelp();
 
