@@ -5,9 +5,9 @@
 
 #include "direction_sets.h"
 #include "export_model.h"
+#include "geometry_source_factory.h"
 #include "model/scene.h"
 #include "project_geometry_source.h"
-#include "render_task.h"
 #include "sensor_point_dcm.h"
 #include "sky_illuminance.h"
 #include "vorn/scene.h"

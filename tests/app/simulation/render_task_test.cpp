@@ -14,6 +14,7 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
+#include "geometry_source_factory.h"
 #include "render_job.h"
 #include "render_output.h"
 #include "vorn/scene.h"

@@ -12,6 +12,7 @@
 #endif
 
 #include "export_model.h"
+#include "geometry_source_factory.h"
 #include "model/io/sensor_point_set.h"
 #include "model/scene.h"
 #include "movie_settings_dialog.h"
