@@ -118,8 +118,9 @@ void genZoneDcm(benchmark::State& state, bool (*write)(const QString&)) {
         QString log;
         QTextStream out(&log);
         DcmZoneList zones;
-        const bool ok = zone_modes::computeZoneDcm(
-            document, false, out, zones, [&marks](const QString& s, double p) { marks.observe(s, p); });
+        const bool ok =
+            zone_modes::computeZoneDcm(document, sensor_point_evaluation::SunPositionApproximation::none, out,
+                                       zones, [&marks](const QString& s, double p) { marks.observe(s, p); });
         const auto computed = Clock::now();
         const bool written = ok && writeZoneDcmFile(output, zones);
         const auto end = Clock::now();

@@ -11,10 +11,10 @@
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
 #include "export_model.h"
+#include "geometry_source_factory.h"
 #include "job_stop.h"
 #include "model/scene.h"
 #include "project_geometry_source.h"
-#include "render_task.h"
 #include "sensor_point_dcm.h"
 #include "vorn/scene.h"
 

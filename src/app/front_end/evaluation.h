@@ -2,7 +2,9 @@
 // The evaluation family: one result per evaluation point (an illuminance or daylight factor, the
 // daylight coefficients, or hourly annual illuminance), computed by driving the simulation
 // engine. Evaluations report status texts and progress through callbacks and return their error
-// text instead of throwing.
+// text instead of throwing. The namespace serves the samples of zones as well as the sensor
+// points it is named for; the zone coefficients' own entries are zone_modes::computeZoneDcm,
+// DCMCalculation and render::compute_zone_dcm.
 
 #include <QObject>
 #include <QString>

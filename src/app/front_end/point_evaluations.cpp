@@ -5,9 +5,9 @@
 
 #include "direction_sets.h"
 #include "export_model.h"
+#include "geometry_source_factory.h"
 #include "model/scene.h"
 #include "project_geometry_source.h"
-#include "render_task.h"
 #include "sensor_point_dcm.h"
 #include "sky_illuminance.h"
 #include "vorn/scene.h"
@@ -104,17 +104,19 @@ EvaluationResult<DCMData> DCMCalculation::evaluate(scene* document, const std::v
     status(qobjectText("Computing daylight coefficients."));
     if (!pointsArePlaceable(positions, normalIndex, normals))
         return EvaluationResult<DCMData>::failed(failureMessage());
-    const auto sunSet =
-        pointSet(sunPositionApproximation_ ? sky_division::patch_centres(3) : hemisphere_ring_directions(28));
+    const auto sunSet = pointSet(sunPositionApproximation_ == SunPositionApproximation::patchCentres
+                                     ? sky_division::patch_centres(3)
+                                     : hemisphere_ring_directions(28));
     const auto patchSet = pointSet(sky_division::patch_centres(3));
 
     render::DirectionCoefficientMatrix directSun, indirectSun;
     render::DcmRecordMatrix directSky, indirectSky;
     ProjectExport project(document);
-    const bool ok = project.model && render::compute_sensor_point_dcm(
-                                         *project.model, positions, normalIndex, normals, sunSet->points,
-                                         patchSet->points, directSun, indirectSun, directSky, indirectSky,
-                                         this, progress, storeSessionValue(result), sensorPointCount());
+    const bool ok =
+        project.model &&
+        render::compute_zone_dcm(*project.model, {positions, normalIndex, normals}, sensorPointCount(),
+                                 sunSet->points, patchSet->points, directSun, indirectSun, directSky,
+                                 indirectSky, this, progress, storeSessionValue(result));
     if (!ok) return EvaluationResult<DCMData>::failed(failureMessage());
 
     auto& values = *result.values;

@@ -18,21 +18,25 @@ public:
     QString failureMessage() const override;
 };
 
-// Sun directions: the 145 patch centres when approximating the sun position, else 28 rings over
-// the hemisphere. Every value of one result shares the direction sets.
+// Where the direct sun's coefficients are computed: on 28 rings over the hemisphere, or at the
+// 145 patch centres (the sun position's approximation, genzonedcm's "-spc").
+enum class SunPositionApproximation { none, patchCentres };
+
+// The daylight coefficients of the zone samples (and of any sensor points before them), at the
+// sun directions the approximation gives. Every value of one result shares the direction sets.
 class DCMCalculation : public Evaluation<DCMData> {
 public:
-    explicit DCMCalculation(bool sunPositionApproximation)
+    explicit DCMCalculation(SunPositionApproximation sunPositionApproximation)
         : sunPositionApproximation_(sunPositionApproximation) {}
     EvaluationResult<DCMData> evaluate(scene* document, const std::vector<vornVector>& positions,
                                        const std::vector<std::size_t>& normalIndex,
                                        const std::vector<vornVector>& normals, const StatusFunction& status,
                                        const EvaluationProgress& progress) override;
     QString failureMessage() const override;
-    bool sunPositionApproximation() const { return sunPositionApproximation_; }
+    SunPositionApproximation sunPositionApproximation() const { return sunPositionApproximation_; }
 
 private:
-    bool sunPositionApproximation_;
+    SunPositionApproximation sunPositionApproximation_;
 };
 
 class IndirectSunDCMCalculation : public Evaluation<SunDCMData> {

@@ -54,7 +54,7 @@ protected:
     MeasureData frameMeasureData(const std::vector<Rgb>* pixels) const;
 
     const int resultKind_;
-    const std::array<float, 3> skyWeights_;
+    std::array<float, 3> skyWeights_;
     const int width_;
     const int height_;
     float gamma_ = 2.2f;

@@ -24,14 +24,6 @@ class ExportModel;
 class ModelGeometrySource;
 struct SkyIlluminance;
 
-// How a task reaches the geometry and materials of a project: by default the building model's
-// own view of it (ProjectGeometrySource); an empty factory restores the default. A factory that
-// gives no source makes the task fail and say so.
-using GeometrySourceFactory = std::function<std::unique_ptr<ModelGeometrySource>(scene&)>;
-void set_geometry_source_factory(GeometrySourceFactory factory);
-// The source a task would use for the project: the installed factory's, else the building model's.
-std::unique_ptr<ModelGeometrySource> make_geometry_source(scene& document);
-
 }  // namespace render
 
 class RenderTask : public QRunnable {

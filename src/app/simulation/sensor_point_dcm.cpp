@@ -349,6 +349,17 @@ bool compute_sensor_point_dcm(
     return true;
 }
 
+bool compute_zone_dcm(ExportModel& model, const EvaluationPointLists& points, std::size_t zone_samples_from,
+                      const std::vector<vornVector>& sun_directions,
+                      const std::vector<vornVector>& patch_centres, DirectionCoefficientMatrix& direct_sun,
+                      DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
+                      DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
+                      const OptionsCallback& options) {
+    return compute_sensor_point_dcm(model, points.positions, points.normal_indices, points.normals,
+                                    sun_directions, patch_centres, direct_sun, indirect_sun, direct_sky,
+                                    indirect, context, progress, options, zone_samples_from);
+}
+
 bool compute_sensor_point_indirect_sun_dcm(ExportModel& model, const std::vector<vornVector>& positions,
                                            const std::vector<std::size_t>& normal_indices,
                                            const std::vector<vornVector>& normals,

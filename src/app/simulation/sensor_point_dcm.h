@@ -73,6 +73,17 @@ struct EvaluationPointLists {
     const std::vector<vornVector>& normals;
 };
 
+// The daylight coefficients of the samples of zones, the points from zone_samples_from on (any
+// points before them are sensor points): the zone coefficients' own entry into
+// compute_sensor_point_dcm, with one indirect-sun coefficient per patch, no moments and the
+// quality's indirect settings.
+bool compute_zone_dcm(ExportModel& model, const EvaluationPointLists& points, std::size_t zone_samples_from,
+                      const std::vector<vornVector>& sun_directions,
+                      const std::vector<vornVector>& patch_centres, DirectionCoefficientMatrix& direct_sun,
+                      DirectionCoefficientMatrix& indirect_sun, DcmRecordMatrix& direct_sky,
+                      DcmRecordMatrix& indirect, QObject* context, const ProgressFunction& progress,
+                      const OptionsCallback& options);
+
 using SensorGeometry = std::shared_ptr<const std::vector<SensorPointGeometry>>;
 
 // The session of one computation: the uniform sky of the scheme showing all patches, the manual

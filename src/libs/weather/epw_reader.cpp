@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QTime>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -84,31 +85,84 @@ bool has_field_count(const QStringList& fields, uint64_t expected) {
     return static_cast<uint64_t>(fields.size()) == expected;
 }
 
-// Names of the 22 quantities whose source and uncertainty flags a data line carries.
-const char* const flag_quantities[22] = {
-    "dry bulb temperature",
-    "dew point temperature",
-    "relative humidity",
-    "atmospheric station pressure",
-    "horizontal infrared radiation",
-    "global horizontal radiation",
-    "direct normal radiation",
-    "diffuse horizontal radiation",
-    "global horizontal illuminance",
-    "direct normal illuminance",
-    "diffuse horizontal illuminance",
-    "zenith luminance",
-    "wind direction",
-    "wind speed",
-    "total sky cover",
-    "opaque sky cover",
-    "visibility",
-    "ceiling height",
-    "precipitable water",
-    "broadband aerosol optical depth",
-    "snow depth",
-    "days since last snowfall",
+// The missing-value code of a number field of a data line: a value at or above it (or equal to
+// it, for the few codes below the field's real values) stands for "no data".
+struct missing_code {
+    double code;
+    bool exact;
 };
+constexpr missing_code no_code{0.0, false};
+
+// The 35 fields of a data line, in their order: the label of each number field (for the trace and
+// the reader's messages), its missing-value code, and whether field 5 carries its source and
+// uncertainty flags (the flags follow the fields' order). Two quantities have a flag name of their
+// own, as the flags' description words them.
+struct record_field {
+    const char* label;  // nullptr for the time stamp and the flags
+    missing_code missing;
+    bool flagged;
+    const char* flag_name = nullptr;  // the label, unless given
+};
+constexpr record_field record_fields[35] = {
+    {nullptr, no_code, false},  // year
+    {nullptr, no_code, false},  // month
+    {nullptr, no_code, false},  // day
+    {nullptr, no_code, false},  // hour
+    {nullptr, no_code, false},  // minute
+    {nullptr, no_code, false},  // data source and uncertainty flags
+    {"dry bulb temperature", {99.9, false}, true},
+    {"dew point temperature", {99.9, false}, true},
+    {"relative humidity", {999, false}, true},
+    {"atmospheric station pressure", {999999, false}, true},
+    {"extraterrestrial horizontal radiation", {9999, false}, false},
+    {"extraterrestrial direct normal radiation", {9999, false}, false},
+    {"horizontal infrared radiation from sky", {9999, false}, true, "horizontal infrared radiation"},
+    {"global horizontal radiation", {9999, false}, true},
+    {"direct normal radiation", {9999, false}, true},
+    {"diffuse horizontal radiation", {9999, false}, true},
+    {"global horizontal illuminance", {999900, false}, true},
+    {"direct normal illuminance", {999900, false}, true},
+    {"diffuse horizontal illuminance", {999900, false}, true},
+    {"zenith luminance", {9999, false}, true},
+    {"wind direction", {999, false}, true},
+    {"wind speed", {999, false}, true},
+    {"total sky cover", {99, false}, true},
+    {"opaque sky cover", {99, false}, true},
+    {"visibility", {9999, false}, true},
+    {"ceiling height", {99999, false}, true},
+    {"present weather observation", no_code, false},
+    {"present weather codes", no_code, false},
+    {"precipitable water", {999, false}, true},
+    {"aerosol optical depth", {0.999, true}, true, "broadband aerosol optical depth"},
+    {"snow depth", {999, false}, true},
+    {"days since last snowfall", {99, false}, true},
+    {"albedo", {999, false}, false},
+    {"liquid precipitation depth", {999, false}, false},
+    {"liquid precipitation quantity", {99, false}, false},
+};
+
+// The fields whose flags field 5 carries, in its order: quantity k's source flag stands at 2k,
+// its uncertainty flag at 2k + 1.
+constexpr int flag_quantity_count = 22;
+constexpr std::array<int, flag_quantity_count> flagged_fields = [] {
+    std::array<int, flag_quantity_count> fields{};
+    int k = 0;
+    for (int i = 0; i < 35; ++i)
+        if (record_fields[i].flagged) fields[static_cast<size_t>(k++)] = i;
+    return fields;
+}();
+static_assert(
+    [] {
+        int n = 0;
+        for (const record_field& f : record_fields) n += f.flagged;
+        return n;
+    }() == flag_quantity_count,
+    "a data line's flags describe 22 quantities");
+
+const char* flag_name(int k) {
+    const record_field& f = record_fields[flagged_fields[static_cast<size_t>(k)]];
+    return f.flag_name ? f.flag_name : f.label;
+}
 
 // Real files carry Latin-1 comment lines; a line that is no valid UTF-8 is read as Latin-1.
 QString decode_line(QByteArrayView bytes) {
@@ -170,8 +224,8 @@ QDate epw_parse_date(const QString& text) {
 
 epw_data_flags epw_read_data_flags(const QString& text) {
     epw_data_flags result;
-    for (int k = 0; k < 22; ++k) {
-        const QString name = QString::fromLatin1(flag_quantities[k]);
+    for (int k = 0; k < flag_quantity_count; ++k) {
+        const QString name = QString::fromLatin1(flag_name(k));
         const QString source_label = name + QStringLiteral(" data source");
         const QString uncertainty_label = k == 20 ? QStringLiteral("snow cover data uncertainty")
                                                   : name + QStringLiteral(" data uncertainty");
@@ -345,45 +399,6 @@ bool epw_read_data_periods(const QStringList& fields, weather_data& weather) {
 
 namespace {
 
-// The missing-value code of each number field of a data line: a value at or above it (or equal
-// to it, for the few codes below the field's real values) stands for "no data".
-struct missing_code {
-    double code;
-    bool exact;
-};
-constexpr missing_code no_code{0.0, false};
-constexpr missing_code missing_codes[35] = {
-    no_code,         no_code, no_code, no_code, no_code, no_code,  // time stamp and flags
-    {99.9, false},                                                 // dry bulb temperature
-    {99.9, false},                                                 // dew point temperature
-    {999, false},                                                  // relative humidity
-    {999999, false},                                               // atmospheric station pressure
-    {9999, false},                                                 // extraterrestrial horizontal radiation
-    {9999, false},                                                 // extraterrestrial direct normal radiation
-    {9999, false},                                                 // horizontal infrared radiation
-    {9999, false},                                                 // global horizontal radiation
-    {9999, false},                                                 // direct normal radiation
-    {9999, false},                                                 // diffuse horizontal radiation
-    {999900, false},                                               // global horizontal illuminance
-    {999900, false},                                               // direct normal illuminance
-    {999900, false},                                               // diffuse horizontal illuminance
-    {9999, false},                                                 // zenith luminance
-    {999, false},                                                  // wind direction
-    {999, false},                                                  // wind speed
-    {99, false},                                                   // total sky cover
-    {99, false},                                                   // opaque sky cover
-    {9999, false},                                                 // visibility
-    {99999, false},                                                // ceiling height
-    no_code,                                                       // present weather observation
-    no_code,                                                       // present weather codes
-    {999, false},                                                  // precipitable water
-    {0.999, true},                                                 // aerosol optical depth
-    {999, false},                                                  // snow depth
-    {99, false},                                                   // days since last snowfall
-    {999, false},                                                  // albedo
-    {999, false},                                                  // liquid precipitation depth
-    {99, false},                                                   // liquid precipitation quantity
-};
 constexpr int direct_normal_field = 14;
 constexpr int diffuse_horizontal_field = 15;
 
@@ -393,7 +408,7 @@ bool is_time_field(int index) {
 }
 
 bool is_missing(int index, double value) {
-    const missing_code& m = missing_codes[index];
+    const missing_code& m = record_fields[index].missing;
     if (m.code == 0.0) return false;
     return m.exact ? std::fabs(value - m.code) < 1e-9 : value >= m.code;
 }
@@ -401,45 +416,6 @@ bool is_missing(int index, double value) {
 }  // namespace
 
 namespace {
-
-// The labels of the number fields 6 to 34 of a data line, for the trace.
-const char* const record_labels[35] = {
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    "dry bulb temperature",
-    "dew point temperature",
-    "relative humidity",
-    "atmospheric station pressure",
-    "extraterrestrial horizontal radiation",
-    "extraterrestrial direct normal radiation",
-    "horizontal infrared radiation from sky",
-    "global horizontal radiation",
-    "direct normal radiation",
-    "diffuse horizontal radiation",
-    "global horizontal illuminance",
-    "direct normal illuminance",
-    "diffuse horizontal illuminance",
-    "zenith luminance",
-    "wind direction",
-    "wind speed",
-    "total sky cover",
-    "opaque sky cover",
-    "visibility",
-    "ceiling height",
-    "present weather observation",
-    "present weather codes",
-    "precipitable water",
-    "aerosol optical depth",
-    "snow depth",
-    "days since last snowfall",
-    "albedo",
-    "liquid precipitation depth",
-    "liquid precipitation quantity",
-};
 
 // Stores one data line whose number fields were read (NaN where a field other than the time
 // stamp did not read). False, with the reason, when its time does not exist; then nothing of it
@@ -627,7 +603,7 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
             return false;
         }
         if (trace && i >= 6)
-            qCDebug(lcEpw).noquote().nospace() << "Field " << record_labels[i] << ": " << fields[i];
+            qCDebug(lcEpw).noquote().nospace() << "Field " << record_fields[i].label << ": " << fields[i];
     }
     const epw_data_flags flags =
         epw_read_data_flags(epw_field_text(5, QStringLiteral("data source and uncertainty flags"), fields));
@@ -643,17 +619,17 @@ namespace {
 // radiation is not made up.
 struct used_series {
     std::vector<float> weather_data::*series;
-    const char* name;
+    int field;  // of a data line, whose label names the series in the reader's messages
     float lowest, highest;
     bool light;
     bool radiation;
+    const char* name() const { return record_fields[field].label; }
 };
 const used_series used_fields[] = {
-    {&weather_data::dew_point_temperature, "dew point temperature", -70.0f, 70.0f, false, false},
-    {&weather_data::direct_normal_radiation, "direct normal radiation", 0.0f, 9998.0f, true, true},
-    {&weather_data::diffuse_horizontal_radiation, "diffuse horizontal radiation", 0.0f, 9998.0f, true, true},
-    {&weather_data::diffuse_horizontal_illuminance, "diffuse horizontal illuminance", 0.0f, 999899.0f, true,
-     false},
+    {&weather_data::dew_point_temperature, 7, -70.0f, 70.0f, false, false},
+    {&weather_data::direct_normal_radiation, direct_normal_field, 0.0f, 9998.0f, true, true},
+    {&weather_data::diffuse_horizontal_radiation, diffuse_horizontal_field, 0.0f, 9998.0f, true, true},
+    {&weather_data::diffuse_horizontal_illuminance, 18, 0.0f, 999899.0f, true, false},
 };
 constexpr size_t used_count = sizeof(used_fields) / sizeof(used_fields[0]);
 
@@ -773,7 +749,7 @@ void fill_missing(weather_data& weather, uint32_t per_hour, sun_sides& is_up,
         if (series.size() < n) series.resize(n, std::numeric_limits<float>::quiet_NaN());
         if (no_value[s]) {
             series.assign(n, std::numeric_limits<float>::quiet_NaN());
-            empty << QString::fromLatin1(used.name);
+            empty << QString::fromLatin1(used.name());
             continue;
         }
         std::vector<char> valid(n);
@@ -1153,7 +1129,7 @@ series_without_values find_series_without_values(const weather_data& weather, su
         if (found.no_value[s])
             for (size_t i = 0; i < n; ++i)
                 if (holds_value(used_fields[s], weather.*used_fields[s].series, i)) {
-                    found.night_only << QString::fromLatin1(used_fields[s].name);
+                    found.night_only << QString::fromLatin1(used_fields[s].name());
                     break;
                 }
     }
@@ -1270,7 +1246,7 @@ std::vector<filled_run> join_filled_runs(const std::vector<gap> (&gaps)[used_cou
                 return r.first == g.first && r.count == g.count && r.how == g.how;
             });
             if (same == runs.end()) same = runs.insert(runs.end(), filled_run{g.first, g.count, g.how, {}});
-            same->names << QString::fromLatin1(used_fields[s].name);
+            same->names << QString::fromLatin1(used_fields[s].name());
         }
     std::sort(runs.begin(), runs.end(),
               [](const filled_run& a, const filled_run& b) { return a.first < b.first; });

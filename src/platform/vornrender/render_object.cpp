@@ -185,7 +185,7 @@ bool RenderObject::parse(const char* path, int, bool binary, const char* passwor
     }
     bool unknown = false;
     builder_->set_reading_file(true);
-    const bool ok = read_scene_text(text, *builder_, error, unknown);
+    const bool ok = read_scene_text(text, *builder_, error, unknown, path);
     builder_->set_reading_file(false);
     if (unknown) last_error_node_ = "Unknown Node type";
     if (!ok) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scene_blocks.h"
 #include "scene_impl.h"
 #include "vorn/scene_api.h"
 
@@ -79,24 +80,7 @@ public:
     void animation_end() override;
 
 private:
-    enum class Kind {
-        Group,
-        Object,
-        Geometry,
-        Module,
-        Options,
-        Camera,
-        Image,
-        Output,
-        Accel,
-        Matrix,
-        Material,
-        Shader,
-        Array,
-        Section,
-        Chunk,
-        Animation
-    };
+    using Kind = SceneBlock;
     struct Frame {
         explicit Frame(Kind k) : kind(k) {}
         Kind kind;

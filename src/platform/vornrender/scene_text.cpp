@@ -9,6 +9,7 @@
 #include <map>
 
 #include "atomic_write.h"
+#include "scene_blocks.h"
 #include "vorn/messages.h"
 #include "vorn/shader.h"
 
@@ -537,28 +538,11 @@ bool read_plain(const std::vector<Token>& tk, size_t& at, int type, std::vector<
     return true;
 }
 
-enum class Block {
-    Group,
-    Object,
-    Geometry,
-    Module,
-    Options,
-    Camera,
-    Image,
-    Output,
-    Accel,
-    Matrix,
-    Material,
-    Shader,
-    Array,
-    Chunk,
-    Section,
-    Animation
-};
+using Block = SceneBlock;
 
 class Reader {
 public:
-    explicit Reader(vornScene_api& api) : api_(api) {}
+    Reader(vornScene_api& api, const char* source) : api_(api), source_(source ? source : "") {}
     bool run(const std::string& text, std::string& error, bool& unknown_node);
 
 private:
@@ -573,7 +557,16 @@ private:
         return it == ids_.end() ? nullptr : it->second.second;
     }
 
+    // "<source>: line <n>: " (without the source when there is none), as the caller prefixes the
+    // errors, for the warnings of the line being read.
+    std::string where() const {
+        const std::string line = "line " + std::to_string(number_) + ": ";
+        return source_.empty() ? line : source_ + ": " + line;
+    }
+
     vornScene_api& api_;
+    std::string source_;
+    int number_ = 0;      // the line being read, from 1
     int skip_depth_ = 0;  // inside the block of an unknown statement
     std::vector<Block> stack_;
     std::map<long long, std::pair<int, vornShader*>> ids_;
@@ -581,13 +574,13 @@ private:
 
 bool Reader::run(const std::string& text, std::string& error, bool& unknown_node) {
     size_t pos = 0;
-    int number = 0;
+    number_ = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string::npos) end = text.size();
         std::string l = text.substr(pos, end - pos);
         pos = end + 1;
-        ++number;
+        ++number_;
         size_t first = l.find_first_not_of(" \t\r");
         if (skip_depth_ > 0) {
             if (first == std::string::npos || l.compare(first, 2, "//") == 0) continue;
@@ -609,7 +602,7 @@ bool Reader::run(const std::string& text, std::string& error, bool& unknown_node
         std::vector<Token> tk;
         std::string why;
         if (!tokenize(l, tk, why) || !line(tk, why, unknown_node)) {
-            error = "line " + std::to_string(number) + ": " + why;
+            error = "line " + std::to_string(number_) + ": " + why;
             return false;
         }
     }
@@ -740,7 +733,7 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
         for (const char* s : known)
             if (k == s) return bad();
         unknown_node = true;
-        vorn_warning("Unknown Node type \"%s\" (skipped)\n", k.c_str());
+        vorn_warning("%sUnknown Node type \"%s\" (skipped)\n", where().c_str(), k.c_str());
         if (opens) skip_depth_ = 1;
         return true;
     };
@@ -963,9 +956,10 @@ bool Reader::line(const std::vector<Token>& tk, std::string& error, bool& unknow
 
 }  // namespace
 
-bool read_scene_text(const std::string& text, vornScene_api& api, std::string& error, bool& unknown_node) {
+bool read_scene_text(const std::string& text, vornScene_api& api, std::string& error, bool& unknown_node,
+                     const char* source) {
     unknown_node = false;
-    Reader reader(api);
+    Reader reader(api, source);
     return reader.run(text, error, unknown_node);
 }
 

@@ -93,9 +93,11 @@ private:
 // Formats a statement value as text ("color 1 0.5 0"); false for values text cannot carry.
 bool format_value(std::string& out, int type, const void* value);
 
-// Replays the scene text through api. On failure error tells the line and why; unknown
-// statements set unknown_node.
-bool read_scene_text(const std::string& text, vornScene_api& api, std::string& error, bool& unknown_node);
+// Replays the scene text through api. On failure error tells the line and why ("line 4: ...");
+// unknown statements set unknown_node and are skipped with a warning that names source (the
+// file, when given) and the line ("scene.mzl: line 12: Unknown Node type ...").
+bool read_scene_text(const std::string& text, vornScene_api& api, std::string& error, bool& unknown_node,
+                     const char* source = nullptr);
 
 // Binary scene files (vorn_scene_api_mzb): whether the bytes start with the binary header, and
 // their scene text. Fails with "Incorrect password" when the file is protected by another one.

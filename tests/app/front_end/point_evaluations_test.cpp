@@ -70,20 +70,20 @@ void expectSharedSets(const EvaluationResult<DCMData>& result, const std::vector
 }
 
 TEST_F(PointEvaluations, PatchCentresAsSunDirectionsAreShared) {
-    DCMCalculation calculation(true);
+    DCMCalculation calculation(SunPositionApproximation::patchCentres);
     expectSharedSets(calculation.evaluate(&document, positions, indices, normals, status, {}), statuses,
                      true);
 }
 
 TEST_F(PointEvaluations, HemisphereRingsAsSunDirectionsAreShared) {
-    DCMCalculation calculation(false);
+    DCMCalculation calculation(SunPositionApproximation::none);
     expectSharedSets(calculation.evaluate(&document, positions, indices, normals, status, {}), statuses,
                      false);
 }
 
 TEST_F(PointEvaluations, FailuresGiveTheirOwnTexts) {
     const std::vector<std::size_t> mismatched{0};  // one index for two points
-    DCMCalculation calculation(true);
+    DCMCalculation calculation(SunPositionApproximation::patchCentres);
     const auto failed = calculation.evaluate(&document, positions, mismatched, normals, status, {});
     EXPECT_EQ(failed.errorMessage, QStringLiteral("Could not create daylight coefficient matrices."));
     ASSERT_TRUE(failed.values);

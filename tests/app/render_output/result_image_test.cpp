@@ -27,6 +27,16 @@ std::vector<Rgb> ramp(int w, int h) {
     return p;
 }
 
+// OpenEXR refuses pictures wider or higher than the limit while it lasts: the library's own
+// failure, for the tests of its reason.
+class ExrSizeLimit {
+public:
+    ExrSizeLimit(int width, int height) { Imf::Header::setMaxImageSize(width, height); }
+    ~ExrSizeLimit() { Imf::Header::setMaxImageSize(0, 0); }
+    ExrSizeLimit(const ExrSizeLimit&) = delete;
+    ExrSizeLimit& operator=(const ExrSizeLimit&) = delete;
+};
+
 LegendDescription falseColourLegend() {
     return LegendDescription("DA", "%", FalseColor, *findFalseColorMap("Obrant"), 0.0f, 100.0f, 0);
 }
@@ -138,6 +148,23 @@ TEST(ResultImage, UnwritableFolderFails) {
     EXPECT_FALSE(saveImageWithLegend(blocker + "/a.png", 1, image, falseColourLegend()));
     EXPECT_FALSE(saveImageWithLegend(blocker + "/a.exr", 2, image, falseColourLegend()));
     EXPECT_FALSE(saveImageWithLegend(dir.filePath("missing/a.exr"), 2, image, LegendDescription::none()));
+}
+
+TEST(ResultImage, AFailedOpenExrEncodingKeepsTheLibrarysReason) {
+    QTemporaryDir dir;
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    const ExrSizeLimit limit(8, 8);
+    // Both ways to an OpenEXR file: false, nothing written, and the library's words in the reason.
+    QString why;
+    EXPECT_FALSE(saveImageWithLegend(dir.filePath("a.exr"), 2, image, falseColourLegend(), &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("maximum width"))) << why.toStdString();
+    QString direct;
+    EXPECT_FALSE(writeExrImage(dir.filePath("b.exr").toUtf8(), image, &direct));
+    EXPECT_EQ(direct, why);
+    EXPECT_FALSE(QFile::exists(dir.filePath("a.exr")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("b.exr")));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(ResultImage, AFailedSaveLeavesTheOldPictureWhole) {

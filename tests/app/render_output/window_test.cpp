@@ -3,6 +3,7 @@
 
 #include "render_output/window.h"
 
+#include <ImfHeader.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -603,6 +604,26 @@ TEST(ResultsWindow, SavesNumberedImagesAndReportsFailures) {
         ASSERT_EQ(prompts.shared.warnings.size(), 1);
         EXPECT_TRUE(prompts.shared.warnings[0].contains(QStringLiteral("x.png")));
     }
+}
+
+TEST(ResultsWindow, AFailedOpenExrSaveTellsTheLibrarysReason) {
+    PromptsGuard prompts;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto s = show(std::make_unique<PlayedCamera>(1, 32, 20), nullptr);
+    s->camera->finish();
+    prompts.shared.names.push_back(dir.filePath("big.exr"));
+    // OpenEXR refuses pictures wider than its limit while it is set.
+    Imf::Header::setMaxImageSize(8, 8);
+    QTest::mouseClick(s->window->saveButton(), Qt::LeftButton);
+    Imf::Header::setMaxImageSize(0, 0);
+    ASSERT_EQ(prompts.shared.warnings.size(), 1);
+    const QString& warning = prompts.shared.warnings[0];
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Saving image failed: Could not save the image to ")))
+        << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("big.exr: "))) << warning.toStdString();
+    EXPECT_TRUE(warning.contains(QStringLiteral("maximum width"))) << warning.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("big.exr")));
 }
 
 TEST(ResultsWindowFiles, SavePathsAndZoneFileNames) {

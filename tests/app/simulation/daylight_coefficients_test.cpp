@@ -202,6 +202,28 @@ TEST_F(DaylightCoefficients, EveryDirectionGetsOnlyTheLightInFrontOfIt) {
     }
 }
 
+// The zone coefficients' entry is the same computation: a sensor point and a zone sample after
+// it give the matrices compute_sensor_point_dcm gives them.
+TEST_F(DaylightCoefficients, TheZoneEntryGivesTheSameMatrices) {
+    const std::vector<vornVector> positions{{0.0, 0.0, 0.8}, {3.0, 2.0, 0.8}};
+    const std::vector<std::size_t> indices{0, 0};
+    const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
+    const std::vector<vornVector> suns{{0, 0, 1}, {0.6, 0, 0.8}};
+    QObject context;
+    Matrices shared, zone;
+    ASSERT_TRUE(render::compute_sensor_point_dcm(model, positions, indices, normals, suns, patch_centres(),
+                                                 shared.direct_sun, shared.indirect_sun, shared.direct_sky,
+                                                 shared.indirect, &context, {}, {}, 1));
+    ASSERT_TRUE(render::compute_zone_dcm(model, {positions, indices, normals}, 1, suns, patch_centres(),
+                                         zone.direct_sun, zone.indirect_sun, zone.direct_sky, zone.indirect,
+                                         &context, {}, {}));
+    EXPECT_EQ(zone.direct_sun, shared.direct_sun);
+    EXPECT_EQ(zone.indirect_sun, shared.indirect_sun);
+    EXPECT_EQ(zone.direct_sky, shared.direct_sky);
+    EXPECT_EQ(zone.indirect, shared.indirect);
+    ASSERT_EQ(zone.direct_sun.size(), 2u);
+}
+
 TEST_F(DaylightCoefficients, NoEvaluationPointsLeaveTheMatricesEmpty) {
     Matrices m;
     EXPECT_TRUE(compute({}, {}, {}, {{0, 0, 1}}, patch_centres(), m));

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <mutex>
 
+#include "geometry_source_factory.h"
 #include "render_output.h"
 #include "render_task.h"
 #include "solmere_test_paths.h"

@@ -5,13 +5,13 @@
 #include <QString>
 #include <set>
 
+#include "geometry_source_factory.h"
 #include "house_session.h"
 #include "model/furniture_item.h"
 #include "model/mesh/model_mesh.h"
 #include "model/project_file.h"
 #include "model/surface_material.h"
 #include "project_geometry_source.h"
-#include "render_task.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "scene_writer.h"

@@ -15,6 +15,7 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
+#include "geometry_source_factory.h"
 #include "render_job.h"
 #include "render_output.h"
 #include "sky_illuminance.h"

@@ -458,6 +458,11 @@ TEST_F(SceneText, ReadErrorsAreReported) {
         << "//---tarvell:mzl:20---\nteleport \"x\" {\n  inner {\n  }\n}\noptions {\n}\nbeam 1\n";
     EXPECT_TRUE(s.render->parse(bad.c_str(), 0, false, nullptr)) << s.render->last_error();
     EXPECT_STREQ(s.render->last_error_node(), "Unknown Node type");
+    // Each skipped statement's warning names the file and its line, as the read errors do.
+    const std::string where = bad.string() + ": line ";
+    EXPECT_EQ(capture.count_containing(where + "2: Unknown Node type \"teleport\" (skipped)"), 1);
+    EXPECT_EQ(capture.count_containing(where + "8: Unknown Node type \"beam\" (skipped)"), 1);
+    EXPECT_EQ(capture.count_containing("Unknown Node type \"inner\""), 0);
     std::ofstream(bad) << "//---tarvell:mzl:20---\noptions {\n}\nparameter 7\n";
     EXPECT_FALSE(s.render->parse(bad.c_str(), 0, false, nullptr));
     EXPECT_NE(std::string(s.render->last_error()).find("line 4"), std::string::npos);

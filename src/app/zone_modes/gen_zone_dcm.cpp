@@ -95,7 +95,7 @@ const std::vector<OptionSpec>& genZoneDcmOptions() {
 QStringList genZoneDcmHelp() {
     return {QStringLiteral("Generates a DCM file for zones in a scene."),
             QStringLiteral("Options:"),
-            QStringLiteral("  -h, --help: Show help"),
+            QStringLiteral("  ") + QLatin1String(helpOptionHelp),
             QStringLiteral("  -spc: Use patch centers for direct sun, default false."),
             QStringLiteral("        An approximation: hours err by up to 100 %, years by tens of percent."),
             QStringLiteral("  -q: Quality [0, 100], default 30."),
@@ -135,12 +135,12 @@ bool qualityOption(const InputParser& parser, QTextStream& out, float& quality) 
     return true;
 }
 
-bool computeZoneDcm(scene& document, bool usePatchCentres, QTextStream& out, DcmZoneList& zones,
-                    const TaskObserver& observer) {
+bool computeZoneDcm(scene& document, sensor_point_evaluation::SunPositionApproximation sunPositions,
+                    QTextStream& out, DcmZoneList& zones, const TaskObserver& observer) {
     using namespace sensor_point_evaluation;
     auto progress = std::make_shared<TaskProgressReceiver>();
     auto result = std::make_shared<TaskResultReceiver<DCMData>>();
-    auto* task = new Task<DCMData>(&document, new DCMCalculation(usePatchCentres));
+    auto* task = new Task<DCMData>(&document, new DCMCalculation(sunPositions));
     task->evaluateSensorPoints = false;
     task->evaluateZones = true;
     task->evaluateWorkplane = false;
@@ -215,7 +215,9 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
 
     float quality = 3.0f;
     if (!zone_modes::qualityOption(parser, out, quality)) return false;
-    const bool usePatchCentres = parser.optionExists(QStringLiteral("-spc"));
+    const SunPositionApproximation sunPositions = parser.optionExists(QStringLiteral("-spc"))
+                                                      ? SunPositionApproximation::patchCentres
+                                                      : SunPositionApproximation::none;
 
     auto document = std::make_unique<scene>();
     // The coefficients need no weather: the project's weather file is not read. The reader's
@@ -251,7 +253,7 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     ticker.start();
 
     DcmZoneList zones;
-    const bool computed = zone_modes::computeZoneDcm(*document, usePatchCentres, out, zones, observer);
+    const bool computed = zone_modes::computeZoneDcm(*document, sunPositions, out, zones, observer);
     ticker.stop();
     if (!computed) {
         out << "Aborting due to error in DCM calculation." << Qt::endl;

@@ -8,6 +8,7 @@
 #include <QTextStream>
 #include <QTime>
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "occupancy_filter.h"
 #include "zone.h"
 #include "zone_dcm_file.h"
+#include "zone_modes.h"
 
 class InputParser;
 class QApplication;
@@ -71,8 +73,11 @@ bool showViewZoneCbdmHelp(int argc, char** argv);
 
 namespace zone_modes {
 
-// The options zonecbdm and viewzonecbdm share, as their help lists them.
+// The options zonecbdm and viewzonecbdm share, as their help lists them; the shared options
+// followed by a mode's own, as the parser takes them; the help line of "-i" (a zdcm file).
 QStringList zoneWeatherInputHelp();
+std::vector<OptionSpec> withZoneWeatherInputOptions(std::initializer_list<OptionSpec> own);
+QString zdcmInputHelp();
 QStringList zoneCbdmHelp();
 QStringList viewZoneCbdmHelp();
 

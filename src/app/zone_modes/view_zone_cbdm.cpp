@@ -23,14 +23,12 @@ namespace zone_modes {
 QStringList viewZoneCbdmHelp() {
     QStringList help = {QStringLiteral("Opens CBDM output viewer for a zdcm file"),
                         QStringLiteral("Options:"), QStringLiteral("  Input:")};
-    help << zoneWeatherInputHelp() << QStringLiteral("    -i: zdcm file generated with genzonedcm");
+    help << zoneWeatherInputHelp() << zdcmInputHelp();
     return help;
 }
 
 const std::vector<OptionSpec>& viewZoneCbdmOptions() {
-    static const std::vector<OptionSpec> options = {
-        {"-h", 0},           {"--help", 0}, {"-isp", 0}, {"-fle", 0}, {"-image_height", 1},
-        {"-image_width", 1}, {"-w", 1},     {"-r", 1},   {"-i", 1}};
+    static const std::vector<OptionSpec> options = withZoneWeatherInputOptions({{"-i", 1}});
     return options;
 }
 

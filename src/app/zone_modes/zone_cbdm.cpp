@@ -75,23 +75,52 @@ QTime parseTimeOfDay(const QString& text, bool* ok) {
 
 namespace zone_modes {
 
+namespace {
+
+// The input options zonecbdm and viewzonecbdm share, each as the parser takes it with its help
+// line ("--help" is told on the line of "-h"): one list for both modes' help and parsing.
+struct SharedOption {
+    OptionSpec spec;
+    const char* help;
+};
+const SharedOption zoneWeatherInput[] = {
+    {{"-h", 0}, helpOptionHelp},
+    {{"--help", 0}, nullptr},
+    {{"-isp", 0}, "-isp: Interpolate sun position. Uses fixed dew point temperature of 11."},
+    {{"-fle", 0}, "-fle: Use fixed luminous efficacy instead of Perez."},
+    {{"-image_height", 1}, "-image_height: Height of the output images."},
+    {{"-image_width", 1}, "-image_width: Width of the output images."},
+    {{"-w", 1}, "-w: EPW weather file"},
+    {{"-r", 1}, "-r: Orientation in degrees cw, 0 is north."},
+};
+
+}  // namespace
+
 QStringList zoneWeatherInputHelp() {
-    return {QStringLiteral("    -h, --help: Show help"),
-            QStringLiteral("    -isp: Interpolate sun position. Uses fixed dew point temperature of 11."),
-            QStringLiteral("    -fle: Use fixed luminous efficacy instead of Perez."),
-            QStringLiteral("    -image_height: Height of the output images."),
-            QStringLiteral("    -image_width: Width of the output images."),
-            QStringLiteral("    -w: EPW weather file"),
-            QStringLiteral("    -r: Orientation in degrees cw, 0 is north.")};
+    QStringList help;
+    for (const SharedOption& option : zoneWeatherInput)
+        if (option.help) help << QStringLiteral("    ") + QLatin1String(option.help);
+    return help;
+}
+
+std::vector<OptionSpec> withZoneWeatherInputOptions(std::initializer_list<OptionSpec> own) {
+    std::vector<OptionSpec> options;
+    for (const SharedOption& option : zoneWeatherInput) options.push_back(option.spec);
+    options.insert(options.end(), own);
+    return options;
+}
+
+QString zdcmInputHelp() {
+    return QStringLiteral("    -i: zdcm file generated with genzonedcm");
 }
 
 QStringList zoneCbdmHelp() {
     QStringList help = {QStringLiteral("Generates a cbdm report based on a zdcm file"),
                         QStringLiteral("Options:"), QStringLiteral("  Input:")};
     help << zoneWeatherInputHelp();
+    help << QStringLiteral("    -ocp: Occupancy schedule [hh:mm] [hh:mm]. Defaults to daylight hours.")
+         << zdcmInputHelp();
     help << QStringList{
-        QStringLiteral("    -ocp: Occupancy schedule [hh:mm] [hh:mm]. Defaults to daylight hours."),
-        QStringLiteral("    -i: zdcm file generated with genzonedcm"),
         QStringLiteral("    -o: Report output location"),
         QStringLiteral("  Report:"),
         QStringLiteral("    -da: Daylight Autonomy [autonomous value]"),
@@ -108,26 +137,19 @@ QStringList zoneCbdmHelp() {
 }
 
 const std::vector<OptionSpec>& zoneCbdmOptions() {
-    static const std::vector<OptionSpec> options = {{"-h", 0},
-                                                    {"--help", 0},
-                                                    {"-isp", 0},
-                                                    {"-fle", 0},
-                                                    {"-image_height", 1},
-                                                    {"-image_width", 1},
-                                                    {"-w", 1},
-                                                    {"-r", 1},
-                                                    {"-ocp", 2},
-                                                    {"-i", 1},
-                                                    {"-o", 1},
-                                                    {"-da", 1},
-                                                    {"-udi_insufficient", 1},
-                                                    {"-udi_supplementary", 2},
-                                                    {"-udi_autonomous", 2},
-                                                    {"-udi_exceeded", 1},
-                                                    {"-tai", 0},
-                                                    {"-tai_mapping_range", 2, "-tai"},
-                                                    {"-ascii", 0},
-                                                    {"-model_id", 1}};
+    static const std::vector<OptionSpec> options =
+        withZoneWeatherInputOptions({{"-ocp", 2},
+                                     {"-i", 1},
+                                     {"-o", 1},
+                                     {"-da", 1},
+                                     {"-udi_insufficient", 1},
+                                     {"-udi_supplementary", 2},
+                                     {"-udi_autonomous", 2},
+                                     {"-udi_exceeded", 1},
+                                     {"-tai", 0},
+                                     {"-tai_mapping_range", 2, "-tai"},
+                                     {"-ascii", 0},
+                                     {"-model_id", 1}});
     return options;
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "point_evaluations.h"
 #include "zone_dcm_file.h"
 
 class InputParser;
@@ -49,6 +50,9 @@ QString argumentProblem(const QStringList& tokens, const std::vector<OptionSpec>
 bool refuseUnknownOptions(const InputParser& parser, const QString& mode,
                           const std::vector<OptionSpec>& options, QTextStream& out);
 
+// The help line of "-h" and "--help", which every mode takes.
+inline constexpr char helpOptionHelp[] = "-h, --help: Show help";
+
 // The help lines of genzonedcm.
 QStringList genZoneDcmHelp();
 
@@ -70,8 +74,8 @@ constexpr int progressLineInterval = 2000;
 // Computes the daylight coefficients of every zone sample of the project (zones only, the whole
 // plan) on the global pool while this thread runs an event loop. False after printing the
 // evaluation's error line.
-bool computeZoneDcm(scene& document, bool usePatchCentres, QTextStream& out, DcmZoneList& zones,
-                    const TaskObserver& observer = {});
+bool computeZoneDcm(scene& document, sensor_point_evaluation::SunPositionApproximation sunPositions,
+                    QTextStream& out, DcmZoneList& zones, const TaskObserver& observer = {});
 
 }  // namespace zone_modes
 
