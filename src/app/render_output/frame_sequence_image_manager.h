@@ -54,7 +54,7 @@ protected:
     MeasureData frameMeasureData(const std::vector<Rgb>* pixels) const;
 
     const int resultKind_;
-    std::array<float, 3> skyWeights_;
+    std::array<float, 3> skyWeights_;  // set again by the job's sky reference
     const int width_;
     const int height_;
     float gamma_ = 2.2f;
@@ -62,7 +62,7 @@ protected:
     bool finished_ = false;
     std::vector<bool> mask_;  // every pixel valid
     std::vector<QImage> overlays_;
-    const RenderInfo info_;
+    RenderInfo info_;  // its sky values come with the job (skyReference)
 
 private:
     std::unique_ptr<RenderJob> job_;
