@@ -301,7 +301,8 @@ void BM_WindowRoomAnnualEvaluation(benchmark::State& state) {
     for (auto _ : state) {
         // Longitude west-positive, as the project stores it; sun-position approximation off.
         sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(
-            read.weather, -8.55f, 49.52f, 0.0f, true, false, false);
+            read.weather, -8.55f, 49.52f, 0.0f, true, sensor_point_evaluation::SunPositionApproximation::none,
+            false);
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
         const double cpuStart = processSeconds();
@@ -373,8 +374,9 @@ bool windowRoomTotals(int side, float quality, std::vector<std::vector<float>>& 
             positions.emplace_back(0.3 + 5.4 * (i + 0.5) / side, 0.3 + 3.4 * (j + 0.5) / side, 0.85);
     const std::vector<std::size_t> normalIndex(positions.size(), 0);
     const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
-    sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(read.weather, -8.55f, 49.52f,
-                                                                               0.0f, true, false, false);
+    sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(
+        read.weather, -8.55f, 49.52f, 0.0f, true, sensor_point_evaluation::SunPositionApproximation::none,
+        false);
     const double start = cpuSeconds();
     QFutureWatcher<sensor_point_evaluation::EvaluationResult<sensor_point_evaluation::AnnualIlluminance>>
         watcher;
@@ -423,8 +425,9 @@ bool windowRoomRun(std::uint64_t seed, const std::optional<render::IndirectDcmSe
             positions.emplace_back(0.3 + 5.4 * (i + 0.5) / 15, 0.3 + 3.4 * (j + 0.5) / 11, 0.85);
     const std::vector<std::size_t> normalIndex(positions.size(), 0);
     const std::vector<vornVector> normals{{0.0, 0.0, 1.0}};
-    sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(read.weather, -8.55f, 49.52f,
-                                                                               0.0f, true, false, false);
+    sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(
+        read.weather, -8.55f, 49.52f, 0.0f, true, sensor_point_evaluation::SunPositionApproximation::none,
+        false);
     calculation.setIndirectPaths(seed, settings);
     const double start = cpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
@@ -620,7 +623,8 @@ void BM_WindowRoomAnnualStop(benchmark::State& state) {
     double latency = -1.0;
     for (auto _ : state) {
         sensor_point_evaluation::ComponentAnnualIlluminanceCalculation calculation(
-            read.weather, -8.55f, 49.52f, 0.0f, true, false, false);
+            read.weather, -8.55f, 49.52f, 0.0f, true, sensor_point_evaluation::SunPositionApproximation::none,
+            false);
         using Clock = std::chrono::steady_clock;
         const auto token = std::make_shared<render::StopToken>();
         Clock::time_point requested;

@@ -145,11 +145,9 @@ void mapPointBlocksWithProgress(
     if (progress) progress(1.0);
 }
 
-ComponentAnnualIlluminanceCalculation::ComponentAnnualIlluminanceCalculation(const weather_data& weather,
-                                                                             float longitude, float latitude,
-                                                                             float northAngle, bool visible,
-                                                                             bool sunPositionApproximation,
-                                                                             bool fixedDewPoint)
+ComponentAnnualIlluminanceCalculation::ComponentAnnualIlluminanceCalculation(
+    const weather_data& weather, float longitude, float latitude, float northAngle, bool visible,
+    SunPositionApproximation sunPositionApproximation, bool fixedDewPoint)
     : weather_(weather),
       longitude_(longitude),
       latitude_(latitude),
@@ -271,7 +269,8 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     // Without the approximation, each hour's sun is where it stands (placed below); with it, among
     // the patch centres.
     std::vector<vornVector> sunDirections;
-    if (sunPositionApproximation_) sunDirections = sky_division::patch_centres(3);
+    if (sunPositionApproximation_ == SunPositionApproximation::patchCentres)
+        sunDirections = sky_division::patch_centres(3);
     const std::vector<vornVector> patchCentres = sky_division::patch_centres(3);
 
     // What the combination reads besides the coefficients depends on the weather alone. The matrix's
@@ -305,7 +304,7 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     // takes. They are placed while the matrix's thread writes the weather for gendaymtx and starts
     // it (each took about 20 ms before the coefficients, one after the other).
     try {
-        if (sunPositionApproximation_) {
+        if (sunPositionApproximation_ == SunPositionApproximation::patchCentres) {
             SphericalPointSet sunSet;
             sunSet.points = sunDirections;
             inputs.directSunPlan = cbdm::planDirectSun(weather_, latitude_, longitude_, northAngle_, sunSet,

@@ -18,6 +18,7 @@
 #include "indirect_dcm.h"
 #include "progress.h"
 #include "sky_matrix.h"
+#include "sun_position_approximation.h"
 #include "weather_data.h"
 
 namespace render {
@@ -74,7 +75,8 @@ public:
     // longitude west-positive, latitude north-positive and the north angle, all in degrees, as the
     // project's location stores them.
     ComponentAnnualIlluminanceCalculation(const weather_data& weather, float longitude, float latitude,
-                                          float northAngle, bool visible, bool sunPositionApproximation,
+                                          float northAngle, bool visible,
+                                          SunPositionApproximation sunPositionApproximation,
                                           bool fixedDewPoint);
 
     EvaluationResult<AnnualIlluminance> evaluate(scene* document, const std::vector<vornVector>& positions,
@@ -89,7 +91,7 @@ public:
     float latitude() const { return latitude_; }
     float northAngle() const { return northAngle_; }
     bool visible() const { return visible_; }
-    bool sunPositionApproximation() const { return sunPositionApproximation_; }
+    SunPositionApproximation sunPositionApproximation() const { return sunPositionApproximation_; }
     bool fixedDewPoint() const { return fixedDewPoint_; }
     // The coefficients' indirect paths: their seed (0: the paths' own; runs of other seeds differ
     // as the paths' noise does), and settings in place of the render quality's (a converged run).
@@ -136,7 +138,7 @@ private:
     float latitude_;
     float northAngle_;
     bool visible_;
-    bool sunPositionApproximation_;
+    SunPositionApproximation sunPositionApproximation_;
     bool fixedDewPoint_;
     std::uint64_t indirectSeed_ = 0;
     std::optional<render::IndirectDcmSettings> indirectSettings_;

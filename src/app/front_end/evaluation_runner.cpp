@@ -127,7 +127,8 @@ void EvaluationRunner::start_annual(const AnnualChoice& what, const std::functio
     const location_settings& where = scene_->location;
     auto* calculation = new ComponentAnnualIlluminanceCalculation(
         scene_->weather_record.data(), where.longitude, where.latitude, where.north_angle, true,
-        approximation, approximation);
+        approximation ? SunPositionApproximation::patchCentres : SunPositionApproximation::none,
+        approximation);
     auto* task = new Task<AnnualIlluminance>(scene_, calculation);
     if (what.workplane) {
         task->evaluateWorkplane = true;

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include "evaluation.h"
+#include "sun_position_approximation.h"
 
 namespace sensor_point_evaluation {
 
@@ -17,10 +18,6 @@ public:
                                      const EvaluationProgress& progress) override;
     QString failureMessage() const override;
 };
-
-// Where the direct sun's coefficients are computed: on 28 rings over the hemisphere, or at the
-// 145 patch centres (the sun position's approximation, genzonedcm's "-spc").
-enum class SunPositionApproximation { none, patchCentres };
 
 // The daylight coefficients of the zone samples (and of any sensor points before them), at the
 // sun directions the approximation gives. Every value of one result shares the direction sets.

@@ -95,11 +95,7 @@ Zone<std::vector<float>> convertZone(const Zone<DCMData>& zone,
     }
     converted.name = zone.name;
     converted.triangles = zone.triangles;
-    converted.gridOrigin = zone.gridOrigin;
-    converted.gridWidth = zone.gridWidth;
-    converted.gridDepth = zone.gridDepth;
-    converted.gridColumns = zone.gridColumns;
-    converted.gridRows = zone.gridRows;
+    converted.grid() = zone.grid();
     return converted;
 }
 

@@ -84,11 +84,7 @@ QImage ZoneMetricEvaluation::zoneImage(int index) const {
     Zone<float>& to = one.front();
     to.name = from.name;
     to.triangles = from.triangles;
-    to.gridOrigin = from.gridOrigin;
-    to.gridWidth = from.gridWidth;
-    to.gridDepth = from.gridDepth;
-    to.gridColumns = from.gridColumns;
-    to.gridRows = from.gridRows;
+    to.grid() = from.grid();
     to.samples.resize(from.samples.size());
     const bool evaluated = i < values_.size() && values_[i].size() == from.samples.size();
     for (std::size_t k = 0; k < from.samples.size(); ++k) {

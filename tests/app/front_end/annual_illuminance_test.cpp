@@ -66,7 +66,10 @@ public:
     FakeCalculation(const weather_data& w, bool approximation,
                     sky_matrix::Status skyStatus = sky_matrix::Status::Ok,
                     std::size_t coefficientPoints = SIZE_MAX)
-        : ComponentAnnualIlluminanceCalculation(w, -8.55f, 49.52f, 0.0f, true, approximation, approximation),
+        : ComponentAnnualIlluminanceCalculation(
+              w, -8.55f, 49.52f, 0.0f, true,
+              approximation ? SunPositionApproximation::patchCentres : SunPositionApproximation::none,
+              approximation),
           skyStatus_(skyStatus),
           coefficientPoints_(coefficientPoints) {}
 

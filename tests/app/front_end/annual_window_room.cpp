@@ -120,7 +120,8 @@ AnnualWindowRoom evaluate(const ProjectLoader& load, const QByteArray& pointLine
     document.sensor_point_file_path = points;
 
     // Longitude west-positive, as the project stores it.
-    auto* calculation = new BlackIndirectCalculation(room.weather, -8.55f, 49.52f, 0.0f, true, false, false);
+    auto* calculation = new BlackIndirectCalculation(room.weather, -8.55f, 49.52f, 0.0f, true,
+                                                     SunPositionApproximation::none, false);
     const auto matrix = calculation->matrix;
     auto progress = std::make_shared<TaskProgressReceiver>();
     auto result = std::make_shared<TaskResultReceiver<AnnualIlluminance>>();
@@ -161,7 +162,8 @@ AnnualWindowRoom evaluateWindowRoom(bool divided) {
 
 Evaluation<AnnualIlluminance>* black_indirect_calculation(const weather_data& weather, float longitude,
                                                           float latitude, float northAngle, bool visible,
-                                                          bool sunPositionApproximation, bool fixedDewPoint) {
+                                                          SunPositionApproximation sunPositionApproximation,
+                                                          bool fixedDewPoint) {
     return new BlackIndirectCalculation(weather, longitude, latitude, northAngle, visible,
                                         sunPositionApproximation, fixedDewPoint);
 }

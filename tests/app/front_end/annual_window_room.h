@@ -11,6 +11,7 @@
 
 #include "evaluation.h"
 #include "sky_matrix.h"
+#include "sun_position_approximation.h"
 #include "weather_data.h"
 #include "zone.h"
 
@@ -32,7 +33,7 @@ struct AnnualWindowRoom {
 // as the black photon-mapping stand-in gives them, without tracing them.
 sensor_point_evaluation::Evaluation<sensor_point_evaluation::AnnualIlluminance>* black_indirect_calculation(
     const weather_data& weather, float longitude, float latitude, float northAngle, bool visible,
-    bool sunPositionApproximation, bool fixedDewPoint);
+    sensor_point_evaluation::SunPositionApproximation sunPositionApproximation, bool fixedDewPoint);
 
 // Runs the evaluation on first use (a Qt application must exist) and keeps the result.
 const AnnualWindowRoom& annual_window_room();

@@ -474,7 +474,8 @@ TEST_F(CoefficientPaths, AnnualSunBetweenTheRingDirectionsMatchesTheTracedPaths)
     weather.dew_point_temperature.assign(suns.size(), 11.0f);
 
     const std::vector<std::size_t> indices(points.size(), 0);
-    SunOnlyCalculation calculation(weather, longitude, latitude, 0.0f, false, false, true);
+    SunOnlyCalculation calculation(weather, longitude, latitude, 0.0f, false,
+                                   sensor_point_evaluation::SunPositionApproximation::none, true);
     // Each sky patch's coefficients to the highest quality's target: the annual metrics' own target
     // holds a point's whole sky, which leaves a single hour's indirect sun noisier (rows up to
     // 11 % off at the highest quality).
@@ -594,7 +595,8 @@ TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
     const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
     ASSERT_LT(read.status, 2);
     const std::vector<std::size_t> indices(points.size(), 0);
-    SunOnlyCalculation calculation(read.weather, -8.55f, 49.52f, 0.0f, false, false, false);
+    SunOnlyCalculation calculation(read.weather, -8.55f, 49.52f, 0.0f, false,
+                                   sensor_point_evaluation::SunPositionApproximation::none, false);
     QFutureWatcher<sensor_point_evaluation::EvaluationResult<sensor_point_evaluation::AnnualIlluminance>>
         watcher;
     QEventLoop loop;

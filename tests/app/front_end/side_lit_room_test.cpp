@@ -113,8 +113,9 @@ TEST(SideLitRoom, DISABLED_DaylightAutonomyByDistanceFromTheWindow) {
     }
     document.sensor_point_file_path = points;
 
-    auto* calculation =
-        new ComponentAnnualIlluminanceCalculation(read.weather, -8.55f, 49.52f, 0.0f, true, false, false);
+    auto* calculation = new ComponentAnnualIlluminanceCalculation(
+        read.weather, -8.55f, 49.52f, 0.0f, true, sensor_point_evaluation::SunPositionApproximation::none,
+        false);
     auto progress = std::make_shared<TaskProgressReceiver>();
     auto result = std::make_shared<TaskResultReceiver<AnnualIlluminance>>();
     QString error;
@@ -181,8 +182,9 @@ TEST(ExampleHouse, DISABLED_DaylightAutonomyOfPointsAndWorkplane) {
         f.write("2.1 1.8 0.85 0 0 1\n4.0 4.5 0.85 0 0 1\n7.0 3.5 0.85 0 0 1\n");
     }
     document.sensor_point_file_path = points;
-    auto* calculation =
-        new ComponentAnnualIlluminanceCalculation(read.weather, -8.55f, 49.52f, 0.0f, true, false, false);
+    auto* calculation = new ComponentAnnualIlluminanceCalculation(
+        read.weather, -8.55f, 49.52f, 0.0f, true, sensor_point_evaluation::SunPositionApproximation::none,
+        false);
     auto progress = std::make_shared<TaskProgressReceiver>();
     auto result = std::make_shared<TaskResultReceiver<AnnualIlluminance>>();
     QString error;

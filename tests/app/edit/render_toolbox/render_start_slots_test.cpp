@@ -176,7 +176,10 @@ TEST_F(RenderStartSlots, SunPositionApproximationSwitchesBothCalculationFlags) {
         auto* calc = dynamic_cast<const sensor_point_evaluation::ComponentAnnualIlluminanceCalculation*>(
             task->evaluation());
         ASSERT_NE(calc, nullptr);
-        EXPECT_EQ(calc->sunPositionApproximation(), value == 1) << value;
+        EXPECT_EQ(calc->sunPositionApproximation() ==
+                      sensor_point_evaluation::SunPositionApproximation::patchCentres,
+                  value == 1)
+            << value;
         EXPECT_EQ(calc->fixedDewPoint(), value == 1) << value;
         EXPECT_TRUE(calc->visible());
         EXPECT_EQ(task->progressReceiver, tb.annual_progress_receiver());
