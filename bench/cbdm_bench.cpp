@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <cmath>
 
+#include "cbdm_zone_evaluation.h"
 #include "occupancy_filter.h"
-#include "render_output/cbdm_zone_evaluation.h"
 
 namespace {
 

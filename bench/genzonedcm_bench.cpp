@@ -21,9 +21,9 @@
 #include <string>
 
 #include "bench_clock.h"
-#include "model/project_file.h"
-#include "model/scene.h"
 #include "one_room_house.h"
+#include "project_file.h"
+#include "scene.h"
 #include "serialize.h"
 #include "weather/sky_division.h"
 #include "zone_dcm_file.h"

@@ -31,7 +31,7 @@
 
 #include "geometry_collector.h"
 #include "ifc_sdk/ifc_sdk.h"
-#include "model/io/imported_model.h"
+#include "io/imported_model.h"
 #include "solmere_test_paths.h"
 
 extern char** environ;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "model/io/obj_mesh.h"
+#include "io/obj_mesh.h"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <memory>
 
 #include "edit_modes.h"
-#include "model/mesh/model_mesh.h"
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "mesh/model_mesh.h"
+#include "opening.h"
 #include "opening_edit.h"
 #include "roof_edit.h"
 #include "roof_product_placement.h"
 #include "roof_toolbox.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
+#include "wall.h"
 
 namespace {
 

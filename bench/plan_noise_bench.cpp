@@ -34,10 +34,10 @@
 #include <mutex>
 #include <vector>
 
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "project_file.h"
 #include "render_output.h"
 #include "render_task.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 #include "workplane_filter.h"

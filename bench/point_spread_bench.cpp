@@ -43,9 +43,9 @@
 #include "bench_clock.h"
 #include "export_model.h"
 #include "geometry_source_factory.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "project_file.h"
 #include "renderer_bench_main.h"
+#include "scene.h"
 #include "sky_illuminance.h"
 #include "solmere_test_paths.h"
 

@@ -6,9 +6,9 @@
 #include <QGuiApplication>
 #include <cmath>
 
-#include "render_output/color_mapper.h"
-#include "render_output/result_image.h"
-#include "render_output/zone_image_generator.h"
+#include "color_mapper.h"
+#include "result_image.h"
+#include "zone_image_generator.h"
 
 using namespace render_output;
 

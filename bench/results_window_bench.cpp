@@ -7,16 +7,16 @@
 #include <QCheckBox>
 #include <cmath>
 
-#include "model/false_color_settings.h"
-#include "model/location_settings.h"
-#include "model/render_settings.h"
+#include "color_mapping_toolset.h"
+#include "false_color_settings.h"
+#include "image_overview.h"
+#include "location_settings.h"
+#include "measurement.h"
 #include "render_job.h"
 #include "render_output.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/image_overview.h"
-#include "render_output/measurement.h"
-#include "render_output/still_image_manager.h"
-#include "render_output/window.h"
+#include "render_settings.h"
+#include "still_image_manager.h"
+#include "window.h"
 
 using namespace render_output;
 

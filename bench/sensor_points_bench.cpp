@@ -19,9 +19,9 @@
 #include "dcm_room.h"
 #include "export_model.h"
 #include "job_stop.h"
-#include "model/scene.h"
 #include "render_session.h"
 #include "renderer_bench_main.h"
+#include "scene.h"
 #include "sky_illuminance.h"
 #include "vorn/messages.h"
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "occupancy_filter.h"
-#include "render_output/sensor_point_report_window.h"
+#include "sensor_point_report_window.h"
 
 using namespace render_output;
 using sensor_point_evaluation::AnnualIlluminance;

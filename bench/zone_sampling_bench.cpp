@@ -2,8 +2,8 @@
 // of a 20 m x 20 m house.
 #include <benchmark/benchmark.h>
 
-#include "model/scene.h"
-#include "model/wall.h"
+#include "scene.h"
+#include "wall.h"
 #include "zone_sample_gen.h"
 
 using namespace sensor_point_evaluation;

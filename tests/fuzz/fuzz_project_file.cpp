@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "fuzz_support.h"
-#include "model/mesh/model_mesh.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "mesh/model_mesh.h"
+#include "project_file.h"
+#include "scene.h"
 #include "zone_sample_gen.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // A window product of one glass pane exactly the opening's size, standing at depth y of the wall
 // (negative: into the wall from its outer face), for tests that build rooms through the model.
 
-#include "model/product_model.h"
+#include "product_model.h"
 
 namespace test_model {
 

@@ -1,4 +1,4 @@
-#include "catalogue/product_codes.h"
+#include "product_codes.h"
 
 namespace catalogue {
 QString default_roof_window_code() {

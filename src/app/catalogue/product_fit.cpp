@@ -1,11 +1,11 @@
-#include "catalogue/product_fit.h"
+#include "product_fit.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
-#include "catalogue/product_kinds.h"
-#include "catalogue/product_table.h"
+#include "product_kinds.h"
+#include "product_table.h"
 
 namespace catalogue {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "catalogue/catalogue_constraints.h"
+#include "catalogue_constraints.h"
 
 namespace catalogue {
 struct product;

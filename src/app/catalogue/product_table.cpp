@@ -1,4 +1,4 @@
-#include "catalogue/product_table.h"
+#include "product_table.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <cmath>
 
-#include "catalogue/product_kinds.h"
+#include "product_kinds.h"
 
 namespace catalogue {
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <vector>
 
-#include "catalogue/vuo_db_element.h"
+#include "vuo_db_element.h"
 
 namespace catalogue {
 

@@ -1,4 +1,4 @@
-#include "catalogue/vuo_db_element.h"
+#include "vuo_db_element.h"
 
 #include <QResource>
 

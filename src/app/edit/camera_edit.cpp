@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "camera_toolbox.h"
-#include "model/scene.h"
+#include "scene.h"
 #include "toolbox_widget.h"
 
 namespace {

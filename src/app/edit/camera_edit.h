@@ -6,8 +6,8 @@
 #include <QString>
 #include <memory>
 
+#include "base_edit.h"
 #include "camera_toolbox.h"
-#include "model/base_edit.h"
 
 class camera_edit : public base_edit, public camera_toolbox_mode {
 public:

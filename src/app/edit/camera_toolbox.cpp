@@ -13,8 +13,8 @@
 #include <limits>
 
 #include "geometry_utils.h"
-#include "model/io/sensor_point_set.h"
-#include "model/scene.h"
+#include "io/sensor_point_set.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"

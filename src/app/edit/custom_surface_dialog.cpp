@@ -16,12 +16,12 @@
 #include <cmath>
 
 #include "geometry_utils.h"
+#include "imported_model.h"
 #include "locale_numbers.h"
 #include "material_preview.h"
-#include "model/imported_model.h"
-#include "model/surface_material.h"
 #include "p_widgets.h"
 #include "small_widgets.h"
+#include "surface_material.h"
 #include "user_prompts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "international_double_spin_box.h"
-#include "model/scene.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "model/base_edit.h"
+#include "base_edit.h"
 
 class InternationalDoubleSpinBox;
 class QComboBox;

@@ -6,10 +6,10 @@
 #include "furniture_edit.h"
 #include "grid_spacing_dialog.h"
 #include "location_weather_edit.h"
-#include "model/scene.h"
 #include "opening_edit.h"
 #include "render_edit.h"
 #include "roof_edit.h"
+#include "scene.h"
 #include "surface_edit.h"
 #include "user_prompts.h"
 

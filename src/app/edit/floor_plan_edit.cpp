@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "custom_object.h"
+#include "diagnostics.h"
 #include "floor_plan_toolbox.h"
+#include "geometry/polygon.h"
 #include "geometry_utils.h"
-#include "model/custom_object.h"
-#include "model/diagnostics.h"
-#include "model/geometry/polygon.h"
-#include "model/house.h"
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "house.h"
+#include "opening.h"
+#include "scene.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
+#include "wall.h"
 
 namespace {
 

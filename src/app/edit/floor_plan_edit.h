@@ -6,9 +6,9 @@
 #include <QString>
 #include <memory>
 
+#include "base_edit.h"
+#include "custom_object.h"
 #include "floor_plan_toolbox.h"
-#include "model/base_edit.h"
-#include "model/custom_object.h"
 
 class house;
 class wall;

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "geometry_utils.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
+#include "wall.h"
 
 floor_plan_toolbox::floor_plan_toolbox(floor_plan_toolbox_mode* mode, scene* owner, toolbox_widget* container)
     : QWidget(nullptr), m_mode(mode), m_scene(owner), m_container(container) {}

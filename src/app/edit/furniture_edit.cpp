@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "catalogue/catalogue_constraints.h"
-#include "catalogue/product_kinds.h"
-#include "catalogue/ui/vuo_db_dialog.h"
-#include "model/furniture_item.h"
-#include "model/product_model.h"
-#include "model/scene.h"
+#include "catalogue_constraints.h"
+#include "furniture_item.h"
+#include "product_kinds.h"
+#include "product_model.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
+#include "vuo_db_dialog.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/base_edit.h"
+#include "base_edit.h"
 
 class SpinBox;
 class ToolBoxButton;

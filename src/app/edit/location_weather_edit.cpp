@@ -6,7 +6,7 @@
 
 #include "geometry_utils.h"
 #include "location_weather_toolbox.h"
-#include "model/scene.h"
+#include "scene.h"
 #include "small_widgets.h"
 
 location_weather_edit::location_weather_edit(scene* owner) : base_edit(owner) {}

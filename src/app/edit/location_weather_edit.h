@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "base_edit.h"
 #include "location_weather_toolbox.h"
-#include "model/base_edit.h"
 
 class location_weather_edit : public base_edit, public location_weather_toolbox_mode {
 public:

@@ -16,9 +16,9 @@
 #include <cmath>
 
 #include "geometry_utils.h"
-#include "model/location_struct.h"
-#include "model/scene.h"
-#include "simulation/locale_numbers.h"
+#include "locale_numbers.h"
+#include "location_struct.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"

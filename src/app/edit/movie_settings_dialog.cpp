@@ -9,8 +9,8 @@
 #include <QPushButton>
 
 #include "international_double_spin_box.h"
-#include "model/scene.h"
 #include "p_widgets.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "user_prompts.h"
 

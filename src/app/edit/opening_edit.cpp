@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "catalogue/ui/vuo_db_dialog.h"
-#include "catalogue/vuo_db_element.h"
 #include "geometry_utils.h"
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "opening.h"
 #include "opening_toolbox.h"
 #include "roof_product_placement.h"
+#include "scene.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
+#include "vuo_db_dialog.h"
+#include "vuo_db_element.h"
+#include "wall.h"
 
 namespace {
 

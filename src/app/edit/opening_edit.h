@@ -7,10 +7,10 @@
 #include <QString>
 #include <memory>
 
-#include "catalogue/catalogue_constraints.h"
-#include "model/base_edit.h"
-#include "model/wall_hole.h"
+#include "base_edit.h"
+#include "catalogue_constraints.h"
 #include "opening_toolbox.h"
+#include "wall_hole.h"
 
 class VuoDBElement;
 class opening;

@@ -13,11 +13,11 @@
 #include <cmath>
 
 #include "geometry_utils.h"
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "opening.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
+#include "wall.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "model/wall_hole.h"
+#include "wall_hole.h"
 
 class QFrame;
 class QLabel;

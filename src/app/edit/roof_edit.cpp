@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/polygon.h"
 #include "geometry_utils.h"
-#include "model/geometry/polygon.h"
-#include "model/scene.h"
-#include "model/wall.h"
 #include "roof_toolbox.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <memory>
 
-#include "model/base_edit.h"
+#include "base_edit.h"
 #include "roof_toolbox.h"
 #include "vorn/vector.h"
 

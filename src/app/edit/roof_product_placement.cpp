@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "opening.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

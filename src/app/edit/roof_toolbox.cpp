@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "geometry_utils.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
+#include "wall.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "model/scene.h"
+#include "scene.h"
 #include "surface_toolbox.h"
 #include "toolbox_widget.h"
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <memory>
 
-#include "model/base_edit.h"
+#include "base_edit.h"
 
 class surface_toolbox;
 

@@ -19,10 +19,10 @@
 
 #include "custom_surface_dialog.h"
 #include "material_preview.h"
-#include "model/scene.h"
-#include "model/surface_material.h"
 #include "p_widgets.h"
+#include "scene.h"
 #include "small_widgets.h"
+#include "surface_material.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
 

@@ -13,8 +13,8 @@
 #include "export_model.h"
 #include "geometry_source_factory.h"
 #include "job_stop.h"
-#include "model/scene.h"
 #include "project_geometry_source.h"
+#include "scene.h"
 #include "sensor_point_dcm.h"
 #include "vorn/scene.h"
 

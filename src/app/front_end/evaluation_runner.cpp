@@ -13,10 +13,10 @@
 #include "annual_illuminance.h"
 #include "dovuvuda_metric.h"
 #include "evaluation_task.h"
+#include "io/sensor_point_set.h"
 #include "job_stop.h"
-#include "model/io/sensor_point_set.h"
-#include "model/scene.h"
 #include "point_evaluations.h"
+#include "scene.h"
 #include "sensor_point_report.h"
 
 namespace sensor_point_evaluation {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "evaluation.h"
+#include "io/sensor_point_set.h"
 #include "job_stop.h"
-#include "model/io/sensor_point_set.h"
-#include "model/scene.h"
 #include "progress.h"
+#include "scene.h"
 #include "task_receivers.h"
 #include "zone_results.h"
 #include "zone_sample_gen.h"

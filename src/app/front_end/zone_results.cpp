@@ -4,7 +4,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <numeric>
 
-#include "model/io/sensor_point_set.h"
+#include "io/sensor_point_set.h"
 
 namespace sensor_point_evaluation {
 

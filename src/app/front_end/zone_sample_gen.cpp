@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <limits>
 
-#include "model/furniture_item.h"
-#include "model/geometry/polygon.h"
-#include "model/mesh/model_mesh.h"
-#include "model/mesh/object_bodies.h"
-#include "model/product_model.h"
-#include "model/scene.h"
-#include "model/wall.h"
-#include "model/zones/zone_finder.h"
+#include "furniture_item.h"
+#include "geometry/polygon.h"
+#include "mesh/model_mesh.h"
+#include "mesh/object_bodies.h"
+#include "product_model.h"
+#include "scene.h"
 #include "vorn/matrix.h"
+#include "wall.h"
+#include "zones/zone_finder.h"
 
 namespace sensor_point_evaluation::zone_sample_gen {
 

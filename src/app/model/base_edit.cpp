@@ -1,3 +1,3 @@
-#include "model/base_edit.h"
+#include "base_edit.h"
 
 base_edit::~base_edit() = default;

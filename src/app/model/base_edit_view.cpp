@@ -3,8 +3,8 @@
 // of the edit-mode interface that reads the scene, so that the interface itself, which the scene
 // holds, needs none.
 
-#include "model/base_edit.h"
-#include "model/scene.h"
+#include "base_edit.h"
+#include "scene.h"
 
 namespace {
 base_edit::view_access& installed_access() {

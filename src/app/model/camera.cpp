@@ -1,9 +1,9 @@
-#include "model/camera.h"
+#include "camera.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 bool approx_equal(float a, float b) {
     const float a1 = a + 1.0f;

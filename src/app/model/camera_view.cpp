@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/camera.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "camera.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

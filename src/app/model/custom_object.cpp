@@ -1,6 +1,6 @@
-#include "model/custom_object.h"
+#include "custom_object.h"
 
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 bool custom_object::load(std::istream& in, std::int32_t) {
     const std::streamoff at = in.tellg();

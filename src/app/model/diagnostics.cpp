@@ -1,4 +1,4 @@
-#include "model/diagnostics.h"
+#include "diagnostics.h"
 
 #include <QCoreApplication>
 #include <QString>

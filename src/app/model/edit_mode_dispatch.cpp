@@ -1,6 +1,6 @@
-#include "model/edit_mode_dispatch.h"
+#include "edit_mode_dispatch.h"
 
-#include "model/base_edit.h"
+#include "base_edit.h"
 
 namespace {
 edit_mode_dispatch::factory& mode_factory() {

@@ -1,9 +1,9 @@
-#include "model/false_color_settings.h"
+#include "false_color_settings.h"
 
 #include <array>
 #include <cmath>
 
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 namespace {
 std::function<QStringList()>& names_source() {

@@ -1,7 +1,7 @@
-#include "model/furniture_item.h"
+#include "furniture_item.h"
 
-#include "model/binary_stream.h"
-#include "model/product_model.h"
+#include "binary_stream.h"
+#include "product_model.h"
 
 furniture_item::furniture_item() = default;
 furniture_item::~furniture_item() = default;

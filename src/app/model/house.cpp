@@ -1,12 +1,12 @@
-#include "model/house.h"
+#include "house.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/binary_stream.h"
-#include "model/geometry/polygon.h"
-#include "model/opening.h"
-#include "model/wall.h"
+#include "binary_stream.h"
+#include "geometry/polygon.h"
+#include "opening.h"
+#include "wall.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <ostream>
 #include <vector>
 
-#include "model/custom_object.h"
-#include "model/furniture_item.h"
-#include "model/house_shell.h"
-#include "model/roof.h"
-#include "model/surface_material.h"
-#include "model/wall_hole.h"
+#include "custom_object.h"
+#include "furniture_item.h"
+#include "house_shell.h"
+#include "roof.h"
+#include "surface_material.h"
 #include "vorn/vector.h"
+#include "wall_hole.h"
 
 class model_mesh;
 class opening;

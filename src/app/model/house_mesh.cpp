@@ -1,8 +1,8 @@
 // The house's triangle lists: made with the house, emptied by clear() and read for its floor. The
 // one file of the house that knows the mesh, which is built from the house.
 
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
 
 house::house() : mesh_(std::make_unique<model_mesh>()) {
     clear();

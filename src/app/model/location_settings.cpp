@@ -1,6 +1,6 @@
-#include "model/location_settings.h"
+#include "location_settings.h"
 
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 void location_settings::reset() {
     longitude = -2.2f;

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/diagnostics.h"
-#include "model/geometry/polygon.h"
-#include "model/house.h"
-#include "model/opening.h"
-#include "model/wall.h"
+#include "diagnostics.h"
+#include "geometry/polygon.h"
+#include "house.h"
+#include "opening.h"
 #include "vorn/messages.h"
+#include "wall.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "model/opening.h"
+#include "opening.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "catalogue/product_codes.h"
-#include "model/binary_stream.h"
-#include "model/geometry/plan_math.h"
+#include "binary_stream.h"
+#include "geometry/plan_math.h"
+#include "product_codes.h"
 
 opening::opening(const opening& o) {
     *this = o;

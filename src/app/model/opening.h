@@ -7,8 +7,8 @@
 #include <istream>
 #include <ostream>
 
-#include "model/geometry/polygon.h"
-#include "model/product_model.h"
+#include "geometry/polygon.h"
+#include "product_model.h"
 #include "vorn/vector.h"
 
 struct house_shell;

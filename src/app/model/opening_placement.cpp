@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/house_shell.h"
-#include "model/opening.h"
-#include "model/roof.h"
-#include "model/wall.h"
+#include "house_shell.h"
+#include "opening.h"
+#include "roof.h"
+#include "wall.h"
 
 void opening::nearest_walls(const house_shell& h, wall*& bottom, float& bottom_distance, wall*& side,
                             float& side_distance) const {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/house_shell.h"
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "house_shell.h"
+#include "opening.h"
+#include "scene.h"
+#include "wall.h"
 
 void opening::snap_to_walls(const house_shell& h, const scene* editor) {
     float fx, fy, fw, fd;

@@ -1,6 +1,6 @@
-#include "model/plan_settings.h"
+#include "plan_settings.h"
 
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 namespace {
 template <typename Stream, typename Settings, typename Op>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/product_model.h"
+#include "product_model.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/product_model.h"
+#include "product_model.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
+#include "binary_stream.h"
+#include "diagnostics.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/project_file.h"
+#include "project_file.h"
 
 #include <sys/stat.h>
 
@@ -14,10 +14,10 @@
 
 #include "NFileCheck.h"
 #include "NSaveFile.h"
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
-#include "model/io/sensor_point_set.h"
-#include "model/scene.h"
+#include "binary_stream.h"
+#include "diagnostics.h"
+#include "io/sensor_point_set.h"
+#include "scene.h"
 
 namespace project_file {
 

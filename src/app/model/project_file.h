@@ -12,7 +12,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "model/project_file_search.h"
+#include "project_file_search.h"
 
 class scene;
 

@@ -1,4 +1,4 @@
-#include "model/project_file_search.h"
+#include "project_file_search.h"
 
 #include <QDebug>
 #include <QDir>
@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <algorithm>
 
-#include "model/diagnostics.h"
+#include "diagnostics.h"
 
 namespace project_file {
 

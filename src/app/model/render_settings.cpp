@@ -1,6 +1,6 @@
-#include "model/render_settings.h"
+#include "render_settings.h"
 
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 namespace {
 render_settings::config_int_reader& config_reader() {

@@ -1,13 +1,13 @@
-#include "model/roof.h"
+#include "roof.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
-#include "model/geometry/polygon_with_holes.h"
-#include "model/opening.h"
-#include "model/wall.h"
+#include "binary_stream.h"
+#include "diagnostics.h"
+#include "geometry/polygon_with_holes.h"
+#include "opening.h"
+#include "wall.h"
 
 namespace {
 

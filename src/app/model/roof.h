@@ -11,7 +11,7 @@
 #include <ostream>
 #include <vector>
 
-#include "model/geometry/polygon.h"
+#include "geometry/polygon.h"
 #include "vorn/vector.h"
 
 class opening;

@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/diagnostics.h"
-#include "model/geometry/roof_builder.h"
-#include "model/house.h"
-#include "model/roof.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "diagnostics.h"
+#include "geometry/roof_builder.h"
+#include "house.h"
+#include "roof.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/scene.h"
+#include "scene.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -15,19 +15,19 @@
 #include <ostream>
 #include <vector>
 
-#include "model/base_edit.h"
-#include "model/camera.h"
-#include "model/edit_mode_dispatch.h"
-#include "model/false_color_settings.h"
-#include "model/house.h"
-#include "model/imported_model.h"
-#include "model/location_settings.h"
-#include "model/plan_settings.h"
-#include "model/render_settings.h"
-#include "model/scene_view_state.h"
-#include "model/wall_hole.h"
-#include "model/weather.h"
+#include "base_edit.h"
+#include "camera.h"
+#include "edit_mode_dispatch.h"
+#include "false_color_settings.h"
+#include "house.h"
+#include "imported_model.h"
+#include "location_settings.h"
+#include "plan_settings.h"
+#include "render_settings.h"
+#include "scene_view_state.h"
 #include "vorn/vector.h"
+#include "wall_hole.h"
+#include "weather.h"
 
 class QObject;
 class wall;

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <iterator>
 
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "binary_stream.h"
+#include "diagnostics.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 constexpr std::int32_t creator_major = 3;

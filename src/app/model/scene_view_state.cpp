@@ -1,4 +1,4 @@
-#include "model/scene_view_state.h"
+#include "scene_view_state.h"
 
 void scene_view_state::screen_to_model(float px, float py, float& x, float& y) const {
     const double r = pixel_ratio_ ? pixel_ratio_() : 1.0;

@@ -1,10 +1,10 @@
-#include "model/surface_material.h"
+#include "surface_material.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <mutex>
 
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 surface_material::surface_material(const QString& name, const float c[3], const float s[3], float r,
                                    std::int32_t mode, const std::string& texture, std::int32_t mask,

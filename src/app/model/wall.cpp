@@ -1,12 +1,12 @@
-#include "model/wall.h"
+#include "wall.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
-#include "model/binary_stream.h"
-#include "model/house_shell.h"
-#include "model/opening.h"
+#include "binary_stream.h"
+#include "house_shell.h"
+#include "opening.h"
 
 wall::wall(float x, float y, float height)
     : start_x(x), start_y(y), start_height(height), end_x(x), end_y(y), end_height(height) {

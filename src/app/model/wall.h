@@ -9,8 +9,8 @@
 #include <ostream>
 #include <vector>
 
-#include "model/wall_hole.h"
 #include "vorn/vector.h"
+#include "wall_hole.h"
 
 struct house_shell;
 class opening;

@@ -2,6 +2,6 @@
 // A rectangle cut into a wall, in the wall's own frame: x along the wall from its start, y above
 // the floor, width along the wall, height.
 
-#include "model/geometry/polygon.h"
+#include "geometry/polygon.h"
 
 using wall_hole = plan_rect;

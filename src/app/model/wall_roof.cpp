@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "model/house_shell.h"
-#include "model/roof.h"
-#include "model/wall.h"
+#include "house_shell.h"
+#include "roof.h"
+#include "wall.h"
 
 bool wall::roof_slope_direction(const house_shell& h, bool& across, float& rise_angle,
                                 float& side_angle) const {

@@ -1,10 +1,10 @@
-#include "model/weather.h"
+#include "weather.h"
 
 #include <QObject>
 
+#include "binary_stream.h"
+#include "diagnostics.h"
 #include "epw_reader.h"
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
 
 void weather::reset() {
     path_.clear();

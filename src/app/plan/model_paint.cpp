@@ -1,13 +1,13 @@
-#include "plan/model_paint.h"
+#include "model_paint.h"
 
 #include <GL/gl.h>
 
 #include <cmath>
 
-#include "model/furniture_item.h"
-#include "model/io/imported_model.h"
-#include "model/product_model.h"
-#include "plan/plan_gl.h"
+#include "furniture_item.h"
+#include "io/imported_model.h"
+#include "plan_gl.h"
+#include "product_model.h"
 
 namespace {
 

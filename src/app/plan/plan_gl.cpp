@@ -1,12 +1,12 @@
-#include "plan/plan_gl.h"
+#include "plan_gl.h"
 
 #include <GL/gl.h>
 
 #include <QOpenGLContext>
 #include <cmath>
 
-#include "model/camera.h"
-#include "model/scene.h"
+#include "camera.h"
+#include "scene.h"
 
 bool debug_view_enabled = false;
 

@@ -1,4 +1,4 @@
-#include "plan/plan_painter.h"
+#include "plan_painter.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -11,16 +11,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "model/custom_object.h"
-#include "model/furniture_item.h"
-#include "model/geometry/polygon.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/opening.h"
-#include "model/roof.h"
-#include "model/scene.h"
-#include "model/wall.h"
-#include "plan/model_paint.h"
+#include "custom_object.h"
+#include "furniture_item.h"
+#include "geometry/polygon.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
+#include "model_paint.h"
+#include "opening.h"
+#include "roof.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "plan/plan_gl.h"
+#include "plan_gl.h"
 
 class opening;
 class scene;

@@ -1,17 +1,17 @@
-#include "render_output/annual_overview_image_manager.h"
+#include "annual_overview_image_manager.h"
 
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <algorithm>
 
+#include "color_mapping_toolset.h"
 #include "dovuvuda_metric.h"
+#include "frame_blocks.h"
+#include "info_widget.h"
 #include "p_widgets.h"
 #include "render_job.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/frame_blocks.h"
-#include "render_output/info_widget.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
 #include "vorn/scene.h"
 
 namespace render_output {

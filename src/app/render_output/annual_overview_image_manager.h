@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "render_output/frame_sequence_image_manager.h"
+#include "frame_sequence_image_manager.h"
 
 class RenderJob;
 class location_settings;

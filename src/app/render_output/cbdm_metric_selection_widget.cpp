@@ -1,4 +1,4 @@
-#include "render_output/cbdm_metric_selection_widget.h"
+#include "cbdm_metric_selection_widget.h"
 
 #include <QButtonGroup>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // daylight illuminance, annual illuminance (sensor-point windows only) or total annual
 // illuminance.
 
-#include "render_output/tool.h"
+#include "tool.h"
 
 class QButtonGroup;
 

@@ -1,14 +1,14 @@
-#include "render_output/cbdm_toolbox_widget.h"
+#include "cbdm_toolbox_widget.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QTimer>
 #include <cmath>
 
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/tool_containers.h"
-#include "render_output/total_annual_illuminance_toolset.h"
-#include "render_output/udi_toolset.h"
+#include "dovuvuda_autonomy_toolset.h"
+#include "tool_containers.h"
+#include "total_annual_illuminance_toolset.h"
+#include "udi_toolset.h"
 
 namespace render_output {
 

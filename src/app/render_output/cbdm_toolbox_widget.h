@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
+#include "cbdm_metric_selection_widget.h"
 #include "dovuvuda_metric.h"
-#include "render_output/cbdm_metric_selection_widget.h"
-#include "render_output/tool.h"
+#include "tool.h"
 
 namespace render_output {
 

@@ -1,10 +1,10 @@
-#include "render_output/cbdm_toolset.h"
+#include "cbdm_toolset.h"
 
 #include <algorithm>
 #include <cmath>
 #include <variant>
 
-#include "render_output/info_widget.h"
+#include "info_widget.h"
 
 namespace dovuvuda_metric {
 

@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "color_mapper.h"
+#include "color_mapping_state.h"
 #include "dovuvuda_metric.h"
-#include "render_output/color_mapper.h"
-#include "render_output/color_mapping_state.h"
-#include "render_output/false_color_map.h"
-#include "render_output/result_image.h"
+#include "false_color_map.h"
+#include "result_image.h"
 
 namespace dovuvuda_metric {
 

@@ -1,11 +1,11 @@
-#include "render_output/cbdm_zone_evaluation.h"
+#include "cbdm_zone_evaluation.h"
 
 #include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <memory>
 
+#include "cbdm_toolset.h"
 #include "occupancy_filter.h"
-#include "render_output/cbdm_toolset.h"
 
 namespace render_output {
 

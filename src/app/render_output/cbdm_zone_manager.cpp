@@ -1,16 +1,16 @@
-#include "render_output/cbdm_zone_manager.h"
+#include "cbdm_zone_manager.h"
 
 #include <QDebug>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "cbdm_toolbox_widget.h"
+#include "dovuvuda_autonomy_toolset.h"
 #include "epw_reader.h"
-#include "model/location_settings.h"
-#include "render_output/cbdm_toolbox_widget.h"
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/occupancy_schedule_widget.h"
-#include "render_output/tool_containers.h"
-#include "render_output/total_annual_illuminance_toolset.h"
-#include "render_output/udi_toolset.h"
+#include "location_settings.h"
+#include "occupancy_schedule_widget.h"
+#include "tool_containers.h"
+#include "total_annual_illuminance_toolset.h"
+#include "udi_toolset.h"
 #include "weather_data.h"
 
 namespace render_output {

@@ -11,14 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include "cbdm_toolset.h"
+#include "cbdm_zone_evaluation.h"
+#include "content_manager.h"
 #include "dovuvuda_metric.h"
+#include "left_out_areas.h"
 #include "occupancy_filter.h"
-#include "render_output/cbdm_toolset.h"
-#include "render_output/cbdm_zone_evaluation.h"
-#include "render_output/content_manager.h"
-#include "render_output/left_out_areas.h"
-#include "render_output/zone_image_generator.h"
 #include "value_statistics.h"
+#include "zone_image_generator.h"
 #include "zone_info.h"
 
 class location_settings;

@@ -1,4 +1,4 @@
-#include "render_output/color_legend.h"
+#include "color_legend.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "render_output/left_out_areas.h"
+#include "left_out_areas.h"
 
 namespace color_legend {
 

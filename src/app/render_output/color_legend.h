@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "render_output/false_color_map.h"
+#include "false_color_map.h"
 
 class QPainter;
 

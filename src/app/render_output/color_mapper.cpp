@@ -1,4 +1,4 @@
-#include "render_output/color_mapper.h"
+#include "color_mapper.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "render_output/false_color_map.h"
+#include "false_color_map.h"
 
 namespace render_output {
 

@@ -2,8 +2,8 @@
 // How the values of one result become colours, as every tool set of the results window holds it:
 // the value range, the colour mapping, the false-colour map and the exposure.
 
-#include "render_output/color_mapper.h"
-#include "render_output/false_color_map.h"
+#include "color_mapper.h"
+#include "false_color_map.h"
 
 namespace render_output {
 

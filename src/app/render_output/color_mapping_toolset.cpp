@@ -1,4 +1,4 @@
-#include "render_output/color_mapping_toolset.h"
+#include "color_mapping_toolset.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/false_color_settings.h"
-#include "model/render_settings.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
+#include "false_color_settings.h"
+#include "render_settings.h"
 #include "small_widgets.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
 
 namespace render_output {
 

@@ -7,13 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "color_mapper.h"
+#include "color_mapping_state.h"
 #include "dovuvuda_metric.h"
-#include "model/false_color_settings.h"
-#include "render_output/color_mapper.h"
-#include "render_output/color_mapping_state.h"
-#include "render_output/false_color_map.h"
-#include "render_output/result_image.h"
-#include "render_output/tool.h"
+#include "false_color_map.h"
+#include "false_color_settings.h"
+#include "result_image.h"
+#include "tool.h"
 
 class QCheckBox;
 class QComboBox;

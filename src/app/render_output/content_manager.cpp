@@ -1,4 +1,4 @@
-#include "render_output/content_manager.h"
+#include "content_manager.h"
 
 #include <atomic>
 

@@ -6,8 +6,8 @@
 #include <QString>
 #include <cstddef>
 
-#include "render_output/image_overview.h"
-#include "render_output/result_image.h"
+#include "image_overview.h"
+#include "result_image.h"
 #include "zone_info.h"
 
 namespace render_output {

@@ -5,12 +5,12 @@
 
 #include <QObject>
 
+#include "cbdm_toolset.h"
+#include "color_mapper.h"
+#include "color_mapping_state.h"
 #include "dovuvuda_metric.h"
-#include "render_output/cbdm_toolset.h"
-#include "render_output/color_mapper.h"
-#include "render_output/color_mapping_state.h"
-#include "render_output/false_color_map.h"
-#include "render_output/tool.h"
+#include "false_color_map.h"
+#include "tool.h"
 
 class InternationalDoubleSpinBox;
 class false_color_settings;

@@ -1,4 +1,4 @@
-#include "render_output/false_color_map.h"
+#include "false_color_map.h"
 
 #include <QDebug>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <QJsonValue>
 #include <algorithm>
 
-#include "model/false_color_settings.h"
+#include "false_color_settings.h"
 
 FalseColorMap::FalseColorMap()
     : name_(QStringLiteral("Default")), entries_{{0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}} {}

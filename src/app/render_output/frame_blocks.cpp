@@ -1,4 +1,4 @@
-#include "render_output/frame_blocks.h"
+#include "frame_blocks.h"
 
 #include <algorithm>
 #include <cstdint>

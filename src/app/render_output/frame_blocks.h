@@ -10,8 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "color_mapper.h"
 #include "render_output.h"
-#include "render_output/color_mapper.h"
 
 namespace render_output {
 

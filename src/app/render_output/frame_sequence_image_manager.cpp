@@ -1,10 +1,10 @@
-#include "render_output/frame_sequence_image_manager.h"
+#include "frame_sequence_image_manager.h"
 
 #include <algorithm>
 
 #include "dovuvuda_metric.h"
+#include "frame_blocks.h"
 #include "render_job.h"
-#include "render_output/frame_blocks.h"
 #include "vorn/scene.h"
 
 namespace render_output {

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "content_manager.h"
+#include "render_info.h"
 #include "render_output.h"
-#include "render_output/content_manager.h"
-#include "render_output/render_info.h"
 
 class RenderJob;
 class location_settings;

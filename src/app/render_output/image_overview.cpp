@@ -1,9 +1,9 @@
-#include "render_output/image_overview.h"
+#include "image_overview.h"
 
 #include <QPainter>
 #include <algorithm>
 
-#include "render_output/result_image.h"
+#include "result_image.h"
 
 namespace render_output {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "render_output/color_mapper.h"
+#include "color_mapper.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "render_output/info_widget.h"
+#include "info_widget.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/location_struct.h"
+#include "location_struct.h"
 #include "report_fragments.h"
 #include "zone_info.h"
 

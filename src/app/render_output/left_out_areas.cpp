@@ -1,4 +1,4 @@
-#include "render_output/left_out_areas.h"
+#include "left_out_areas.h"
 
 #include <QBrush>
 #include <QCoreApplication>
@@ -11,12 +11,12 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "model/io/imported_model.h"
-#include "model/mesh/model_mesh.h"
-#include "model/mesh/object_bodies.h"
-#include "model/scene.h"
-#include "model/wall.h"
-#include "render_output/zone_image_generator.h"
+#include "io/imported_model.h"
+#include "mesh/model_mesh.h"
+#include "mesh/object_bodies.h"
+#include "scene.h"
+#include "wall.h"
+#include "zone_image_generator.h"
 #include "zone_sample_gen.h"
 
 namespace render_output {

@@ -9,7 +9,7 @@
 #include <QTransform>
 #include <vector>
 
-#include "render_output/zone_image_generator.h"
+#include "zone_image_generator.h"
 
 class QBrush;
 class QPainter;

@@ -1,4 +1,4 @@
-#include "render_output/measurement.h"
+#include "measurement.h"
 
 #include <QColor>
 #include <QFont>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/geometry/polygon.h"
+#include "geometry/polygon.h"
 #include "screen_dpi.h"
 
 namespace render_output {

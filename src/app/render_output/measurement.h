@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-#include "render_output/result_image.h"
+#include "result_image.h"
 #include "vorn/vector.h"
 
 class QPainter;

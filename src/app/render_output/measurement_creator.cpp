@@ -1,4 +1,4 @@
-#include "render_output/measurement_creator.h"
+#include "measurement_creator.h"
 
 #include <QLocale>
 #include <Qt>

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "render_output/measurement.h"
+#include "measurement.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "render_output/movie_image_manager.h"
+#include "movie_image_manager.h"
 
 #include <QBuffer>
 #include <QDesktopServices>
@@ -13,11 +13,11 @@
 #include "NMovieCompressor.h"
 #include "NMovieParameters.h"
 #include "NSaveFile.h"
+#include "color_mapper.h"
 #include "dovuvuda_metric.h"
+#include "frame_blocks.h"
+#include "info_widget.h"
 #include "render_job.h"
-#include "render_output/color_mapper.h"
-#include "render_output/frame_blocks.h"
-#include "render_output/info_widget.h"
 #include "user_prompts.h"
 #include "vorn/scene.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "render_output/frame_sequence_image_manager.h"
-#include "render_output/movie_job_parameters.h"
+#include "frame_sequence_image_manager.h"
+#include "movie_job_parameters.h"
 
 class QTemporaryDir;
 class RenderJob;

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "occupancy_filter.h"
-#include "render_output/tool.h"
+#include "tool.h"
 
 class QAbstractButton;
 class QButtonGroup;

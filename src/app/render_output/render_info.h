@@ -4,7 +4,7 @@
 #include <QString>
 #include <array>
 
-#include "model/location_settings.h"
+#include "location_settings.h"
 
 namespace render_output {
 

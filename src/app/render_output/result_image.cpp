@@ -1,4 +1,4 @@
-#include "render_output/result_image.h"
+#include "result_image.h"
 
 #include <Imath/half.h>
 #include <ImfHeader.h>
@@ -16,7 +16,7 @@
 #include <variant>
 
 #include "NSaveFile.h"
-#include "render_output/color_legend.h"
+#include "color_legend.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define SOLMERE_TSAN 1

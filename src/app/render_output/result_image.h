@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "color_mapper.h"
 #include "dovuvuda_metric.h"
-#include "render_output/color_mapper.h"
 
 class QPainter;
 

@@ -1,4 +1,4 @@
-#include "render_output/sensor_point_report_window.h"
+#include "sensor_point_report_window.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -16,12 +16,12 @@
 #include <numeric>
 
 #include "NSaveFile.h"
-#include "render_output/cbdm_metric_selection_widget.h"
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/occupancy_schedule_widget.h"
-#include "render_output/tool_containers.h"
-#include "render_output/udi_toolset.h"
+#include "cbdm_metric_selection_widget.h"
+#include "dovuvuda_autonomy_toolset.h"
+#include "occupancy_schedule_widget.h"
 #include "sensor_point_report.h"
+#include "tool_containers.h"
+#include "udi_toolset.h"
 #include "user_prompts.h"
 
 namespace render_output {

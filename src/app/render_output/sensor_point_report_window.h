@@ -16,7 +16,7 @@
 
 #include "dovuvuda_metric.h"
 #include "evaluation.h"
-#include "model/io/sensor_point_set.h"
+#include "io/sensor_point_set.h"
 #include "occupancy_filter.h"
 
 class QLabel;

@@ -1,13 +1,13 @@
-#include "render_output/sensor_point_zone_manager.h"
+#include "sensor_point_zone_manager.h"
 
 #include <algorithm>
 
 #include "builtin_tables.h"
+#include "color_mapping_toolset.h"
 #include "dovuvuda_metric.h"
-#include "model/location_settings.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/info_widget.h"
-#include "render_output/tool_containers.h"
+#include "info_widget.h"
+#include "location_settings.h"
+#include "tool_containers.h"
 #include "value_statistics.h"
 
 namespace render_output {

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "render_output/color_mapper.h"
-#include "render_output/content_manager.h"
-#include "render_output/left_out_areas.h"
-#include "render_output/render_info.h"
-#include "render_output/zone_image_generator.h"
+#include "color_mapper.h"
+#include "content_manager.h"
+#include "left_out_areas.h"
+#include "render_info.h"
 #include "zone.h"
+#include "zone_image_generator.h"
 #include "zone_info.h"
 
 class location_settings;

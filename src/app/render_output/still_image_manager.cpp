@@ -1,15 +1,15 @@
-#include "render_output/still_image_manager.h"
+#include "still_image_manager.h"
 
 #include <algorithm>
 
+#include "color_mapping_toolset.h"
 #include "dovuvuda_metric.h"
-#include "model/location_settings.h"
+#include "frame_blocks.h"
+#include "info_widget.h"
+#include "location_settings.h"
 #include "render_job.h"
 #include "render_output.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/frame_blocks.h"
-#include "render_output/info_widget.h"
-#include "render_output/tool_containers.h"
+#include "tool_containers.h"
 #include "vorn/scene.h"
 
 namespace render_output {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "render_output/content_manager.h"
-#include "render_output/render_info.h"
+#include "content_manager.h"
+#include "render_info.h"
 
 class RenderJob;
 class RenderJobOutputProvider;

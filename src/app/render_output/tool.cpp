@@ -1,4 +1,4 @@
-#include "render_output/tool.h"
+#include "tool.h"
 
 namespace render_output {
 

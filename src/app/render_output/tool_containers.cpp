@@ -1,4 +1,4 @@
-#include "render_output/tool_containers.h"
+#include "tool_containers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "p_widgets.h"
-#include "render_output/tool_widgets.h"
 #include "small_widgets.h"
+#include "tool_widgets.h"
 #include "zone_info.h"
 
 namespace render_output {

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "render_output/tool.h"
+#include "tool.h"
 
 class QLabel;
 class QPushButton;

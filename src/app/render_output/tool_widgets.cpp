@@ -1,4 +1,4 @@
-#include "render_output/tool_widgets.h"
+#include "tool_widgets.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "international_double_spin_box.h"
+#include "measurement.h"
 #include "p_tab_bar.h"
 #include "p_widgets.h"
-#include "render_output/measurement.h"
 #include "small_widgets.h"
 
 namespace render_output {

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "render_output/tool.h"
+#include "tool.h"
 
 class QCheckBox;
 class QLabel;

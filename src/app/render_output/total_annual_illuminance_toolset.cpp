@@ -1,10 +1,10 @@
-#include "render_output/total_annual_illuminance_toolset.h"
+#include "total_annual_illuminance_toolset.h"
 
-#include "model/false_color_settings.h"
-#include "model/render_settings.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
+#include "color_mapping_toolset.h"
+#include "false_color_settings.h"
+#include "render_settings.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
 
 namespace render_output {
 

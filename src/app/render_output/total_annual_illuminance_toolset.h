@@ -6,10 +6,10 @@
 #include <QObject>
 #include <QPointer>
 
-#include "render_output/cbdm_toolset.h"
-#include "render_output/color_mapper.h"
-#include "render_output/color_mapping_state.h"
-#include "render_output/false_color_map.h"
+#include "cbdm_toolset.h"
+#include "color_mapper.h"
+#include "color_mapping_state.h"
+#include "false_color_map.h"
 
 class false_color_settings;
 class render_settings;

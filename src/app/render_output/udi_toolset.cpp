@@ -1,4 +1,4 @@
-#include "render_output/udi_toolset.h"
+#include "udi_toolset.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -9,14 +9,14 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "color_mapping_toolset.h"
+#include "false_color_settings.h"
 #include "international_double_spin_box.h"
-#include "model/false_color_settings.h"
-#include "model/render_settings.h"
 #include "nlabel.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
+#include "render_settings.h"
 #include "small_widgets.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
 
 namespace render_output {
 

@@ -1,4 +1,4 @@
-#include "render_output/window.h"
+#include "window.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -22,12 +22,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "info_widget.h"
 #include "manip_button.h"
-#include "render_output/info_widget.h"
-#include "render_output/measurement.h"
-#include "render_output/measurement_creator.h"
-#include "render_output/tool_containers.h"
+#include "measurement.h"
+#include "measurement_creator.h"
 #include "small_widgets.h"
+#include "tool_containers.h"
 #include "user_prompts.h"
 #include "value_statistics.h"
 #include "zone_report.h"

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "render_output/content_manager.h"
-#include "render_output/image_overview.h"
-#include "render_output/result_image.h"
-#include "render_output/tool_widgets.h"
+#include "content_manager.h"
+#include "image_overview.h"
+#include "result_image.h"
+#include "tool_widgets.h"
 
 class QLabel;
 class QProgressBar;

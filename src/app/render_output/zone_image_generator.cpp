@@ -1,4 +1,4 @@
-#include "render_output/zone_image_generator.h"
+#include "zone_image_generator.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "model/geometry/polygon.h"
+#include "geometry/polygon.h"
 
 namespace render_output {
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "render_output/color_mapper.h"
+#include "color_mapper.h"
 #include "vorn/matrix.h"
 #include "vorn/vector.h"
 #include "zone.h"

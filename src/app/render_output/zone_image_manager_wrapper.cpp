@@ -1,4 +1,4 @@
-#include "render_output/zone_image_manager_wrapper.h"
+#include "zone_image_manager_wrapper.h"
 
 #include <algorithm>
 

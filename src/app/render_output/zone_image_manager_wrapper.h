@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "render_output/content_manager.h"
+#include "content_manager.h"
 
 namespace render_output {
 

@@ -19,14 +19,14 @@
 
 #include "NFileCheck.h"
 #include "NSaveFile.h"
-#include "model/camera.h"
-#include "model/diagnostics.h"
-#include "model/io/imported_model.h"
-#include "model/io/model_import.h"
-#include "model/io/model_statistics.h"
-#include "model/io/obj_mesh.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "camera.h"
+#include "diagnostics.h"
+#include "io/imported_model.h"
+#include "io/model_import.h"
+#include "io/model_statistics.h"
+#include "io/obj_mesh.h"
+#include "project_file.h"
+#include "scene.h"
 
 int testloadsave_mode(const QString& path) {
     auto first = std::make_unique<scene>();

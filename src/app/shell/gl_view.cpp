@@ -16,9 +16,9 @@
 #include <QSurfaceFormat>
 #include <utility>
 
+#include "base_edit.h"
 #include "debug_trace.h"
 #include "gl_support.h"
-#include "model/base_edit.h"
 
 #ifndef GL_MAX_SAMPLES
 #define GL_MAX_SAMPLES 0x8D57

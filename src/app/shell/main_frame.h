@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "main_tool_bar.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "project_file.h"
 #include "project_window.h"
+#include "scene.h"
 
 class QAction;
 class QActionGroup;

@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "gl_view.h"
-#include "model/house.h"
-#include "model/scene.h"
+#include "house.h"
 #include "panel_views.h"
 #include "plan_view_controller.h"
 #include "preview_view_controller.h"
+#include "scene.h"
 #include "section_view_controller.h"
 #include "toolbox_widget.h"
 #include "view3d_widget.h"

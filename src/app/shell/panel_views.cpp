@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "gl_view.h"
-#include "model/scene.h"
+#include "scene.h"
 #include "view3d_widget.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "custom_object.h"
 #include "gl_view.h"
-#include "model/custom_object.h"
-#include "model/house.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "house.h"
 #include "panel_views.h"
 #include "preview_view_controller.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

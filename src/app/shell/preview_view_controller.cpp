@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "gl_view.h"
-#include "model/scene.h"
 #include "panel_views.h"
+#include "scene.h"
 #include "view3d_widget.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "location_weather_toolbox.h"
 #include "main_tool_bar.h"
-#include "model/scene.h"
+#include "scene.h"
 
 namespace {
 

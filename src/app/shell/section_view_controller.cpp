@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "camera.h"
 #include "gl_view.h"
-#include "model/camera.h"
-#include "model/scene.h"
 #include "panel_views.h"
+#include "scene.h"
 #include "view3d_widget.h"
 
 QPointF section_view_controller::pixel_to_model(QPoint p) const {

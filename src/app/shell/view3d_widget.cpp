@@ -8,18 +8,18 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "model/custom_object.h"
-#include "model/furniture_item.h"
-#include "model/geometry/polygon.h"
-#include "model/geometry/polygon_tessellator.h"
-#include "model/house.h"
-#include "model/io/imported_model.h"
-#include "model/mesh/model_mesh.h"
-#include "model/scene.h"
-#include "model/wall.h"
-#include "plan/model_paint.h"
-#include "plan/plan_gl.h"
-#include "plan/plan_painter.h"
+#include "custom_object.h"
+#include "furniture_item.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_tessellator.h"
+#include "house.h"
+#include "io/imported_model.h"
+#include "mesh/model_mesh.h"
+#include "model_paint.h"
+#include "plan_gl.h"
+#include "plan_painter.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

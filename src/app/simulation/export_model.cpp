@@ -1,6 +1,6 @@
 #include "export_model.h"
 
-#include "model/scene.h"
+#include "scene.h"
 
 namespace render {
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "model/scene.h"
 #include "project_geometry_source.h"
+#include "scene.h"
 
 namespace render {
 

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "export_model.h"
-#include "model/render_settings.h"
+#include "render_settings.h"
 #include "scene_writer.h"
 #include "vorn/render.h"
 

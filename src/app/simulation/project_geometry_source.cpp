@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "model/furniture_item.h"
-#include "model/mesh/renderer_materials.h"
-#include "model/scene.h"
-#include "model/surface_material.h"
+#include "furniture_item.h"
+#include "mesh/renderer_materials.h"
+#include "scene.h"
+#include "surface_material.h"
 
 namespace render {
 

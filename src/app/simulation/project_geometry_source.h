@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "export_model.h"
-#include "model/mesh/model_mesh.h"
+#include "mesh/model_mesh.h"
 
 class scene;
 class surface_material;

@@ -6,7 +6,7 @@
 
 #include "export_model.h"
 #include "job_stop.h"
-#include "model/render_settings.h"
+#include "render_settings.h"
 #include "scene_writer.h"
 #include "sky_sun.h"
 #include "vorn/hierarchy.h"

@@ -6,10 +6,10 @@
 
 #include "export_model.h"
 #include "geometry_source_factory.h"
-#include "model/scene.h"
 #include "project_geometry_source.h"
 #include "render_output.h"
 #include "render_session.h"
+#include "scene.h"
 #include "scene_writer.h"
 #include "sky_illuminance.h"
 #include "vorn/hierarchy.h"

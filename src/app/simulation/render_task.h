@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "model/location_settings.h"
+#include "location_settings.h"
 
 class scene;
 class vornRender;

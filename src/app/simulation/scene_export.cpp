@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "model/camera.h"
-#include "model/mesh/model_mesh.h"
-#include "model/product_model.h"
+#include "camera.h"
+#include "mesh/model_mesh.h"
+#include "product_model.h"
 #include "vorn/memory.h"
 #include "vorn/messages.h"
 #include "vorn/scene_api.h"

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "camera.h"
 #include "export_model.h"
 #include "geometry_providers.h"
-#include "model/camera.h"
-#include "model/render_settings.h"
+#include "render_settings.h"
 #include "scene_export.h"
 #include "sky_sun.h"
 #include "vorn/camera.h"

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 #include <atomic>
 
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 namespace serialize {
 

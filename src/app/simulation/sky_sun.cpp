@@ -3,8 +3,8 @@
 #include <QDate>
 
 #include "export_model.h"
-#include "model/location_settings.h"
-#include "model/render_settings.h"
+#include "location_settings.h"
+#include "render_settings.h"
 #include "shader_parameters.h"
 #include "sun_illuminance.h"
 #include "sun_position.h"

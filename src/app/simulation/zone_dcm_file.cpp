@@ -9,7 +9,7 @@
 
 #include "NFileCheck.h"
 #include "NSaveFile.h"
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 #include "serialize.h"
 #include "zone_serializers.h"
 

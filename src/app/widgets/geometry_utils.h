@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "model/wall.h"  // distance_2d lives with the walls
+#include "wall.h"  // distance_2d lives with the walls
 
 // The nearest integer, a fraction of exactly one half rounding down (2.5 gives 2, -1.5 gives -2).
 int round_to_int(float x);

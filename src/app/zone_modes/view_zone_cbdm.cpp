@@ -6,14 +6,14 @@
 #include <QPointer>
 #include <memory>
 
+#include "cbdm_zone_manager.h"
+#include "dovuvuda_autonomy_toolset.h"
+#include "false_color_map.h"
 #include "input_parser.h"
 #include "mode_output.h"
-#include "render_output/cbdm_zone_manager.h"
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/false_color_map.h"
-#include "render_output/total_annual_illuminance_toolset.h"
-#include "render_output/udi_toolset.h"
-#include "render_output/window.h"
+#include "total_annual_illuminance_toolset.h"
+#include "udi_toolset.h"
+#include "window.h"
 #include "zone_annual_illuminance.h"
 #include "zone_cbdm.h"
 #include "zone_modes.h"

@@ -3,10 +3,10 @@
 #include <QEventLoop>
 #include <cmath>
 
+#include "cbdm_toolset.h"
+#include "cbdm_zone_evaluation.h"
 #include "epw_reader.h"
-#include "render_output/cbdm_toolset.h"
-#include "render_output/cbdm_zone_evaluation.h"
-#include "render_output/zone_image_generator.h"
+#include "zone_image_generator.h"
 
 namespace zone_modes {
 

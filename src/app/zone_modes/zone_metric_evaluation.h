@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
+#include "color_mapper.h"
 #include "dovuvuda_metric.h"
+#include "false_color_map.h"
 #include "occupancy_filter.h"
-#include "render_output/color_mapper.h"
-#include "render_output/false_color_map.h"
-#include "render_output/result_image.h"
+#include "result_image.h"
 #include "weather_data.h"
 #include "zone.h"
 #include "zone_info.h"

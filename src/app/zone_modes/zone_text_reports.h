@@ -12,7 +12,7 @@
 #include <QTime>
 
 #include "dovuvuda_metric.h"
-#include "render_output/result_image.h"
+#include "result_image.h"
 
 namespace zone_modes {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "catalogue/catalogue_constraints.h"
-#include "catalogue/product_codes.h"
-#include "catalogue/product_kinds.h"
-#include "catalogue/vuo_db_element.h"
+#include "catalogue_constraints.h"
+#include "product_codes.h"
+#include "product_kinds.h"
+#include "vuo_db_element.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue/product_kinds.h"
-#include "catalogue/product_table.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
+#include "opening.h"
+#include "product_kinds.h"
+#include "product_table.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "model/surface_material.h"
+#include "surface_material.h"
 
 namespace {
 

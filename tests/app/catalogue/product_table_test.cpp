@@ -1,4 +1,4 @@
-#include "catalogue/product_table.h"
+#include "product_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "catalogue/product_codes.h"
-#include "model/mesh/product_roles.h"
-#include "model/product_model.h"
+#include "mesh/product_roles.h"
+#include "product_codes.h"
+#include "product_model.h"
 #include "product_models_writer.h"
 #include "solmere_test_paths.h"
 #include "special_targets.h"

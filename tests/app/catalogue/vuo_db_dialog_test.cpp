@@ -1,4 +1,4 @@
-#include "catalogue/ui/vuo_db_dialog.h"
+#include "vuo_db_dialog.h"
 
 #include <gtest/gtest.h>
 

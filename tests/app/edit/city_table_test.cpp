@@ -2,8 +2,8 @@
 
 #include <QVariant>
 
+#include "location_struct.h"
 #include "location_weather_toolbox.h"
-#include "model/location_struct.h"
 
 namespace {
 

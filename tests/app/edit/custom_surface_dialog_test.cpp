@@ -11,11 +11,11 @@
 #include <QTemporaryDir>
 #include <deque>
 
+#include "imported_model.h"
 #include "mode_test_support.h"
-#include "model/imported_model.h"
-#include "model/surface_material.h"
 #include "p_widgets.h"
 #include "solmere_test_paths.h"
+#include "surface_material.h"
 #include "vorn/plugin.h"
 
 namespace {

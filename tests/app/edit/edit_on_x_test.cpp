@@ -24,13 +24,13 @@
 #include "main_frame.h"
 #include "main_panel.h"
 #include "main_window_on_x.h"
-#include "model/zones/zone_finder.h"
 #include "p_tab_bar.h"
 #include "plan_pixel_probe.h"
 #include "roof_edit.h"
 #include "roof_toolbox.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
+#include "zones/zone_finder.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 
 #include "floor_plan_edit.h"
 #include "floor_plan_toolbox.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "scene.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
+#include "wall.h"
 
 class answering_prompts : public user_prompts {
 public:

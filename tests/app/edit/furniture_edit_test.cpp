@@ -7,12 +7,12 @@
 #include <QListWidget>
 #include <cmath>
 
-#include "catalogue/ui/vuo_db_dialog.h"
+#include "furniture_item.h"
 #include "mode_test_support.h"
-#include "model/furniture_item.h"
-#include "model/product_model.h"
-#include "plan/model_paint.h"
+#include "model_paint.h"
+#include "product_model.h"
 #include "small_widgets.h"
+#include "vuo_db_dialog.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "edit_test_support.h"
-#include "model/location_struct.h"
-#include "model/scene.h"
+#include "location_struct.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "toolbox_widget.h"
 

@@ -11,8 +11,8 @@
 
 #include "edit_test_support.h"
 #include "international_double_spin_box.h"
-#include "model/scene.h"
 #include "p_widgets.h"
+#include "scene.h"
 #include "small_widgets.h"
 
 namespace {

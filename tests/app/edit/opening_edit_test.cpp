@@ -8,17 +8,17 @@
 #include <QTest>
 #include <cmath>
 
-#include "catalogue/ui/vuo_db_dialog.h"
 #include "edit_test_support.h"
+#include "geometry/polygon.h"
 #include "geometry_utils.h"
-#include "model/geometry/polygon.h"
-#include "model/opening.h"
-#include "model/project_file.h"
+#include "opening.h"
 #include "opening_toolbox.h"
+#include "project_file.h"
 #include "roof_edit.h"
 #include "roof_product_placement.h"
 #include "roof_toolbox.h"
 #include "small_widgets.h"
+#include "vuo_db_dialog.h"
 
 namespace {
 

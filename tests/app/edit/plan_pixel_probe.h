@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "gl_view.h"
-#include "model/scene.h"
+#include "scene.h"
 
 // Whether the plan's paint left a pixel of the colour (each channel within a tolerance, which
 // absorbs the rounding of the framebuffer's format) near a plan point.

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "edit_test_support.h"
+#include "geometry/polygon.h"
 #include "geometry_utils.h"
-#include "model/geometry/polygon.h"
 #include "roof_toolbox.h"
 #include "small_widgets.h"
 

@@ -15,13 +15,13 @@
 #include "config.h"
 #include "edit_modes.h"
 #include "edit_test_support.h"
+#include "geometry/polygon.h"
 #include "gl_view.h"
 #include "main_frame.h"
 #include "main_tool_bar.h"
 #include "main_window_on_x.h"
-#include "model/geometry/polygon.h"
-#include "model/wall.h"
 #include "p_tab_bar.h"
+#include "wall.h"
 
 namespace {
 

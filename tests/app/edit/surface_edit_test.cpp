@@ -12,9 +12,9 @@
 
 #include "custom_surface_dialog.h"
 #include "mode_test_support.h"
-#include "model/surface_material.h"
 #include "p_widgets.h"
 #include "solmere_test_paths.h"
+#include "surface_material.h"
 #include "surface_toolbox.h"
 #include "vorn/plugin.h"
 

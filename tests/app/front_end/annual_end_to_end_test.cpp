@@ -18,17 +18,17 @@
 #include <numeric>
 
 #include "annual_window_room.h"
+#include "color_mapper.h"
 #include "dcm_sky_illuminance.h"
 #include "dovuvuda_metric.h"
+#include "false_color_map.h"
 #include "perez_efficacy.h"
 #include "qt_test_application.h"
-#include "render_output/color_mapper.h"
-#include "render_output/false_color_map.h"
-#include "render_output/result_image.h"
-#include "render_output/zone_image_generator.h"
+#include "result_image.h"
 #include "sun_position.h"
 #include "value_statistics.h"
 #include "weather/sky_division.h"
+#include "zone_image_generator.h"
 #include "zone_info.h"
 #include "zone_report.h"
 

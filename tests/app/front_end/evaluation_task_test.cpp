@@ -11,7 +11,7 @@
 #include <cmath>
 #include <new>
 
-#include "model/wall.h"
+#include "wall.h"
 
 using namespace sensor_point_evaluation;
 

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 
 #include "direction_sets.h"
-#include "model/scene.h"
 #include "plugin_folder.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "vorn/plugin.h"
 

@@ -17,16 +17,16 @@
 #include "dovuvuda_metric.h"
 #include "epw_reader.h"
 #include "evaluation_task.h"
-#include "model/opening.h"
-#include "model/project_file.h"
-#include "model/scene.h"
-#include "model/wall.h"
 #include "occupancy_filter.h"
+#include "opening.h"
 #include "pane_model.h"
 #include "plugin_folder.h"
+#include "project_file.h"
 #include "run_task.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "task_receivers.h"
+#include "wall.h"
 
 using namespace sensor_point_evaluation;
 

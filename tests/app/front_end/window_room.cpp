@@ -2,12 +2,12 @@
 
 #include <sstream>
 
-#include "model/opening.h"
-#include "model/product_model.h"
-#include "model/project_file.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "opening.h"
 #include "pane_model.h"
+#include "product_model.h"
+#include "project_file.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace front_end_test {
 

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <set>
 
-#include "model/custom_object.h"
-#include "model/furniture_item.h"
-#include "model/product_model.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "custom_object.h"
+#include "furniture_item.h"
+#include "product_model.h"
+#include "scene.h"
+#include "wall.h"
 #include "window_room.h"
 
 using namespace sensor_point_evaluation;

@@ -1,4 +1,4 @@
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 #include <gtest/gtest.h>
 

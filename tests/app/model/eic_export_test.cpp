@@ -1,4 +1,4 @@
-#include "model/io/eic_export.h"
+#include "io/eic_export.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "model/mesh/model_mesh.h"
-#include "model/scene.h"
+#include "mesh/model_mesh.h"
 #include "plan_test_util.h"
+#include "scene.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/house.h"
+#include "house.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
-#include "model/mesh/model_mesh.h"
-#include "model/opening.h"
-#include "model/product_model.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "binary_stream.h"
+#include "diagnostics.h"
+#include "mesh/model_mesh.h"
+#include "opening.h"
+#include "product_model.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

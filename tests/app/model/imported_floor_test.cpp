@@ -1,11 +1,11 @@
 // The lowest floor of an imported model, read from its horizontal surfaces.
-#include "model/io/imported_floor.h"
+#include "io/imported_floor.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
-#include "model/io/imported_model.h"
+#include "io/imported_model.h"
 #include "test_util.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model/io/imported_model.h"
+#include "io/imported_model.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <cmath>
 #include <functional>
 
+#include "binary_stream.h"
+#include "diagnostics.h"
 #include "message_capture.h"
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "project_file.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "test_util.h"
 

@@ -11,15 +11,15 @@
 #include <memory>
 #include <sstream>
 
-#include "catalogue/product_kinds.h"
-#include "catalogue/product_table.h"
-#include "model/base_edit.h"
-#include "model/furniture_item.h"
-#include "model/opening.h"
-#include "model/product_model.h"
-#include "model/project_file.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "base_edit.h"
+#include "furniture_item.h"
+#include "opening.h"
+#include "product_kinds.h"
+#include "product_model.h"
+#include "product_table.h"
+#include "project_file.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "model/diagnostics.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "diagnostics.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
+#include "opening.h"
+#include "scene.h"
 #include "vorn/messages.h"
+#include "wall.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/io/model_import.h"
+#include "io/model_import.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "diagnostics.h"
+#include "io/import_args.h"
 #include "message_capture.h"
-#include "model/diagnostics.h"
-#include "model/io/import_args.h"
 #include "test_util.h"
 
 namespace {

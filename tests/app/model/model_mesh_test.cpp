@@ -1,7 +1,7 @@
 // Model mesh: floor, ceiling, overhang, custom objects, wall surfaces, facade products and the roof
 // with its products, checked against hand-computed positions and closed-form areas.
 
-#include "model/mesh/model_mesh.h"
+#include "mesh/model_mesh.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "model/diagnostics.h"
-#include "model/house.h"
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "diagnostics.h"
+#include "house.h"
+#include "opening.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/io/obj_mesh.h"
+#include "io/obj_mesh.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // A drawn test house for the plan tests: the clockwise rectangle (0,0)-(0,4)-(10,4)-(10,0) with
 // 0.3 m walls, and an optional facade window in its bottom wall.
 
-#include "model/house.h"
-#include "model/opening.h"
-#include "model/wall.h"
+#include "house.h"
+#include "opening.h"
+#include "wall.h"
 
 inline wall* plan_test_wall(house& h, float x0, float y0, float x1, float y1) {
     auto* w = new wall(x0, y0, 2.5f);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "model/geometry/polygon.h"
-#include "model/geometry/segment_list.h"
+#include "geometry/polygon.h"
+#include "geometry/segment_list.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/geometry/polygon_with_holes.h"
+#include "geometry/polygon_with_holes.h"
 
 #include <gtest/gtest.h>
 

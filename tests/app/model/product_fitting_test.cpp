@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "model/product_model.h"
+#include "product_model.h"
 
 namespace {
 

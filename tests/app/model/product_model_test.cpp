@@ -1,12 +1,12 @@
-#include "model/product_model.h"
+#include "product_model.h"
 
 #include <gtest/gtest.h>
 
 #include <QResource>
 #include <sstream>
 
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
+#include "binary_stream.h"
+#include "diagnostics.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/project_file.h"
+#include "project_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,14 +14,14 @@
 #include <functional>
 #include <thread>
 
+#include "binary_stream.h"
+#include "diagnostics.h"
 #include "full_disk.h"
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
-#include "model/io/sensor_point_set.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "io/sensor_point_set.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "test_util.h"
+#include "wall.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "model/render_settings.h"
+#include "render_settings.h"
 
 #include <gtest/gtest.h>
 
 #include <QMap>
 
-#include "model/binary_stream.h"
+#include "binary_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/mesh/renderer_materials.h"
+#include "mesh/renderer_materials.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "model/imported_model.h"
-#include "model/surface_material.h"
+#include "imported_model.h"
+#include "surface_material.h"
 #include "vorn/scene_api.h"
 
 namespace {

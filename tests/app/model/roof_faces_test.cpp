@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "model/geometry/polygon_with_holes.h"
-#include "model/geometry/roof_builder.h"
+#include "geometry/polygon_with_holes.h"
+#include "geometry/roof_builder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/roof.h"
+#include "roof.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
-#include "model/house.h"
-#include "model/opening.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "binary_stream.h"
+#include "diagnostics.h"
+#include "house.h"
+#include "opening.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/scene.h"
+#include "scene.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
-#include "model/opening.h"
-#include "model/wall.h"
+#include "binary_stream.h"
+#include "diagnostics.h"
+#include "opening.h"
+#include "wall.h"
 
 namespace {
 

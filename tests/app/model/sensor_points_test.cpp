@@ -5,11 +5,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "model/io/imported_model.h"
-#include "model/io/model_statistics.h"
-#include "model/io/obj_mesh.h"
-#include "model/io/sensor_point_set.h"
-#include "model/scene.h"
+#include "io/imported_model.h"
+#include "io/model_statistics.h"
+#include "io/obj_mesh.h"
+#include "io/sensor_point_set.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "test_util.h"
 

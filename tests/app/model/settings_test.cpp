@@ -6,16 +6,16 @@
 #include <cmath>
 #include <tuple>
 
-#include "model/binary_stream.h"
-#include "model/camera.h"
-#include "model/diagnostics.h"
-#include "model/false_color_settings.h"
-#include "model/location_settings.h"
-#include "model/plan_settings.h"
-#include "model/scene.h"
-#include "model/wall.h"
-#include "model/weather.h"
+#include "binary_stream.h"
+#include "camera.h"
+#include "diagnostics.h"
+#include "false_color_settings.h"
+#include "location_settings.h"
+#include "plan_settings.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
+#include "wall.h"
+#include "weather.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <random>
 #include <vector>
 
-#include "model/binary_stream.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "binary_stream.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
+#include "project_file.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
-#include "model/geometry/polygon.h"
-#include "model/geometry/polygon_tessellator.h"
+#include "geometry/polygon.h"
+#include "geometry/polygon_tessellator.h"
 
 namespace {
 

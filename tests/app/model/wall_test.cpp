@@ -1,14 +1,14 @@
-#include "model/wall.h"
+#include "wall.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "catalogue/product_codes.h"
-#include "model/binary_stream.h"
-#include "model/geometry/plan_math.h"
-#include "model/house.h"
-#include "model/opening.h"
+#include "binary_stream.h"
+#include "geometry/plan_math.h"
+#include "house.h"
+#include "opening.h"
+#include "product_codes.h"
 
 namespace {
 

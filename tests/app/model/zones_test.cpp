@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "model/diagnostics.h"
-#include "model/house.h"
-#include "model/wall.h"
-#include "model/zones/wall_graph.h"
-#include "model/zones/zone_finder.h"
+#include "diagnostics.h"
+#include "house.h"
+#include "wall.h"
+#include "zones/wall_graph.h"
+#include "zones/zone_finder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plan/plan_gl.h"
+#include "plan_gl.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -10,11 +10,11 @@
 #include <QOpenGLFramebufferObject>
 #include <memory>
 
-#include "model/product_model.h"
-#include "model/scene.h"
-#include "plan/model_paint.h"
-#include "plan/plan_painter.h"
+#include "model_paint.h"
+#include "plan_painter.h"
 #include "plan_test_util.h"
+#include "product_model.h"
+#include "scene.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "model/scene.h"
-#include "plan/plan_gl.h"
-#include "plan/plan_painter.h"
+#include "plan_gl.h"
+#include "plan_painter.h"
 #include "plan_test_util.h"
+#include "scene.h"
 
 namespace {
 

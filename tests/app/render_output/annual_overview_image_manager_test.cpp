@@ -1,18 +1,18 @@
-#include "render_output/annual_overview_image_manager.h"
+#include "annual_overview_image_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
+#include "color_mapping_toolset.h"
+#include "false_color_settings.h"
 #include "frame_feed.h"
-#include "model/false_color_settings.h"
-#include "model/location_settings.h"
-#include "model/render_settings.h"
+#include "info_widget.h"
+#include "location_settings.h"
 #include "p_widgets.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/info_widget.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
+#include "render_settings.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
 #include "vorn/scene.h"
 
 using namespace render_output;

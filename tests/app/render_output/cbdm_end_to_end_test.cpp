@@ -11,12 +11,12 @@
 #include <QTemporaryDir>
 
 #include "annual_window_room.h"
+#include "cbdm_zone_manager.h"
+#include "dovuvuda_autonomy_toolset.h"
 #include "occupancy_filter.h"
 #include "qt_test_application.h"
-#include "render_output/cbdm_zone_manager.h"
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/total_annual_illuminance_toolset.h"
-#include "render_output/udi_toolset.h"
+#include "total_annual_illuminance_toolset.h"
+#include "udi_toolset.h"
 #include "zone_results.h"
 
 SOLMERE_QT_TEST_APPLICATION(QApplication, "obrant_cbdm_end_to_end_tests")

@@ -1,4 +1,4 @@
-#include "render_output/cbdm_metric_selection_widget.h"
+#include "cbdm_metric_selection_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QButtonGroup>
 #include <QSignalSpy>
 
-#include "render_output/tool_widgets.h"
+#include "tool_widgets.h"
 
 using namespace render_output;
 using Selection = CbdmMetricSelectionWidget;

@@ -1,4 +1,4 @@
-#include "render_output/cbdm_toolbox_widget.h"
+#include "cbdm_toolbox_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "model/false_color_settings.h"
-#include "model/render_settings.h"
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
-#include "render_output/total_annual_illuminance_toolset.h"
-#include "render_output/udi_toolset.h"
+#include "dovuvuda_autonomy_toolset.h"
+#include "false_color_settings.h"
+#include "render_settings.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
+#include "total_annual_illuminance_toolset.h"
+#include "udi_toolset.h"
 
 using namespace render_output;
 namespace dm = dovuvuda_metric;

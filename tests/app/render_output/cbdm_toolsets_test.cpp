@@ -10,14 +10,14 @@
 #include <QTest>
 #include <variant>
 
+#include "color_mapping_toolset.h"
+#include "false_color_settings.h"
 #include "international_double_spin_box.h"
-#include "model/false_color_settings.h"
-#include "model/render_settings.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
-#include "render_output/total_annual_illuminance_toolset.h"
-#include "render_output/udi_toolset.h"
+#include "render_settings.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
+#include "total_annual_illuminance_toolset.h"
+#include "udi_toolset.h"
 
 using namespace render_output;
 using Udi = dovuvuda_metric::UsefulDovuvudaIlluminance;

@@ -1,4 +1,4 @@
-#include "render_output/cbdm_zone_evaluation.h"
+#include "cbdm_zone_evaluation.h"
 
 #include <gtest/gtest.h>
 

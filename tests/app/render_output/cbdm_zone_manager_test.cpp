@@ -1,4 +1,4 @@
-#include "render_output/cbdm_zone_manager.h"
+#include "cbdm_zone_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +6,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "model/false_color_settings.h"
-#include "model/location_settings.h"
-#include "model/render_settings.h"
-#include "render_output/cbdm_toolbox_widget.h"
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/occupancy_schedule_widget.h"
-#include "render_output/tool_containers.h"
-#include "render_output/total_annual_illuminance_toolset.h"
-#include "render_output/udi_toolset.h"
+#include "cbdm_toolbox_widget.h"
+#include "dovuvuda_autonomy_toolset.h"
+#include "false_color_settings.h"
+#include "location_settings.h"
+#include "occupancy_schedule_widget.h"
+#include "render_settings.h"
+#include "tool_containers.h"
+#include "total_annual_illuminance_toolset.h"
+#include "udi_toolset.h"
 #include "weather_data.h"
 
 using namespace render_output;

@@ -1,4 +1,4 @@
-#include "render_output/color_legend.h"
+#include "color_legend.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "render_output/result_image.h"
+#include "result_image.h"
 
 namespace {
 

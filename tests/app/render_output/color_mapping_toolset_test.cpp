@@ -1,4 +1,4 @@
-#include "render_output/color_mapping_toolset.h"
+#include "color_mapping_toolset.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <QLabel>
 #include <QSignalSpy>
 
-#include "model/false_color_settings.h"
-#include "model/render_settings.h"
+#include "false_color_settings.h"
 #include "p_widgets.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
+#include "render_settings.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
 
 using namespace render_output;
 

@@ -1,11 +1,11 @@
-#include "render_output/content_manager.h"
+#include "content_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
-#include "render_output/info_widget.h"
-#include "render_output/tool_containers.h"
+#include "info_widget.h"
+#include "tool_containers.h"
 
 using namespace render_output;
 

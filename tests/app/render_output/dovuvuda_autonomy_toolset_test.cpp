@@ -1,4 +1,4 @@
-#include "render_output/dovuvuda_autonomy_toolset.h"
+#include "dovuvuda_autonomy_toolset.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "color_mapping_toolset.h"
+#include "false_color_settings.h"
 #include "international_double_spin_box.h"
-#include "model/false_color_settings.h"
-#include "model/render_settings.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
+#include "render_settings.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
 
 using namespace render_output;
 

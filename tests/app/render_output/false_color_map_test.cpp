@@ -1,4 +1,4 @@
-#include "render_output/false_color_map.h"
+#include "false_color_map.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "model/binary_stream.h"
-#include "model/false_color_settings.h"
+#include "binary_stream.h"
+#include "false_color_settings.h"
 
 namespace {
 

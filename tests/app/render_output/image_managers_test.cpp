@@ -5,18 +5,18 @@
 
 #include <QSignalSpy>
 
-#include "model/false_color_settings.h"
-#include "model/location_settings.h"
-#include "model/render_settings.h"
+#include "color_mapping_toolset.h"
+#include "false_color_settings.h"
+#include "info_widget.h"
+#include "location_settings.h"
 #include "render_job.h"
 #include "render_output.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/info_widget.h"
-#include "render_output/still_image_manager.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
-#include "render_output/zone_image_manager_wrapper.h"
+#include "render_settings.h"
+#include "still_image_manager.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
 #include "vorn/scene.h"
+#include "zone_image_manager_wrapper.h"
 
 using namespace render_output;
 

@@ -1,4 +1,4 @@
-#include "render_output/image_overview.h"
+#include "image_overview.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render_output/info_widget.h"
+#include "info_widget.h"
 
 #include <gtest/gtest.h>
 

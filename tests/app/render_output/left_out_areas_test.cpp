@@ -1,6 +1,6 @@
 // What plan pictures leave out: off the floor, in inner walls, inside and under objects over the
 // work plane; one grey hatch for all of it, in rendered and annual pictures, named in the legend.
-#include "render_output/left_out_areas.h"
+#include "left_out_areas.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@
 #include <set>
 
 #include "../model/plan_test_util.h"
-#include "model/custom_object.h"
-#include "model/false_color_settings.h"
-#include "model/location_settings.h"
-#include "model/render_settings.h"
-#include "model/scene.h"
-#include "render_output/cbdm_zone_manager.h"
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/false_color_map.h"
-#include "render_output/result_image.h"
-#include "render_output/total_annual_illuminance_toolset.h"
-#include "render_output/udi_toolset.h"
+#include "cbdm_zone_manager.h"
+#include "custom_object.h"
+#include "dovuvuda_autonomy_toolset.h"
+#include "false_color_map.h"
+#include "false_color_settings.h"
+#include "location_settings.h"
+#include "render_settings.h"
+#include "result_image.h"
+#include "scene.h"
+#include "total_annual_illuminance_toolset.h"
+#include "udi_toolset.h"
 #include "weather_data.h"
 
 using namespace render_output;

@@ -1,4 +1,4 @@
-#include "render_output/measurement.h"
+#include "measurement.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QPainter>
 
-#include "render_output/measurement_creator.h"
+#include "measurement_creator.h"
 
 using namespace render_output;
 

@@ -1,4 +1,4 @@
-#include "render_output/movie_image_manager.h"
+#include "movie_image_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 
 #include "frame_feed.h"
-#include "model/location_settings.h"
-#include "render_output/info_widget.h"
-#include "render_output/tool_containers.h"
+#include "info_widget.h"
+#include "location_settings.h"
+#include "tool_containers.h"
 #include "vorn/scene.h"
 
 using namespace render_output;

@@ -1,4 +1,4 @@
-#include "render_output/occupancy_schedule_widget.h"
+#include "occupancy_schedule_widget.h"
 
 #include <gtest/gtest.h>
 

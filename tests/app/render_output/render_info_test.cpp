@@ -1,10 +1,10 @@
-#include "render_output/render_info.h"
+#include "render_info.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
-#include "render_output/movie_job_parameters.h"
+#include "movie_job_parameters.h"
 
 using namespace render_output;
 

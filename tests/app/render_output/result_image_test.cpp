@@ -1,4 +1,4 @@
-#include "render_output/result_image.h"
+#include "result_image.h"
 
 #include <ImfChannelList.h>
 #include <ImfCompression.h>

@@ -18,9 +18,9 @@
 
 #include "annual_window_room.h"
 #include "occupancy_filter.h"
-#include "render_output/sensor_point_report_window.h"
-#include "render_output/tool_containers.h"
+#include "sensor_point_report_window.h"
 #include "solmere_test_paths.h"
+#include "tool_containers.h"
 #include "user_prompts.h"
 
 using namespace render_output;

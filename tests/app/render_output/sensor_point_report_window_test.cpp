@@ -1,6 +1,6 @@
 // The sensor-point report window offscreen: metric panes, the per-point percentages of occupied
 // hours, the report and CSV outputs with their failures, and closing while the computation runs.
-#include "render_output/sensor_point_report_window.h"
+#include "sensor_point_report_window.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,11 @@
 #include <QThreadPool>
 #include <deque>
 
-#include "render_output/cbdm_metric_selection_widget.h"
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/occupancy_schedule_widget.h"
-#include "render_output/tool_containers.h"
-#include "render_output/udi_toolset.h"
+#include "cbdm_metric_selection_widget.h"
+#include "dovuvuda_autonomy_toolset.h"
+#include "occupancy_schedule_widget.h"
+#include "tool_containers.h"
+#include "udi_toolset.h"
 #include "user_prompts.h"
 
 using namespace render_output;

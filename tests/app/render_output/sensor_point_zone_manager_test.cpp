@@ -1,6 +1,6 @@
 // The zones of a sensor-point evaluation: drawn on the thread pool, summarised per zone (with the
 // national daylight-factor targets for daylight factors), selectable, repainted on mapping changes.
-#include "render_output/sensor_point_zone_manager.h"
+#include "sensor_point_zone_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <algorithm>
 
 #include "builtin_tables.h"
-#include "model/false_color_settings.h"
-#include "model/location_settings.h"
-#include "model/render_settings.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/false_color_map.h"
-#include "render_output/tool_containers.h"
+#include "color_mapping_toolset.h"
+#include "false_color_map.h"
+#include "false_color_settings.h"
+#include "location_settings.h"
+#include "render_settings.h"
+#include "tool_containers.h"
 
 using namespace render_output;
 

@@ -1,4 +1,4 @@
-#include "render_output/tool_containers.h"
+#include "tool_containers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 
 #include "p_widgets.h"
-#include "render_output/tool_widgets.h"
+#include "tool_widgets.h"
 #include "zone_info.h"
 
 using namespace render_output;

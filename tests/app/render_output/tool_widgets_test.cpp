@@ -1,4 +1,4 @@
-#include "render_output/tool_widgets.h"
+#include "tool_widgets.h"
 
 #include <gtest/gtest.h>
 

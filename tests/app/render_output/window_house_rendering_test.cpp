@@ -17,21 +17,21 @@
 #include <deque>
 #include <functional>
 
-#include "model/mesh/model_mesh.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "color_mapping_toolset.h"
+#include "left_out_areas.h"
+#include "measurement.h"
+#include "mesh/model_mesh.h"
 #include "p_tab_bar.h"
-#include "plan/plan_gl.h"
+#include "plan_gl.h"
+#include "project_file.h"
 #include "render_job.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/left_out_areas.h"
-#include "render_output/measurement.h"
-#include "render_output/still_image_manager.h"
-#include "render_output/tool_containers.h"
-#include "render_output/window.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
+#include "still_image_manager.h"
+#include "tool_containers.h"
 #include "user_prompts.h"
 #include "vorn/plugin.h"
+#include "window.h"
 
 using namespace render_output;
 

@@ -1,7 +1,7 @@
 // The results window offscreen, over managers the tests drive: modes, zoom, pan, measuring,
 // the overview, saving and the end of the evaluation.
 
-#include "render_output/window.h"
+#include "window.h"
 
 #include <ImfHeader.h>
 #include <gtest/gtest.h>
@@ -26,9 +26,9 @@
 #include <deque>
 
 #include "manip_button.h"
+#include "measurement.h"
 #include "p_tab_bar.h"
-#include "render_output/measurement.h"
-#include "render_output/tool_containers.h"
+#include "tool_containers.h"
 #include "user_prompts.h"
 
 using namespace render_output;

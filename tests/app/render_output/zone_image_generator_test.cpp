@@ -1,4 +1,4 @@
-#include "render_output/zone_image_generator.h"
+#include "zone_image_generator.h"
 
 #include <gtest/gtest.h>
 

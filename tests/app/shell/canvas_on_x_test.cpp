@@ -18,14 +18,14 @@
 #include <memory>
 
 #include "gl_view.h"
+#include "house.h"
 #include "main_panel.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/project_file.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "mesh/model_mesh.h"
+#include "project_file.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "view3d_widget.h"
+#include "wall.h"
 
 namespace {
 

@@ -12,16 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "base_edit.h"
 #include "gl_view.h"
+#include "house.h"
 #include "main_panel.h"
 #include "manip_button.h"
-#include "model/base_edit.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "mesh/model_mesh.h"
+#include "scene.h"
 #include "test_support.h"
 #include "view3d_widget.h"
+#include "wall.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <algorithm>
 
 #include "../model/message_capture.h"
+#include "diagnostics.h"
 #include "full_disk.h"
+#include "io/imported_model.h"
+#include "io/model_import.h"
 #include "main_frame.h"
 #include "main_tool_bar.h"
-#include "model/diagnostics.h"
-#include "model/io/imported_model.h"
-#include "model/io/model_import.h"
 #include "small_disk.h"
 #include "solmere_test_paths.h"
 #include "special_targets.h"

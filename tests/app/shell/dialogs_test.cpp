@@ -10,9 +10,9 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "model/location_struct.h"
-#include "model/scene.h"
+#include "location_struct.h"
 #include "project_properties_dialog.h"
+#include "scene.h"
 #include "shortcuts_dialog.h"
 #include "splash_screen_dialog.h"
 #include "startup_values.h"

@@ -11,7 +11,7 @@
 
 #include "doc_blocks.h"
 #include "evaluation.h"
-#include "render_output/sensor_point_report_window.h"
+#include "sensor_point_report_window.h"
 #include "solmere_test_paths.h"
 #include "start_up.h"
 #include "zone_cbdm.h"

@@ -12,17 +12,17 @@
 #include <QProgressDialog>
 #include <QSignalSpy>
 
+#include "diagnostics.h"
 #include "gl_view.h"
+#include "house.h"
 #include "main_frame.h"
 #include "main_panel.h"
-#include "model/diagnostics.h"
-#include "model/house.h"
-#include "model/project_file.h"
-#include "model/wall.h"
 #include "p_tab_bar.h"
+#include "project_file.h"
 #include "solmere_test_paths.h"
 #include "splash_screen_dialog.h"
 #include "test_support.h"
+#include "wall.h"
 
 namespace {
 

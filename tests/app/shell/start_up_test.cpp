@@ -22,11 +22,11 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include "diagnostics.h"
 #include "epw_reader.h"
 #include "languages.h"
-#include "model/diagnostics.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "project_file.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "solmere_version.h"
 #include "test_support.h"

@@ -9,8 +9,8 @@
 
 #include "config.h"
 #include "gl_support.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "project_file.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 #include "x_windows.h"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/scene.h"
+#include "scene.h"
 #include "simulation_test_support.h"
 
 namespace engine_test {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "model/io/imported_floor.h"
-#include "model/io/imported_model.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "io/imported_floor.h"
+#include "io/imported_model.h"
+#include "project_file.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 
 namespace {

@@ -25,9 +25,9 @@
 
 #include "engine_test_support.h"
 #include "export_model.h"
-#include "model/scene.h"
 #include "one_sky_points.h"
 #include "render_session.h"
+#include "scene.h"
 #include "sensor_point_dcm.h"
 #include "solmere_test_paths.h"
 #include "vorn/bsdf.h"

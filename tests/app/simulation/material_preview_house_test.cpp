@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "house_session.h"
-#include "model/project_file.h"
+#include "project_file.h"
 #include "project_geometry_source.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"

@@ -5,18 +5,18 @@
 #include <QString>
 #include <set>
 
+#include "furniture_item.h"
 #include "geometry_source_factory.h"
 #include "house_session.h"
-#include "model/furniture_item.h"
-#include "model/mesh/model_mesh.h"
-#include "model/project_file.h"
-#include "model/surface_material.h"
+#include "mesh/model_mesh.h"
+#include "project_file.h"
 #include "project_geometry_source.h"
 #include "rt_session.h"
 #include "rt_thread_state.h"
 #include "scene_writer.h"
 #include "simulation_test_support.h"
 #include "solmere_test_paths.h"
+#include "surface_material.h"
 #include "vorn/camera.h"
 #include "vorn/hierarchy.h"
 #include "vorn/plugin.h"

@@ -8,7 +8,7 @@
 
 #include "NMzbInfo.h"
 #include "engine_test_support.h"
-#include "model/project_file.h"
+#include "project_file.h"
 #include "render_output.h"
 #include "render_session.h"
 #include "render_task.h"

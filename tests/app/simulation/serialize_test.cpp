@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "binary_stream.h"
 #include "dcm_data.h"
-#include "model/binary_stream.h"
 #include "serialize_test_support.h"
 #include "weather/sky_division.h"
 #include "zone_serializers.h"

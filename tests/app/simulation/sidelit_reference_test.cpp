@@ -23,11 +23,11 @@
 #include "engine_test_support.h"
 #include "export_model.h"
 #include "geometry_source_factory.h"
-#include "model/io/imported_model.h"
-#include "model/scene.h"
-#include "model/surface_material.h"
+#include "io/imported_model.h"
+#include "scene.h"
 #include "sky_illuminance.h"
 #include "solmere_test_paths.h"
+#include "surface_material.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <thread>
 
-#include "model/mesh/model_mesh.h"
+#include "mesh/model_mesh.h"
 #include "vorn/output_driver.h"
 #include "vorn/shader.h"
 #include "vorn/types.h"

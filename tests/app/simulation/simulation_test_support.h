@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "export_model.h"
-#include "model/product_model.h"
-#include "model/scene.h"
+#include "product_model.h"
+#include "scene.h"
 #include "vorn/installer.h"
 #include "vorn/messages.h"
 #include "vorn/render.h"

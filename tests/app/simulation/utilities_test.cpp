@@ -6,8 +6,8 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include "geometry/plan_math.h"
 #include "locale_numbers.h"
-#include "model/geometry/plan_math.h"
 #include "progress.h"
 #include "sun_position.h"
 

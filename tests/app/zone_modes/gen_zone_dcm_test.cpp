@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "input_parser.h"
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "project_file.h"
+#include "scene.h"
 #include "serialize.h"
 #include "solmere_test_paths.h"
 #include "zone_dcm_file.h"

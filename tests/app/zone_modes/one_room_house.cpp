@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "model/opening.h"
-#include "model/project_file.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "opening.h"
 #include "pane_model.h"
+#include "project_file.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace zone_modes_test {
 

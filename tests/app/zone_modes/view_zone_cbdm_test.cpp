@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "content_manager.h"
 #include "ground_zone.h"
-#include "render_output/content_manager.h"
-#include "render_output/window.h"
 #include "solmere_test_paths.h"
+#include "window.h"
 #include "zone_cbdm.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "export_model.h"
-#include "model/io/imported_model.h"
-#include "model/io/model_import.h"
-#include "model/scene.h"
+#include "io/imported_model.h"
+#include "io/model_import.h"
 #include "process.h"
 #include "project_geometry_source.h"
+#include "scene.h"
 #include "sky_illuminance.h"
 #include "solmere_test_paths.h"
 #include "vorn/plugin.h"

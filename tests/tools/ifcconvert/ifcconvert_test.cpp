@@ -14,7 +14,7 @@
 #include "geometry_collector.h"
 #include "ifc_output.h"
 #include "import_args.h"
-#include "model/io/model_import.h"
+#include "io/model_import.h"
 #include "process.h"
 #include "services.h"
 #include "small_disk.h"

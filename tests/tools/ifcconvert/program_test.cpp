@@ -22,11 +22,11 @@
 #include <sstream>
 #include <thread>
 
+#include "diagnostics.h"
 #include "full_disk.h"
 #include "ifc_sdk/ifc_sdk.h"
-#include "model/diagnostics.h"
-#include "model/io/imported_model.h"
-#include "model/io/model_import.h"
+#include "io/imported_model.h"
+#include "io/model_import.h"
 #include "process.h"
 #include "solmere_test_paths.h"
 

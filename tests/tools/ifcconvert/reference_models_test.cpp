@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "model/io/imported_model.h"
-#include "model/io/model_import.h"
+#include "io/imported_model.h"
+#include "io/model_import.h"
 #include "process.h"
 #include "solids.h"
 #include "solmere_test_paths.h"

@@ -13,10 +13,10 @@
 #include <string>
 
 #include "converter_marker.h"
+#include "diagnostics.h"
 #include "full_disk.h"
-#include "model/diagnostics.h"
-#include "model/io/imported_model.h"
-#include "model/io/model_import.h"
+#include "io/imported_model.h"
+#include "io/model_import.h"
 #include "solmere_test_paths.h"
 
 namespace {

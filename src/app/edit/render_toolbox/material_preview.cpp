@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "model/imported_model.h"
-#include "model/mesh/renderer_materials.h"
-#include "model/surface_material.h"
+#include "imported_model.h"
+#include "mesh/renderer_materials.h"
+#include "surface_material.h"
 #include "vorn/hierarchy.h"
 #include "vorn/image.h"
 #include "vorn/messages.h"

@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 
-#include "model/scene.h"
+#include "scene.h"
 
 render_edit::render_edit(scene* owner) : base_edit(owner) {}
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "model/base_edit.h"
+#include "base_edit.h"
 #include "render_toolbox.h"
 
 class render_edit : public base_edit, public render_mode {

@@ -18,11 +18,11 @@
 #include <cmath>
 
 #include "job_stop.h"
-#include "model/location_struct.h"
-#include "model/scene.h"
+#include "location_struct.h"
 #include "p_time_edit.h"
 #include "p_widgets.h"
 #include "render_start_hooks.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"

@@ -7,7 +7,7 @@
 
 #include "NSaveFile.h"
 #include "html_template.h"
-#include "model/io/sensor_point_set.h"
+#include "io/sensor_point_set.h"
 #include "report_numbers.h"
 #include "report_text.h"
 

@@ -1,4 +1,4 @@
-#include "model/geometry/plan_math.h"
+#include "geometry/plan_math.h"
 
 #include <cmath>
 

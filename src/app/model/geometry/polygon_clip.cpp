@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/geometry/polygon.h"
-#include "model/geometry/segment_list.h"
+#include "geometry/polygon.h"
+#include "geometry/segment_list.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/geometry/polygon_tessellator.h"
+#include "geometry/polygon_tessellator.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/geometry/polygon.h"
+#include "geometry/polygon.h"
 
 // Where the ridge or a ridge bisector meets the outline.
 struct roof_cut {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "model/geometry/roof_builder.h"
+#include "geometry/roof_builder.h"
 
 namespace {
 

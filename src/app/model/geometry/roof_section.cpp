@@ -1,7 +1,7 @@
 // Horizontal sections through a building under a two-slope roof.
 
-#include "model/geometry/roof_builder.h"
-#include "model/geometry/segment_list.h"
+#include "geometry/roof_builder.h"
+#include "geometry/segment_list.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "model/geometry/polygon.h"
+#include "geometry/polygon.h"
 
 struct line_segment {
     vornVector start;

@@ -1,4 +1,4 @@
-#include "model/io/eic_export.h"
+#include "io/eic_export.h"
 
 #include <QByteArray>
 #include <QString>
@@ -7,12 +7,12 @@
 #include <ctime>
 
 #include "NSaveFile.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/opening.h"
-#include "model/roof.h"
-#include "model/scene.h"
-#include "model/wall.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
+#include "opening.h"
+#include "roof.h"
+#include "scene.h"
+#include "wall.h"
 
 namespace {
 

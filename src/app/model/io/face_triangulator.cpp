@@ -1,4 +1,4 @@
-#include "model/io/face_triangulator.h"
+#include "io/face_triangulator.h"
 
 #include <GL/glu.h>
 

@@ -1,4 +1,4 @@
-#include "model/io/import_args.h"
+#include "io/import_args.h"
 
 ImportArgs::ImportArgs() {
     values_[0] = "3";

@@ -1,10 +1,10 @@
-#include "model/io/imported_floor.h"
+#include "io/imported_floor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "model/io/imported_model.h"
+#include "io/imported_model.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/io/imported_model.h"
+#include "io/imported_model.h"
 
 #include <QDebug>
 #include <QObject>
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <type_traits>
 
-#include "model/binary_stream.h"
-#include "model/diagnostics.h"
-#include "model/io/obj_mesh.h"
-#include "model/project_file_search.h"
+#include "binary_stream.h"
+#include "diagnostics.h"
+#include "io/obj_mesh.h"
+#include "project_file_search.h"
 
 static_assert(sizeof(vornVectorf) == 12, "vertex lists are stored as packed float triples");
 static_assert(sizeof(imported_model::triangle_indices) == 12,

@@ -1,4 +1,4 @@
-#include "model/io/model_import.h"
+#include "io/model_import.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 
-#include "model/diagnostics.h"
-#include "model/io/import_args.h"
+#include "diagnostics.h"
+#include "io/import_args.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "model/io/model_statistics.h"
+#include "io/model_statistics.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "model/io/obj_mesh.h"
+#include "io/obj_mesh.h"
 
 namespace {
 QString utf8(const std::string& s) {

@@ -1,4 +1,4 @@
-#include "model/io/obj_mesh.h"
+#include "io/obj_mesh.h"
 
 #include <QDebug>
 #include <QDir>
@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "NFileCheck.h"
-#include "model/io/face_triangulator.h"
-#include "model/io/line_assembler.h"
+#include "io/face_triangulator.h"
+#include "io/line_assembler.h"
 
 namespace {
 

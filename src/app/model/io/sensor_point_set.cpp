@@ -1,4 +1,4 @@
-#include "model/io/sensor_point_set.h"
+#include "io/sensor_point_set.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "model/scene.h"
+#include "scene.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/mesh/product_roles.h"
-#include "model/opening.h"
-#include "model/wall.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
+#include "mesh/product_roles.h"
+#include "opening.h"
+#include "wall.h"
 
 void model_mesh::build_wall_openings(house& h, wall& w) {
     auto unit = [](float d) { return d > 0.001f ? 1.0f : (d < -0.001f ? -1.0f : d); };

@@ -1,18 +1,18 @@
 // The model mesh: build order, floor, ceiling, overhang and custom objects.
 
-#include "model/mesh/model_mesh.h"
+#include "mesh/model_mesh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
 
-#include "model/diagnostics.h"
-#include "model/geometry/polygon_tessellator.h"
-#include "model/geometry/roof_builder.h"
-#include "model/house.h"
-#include "model/opening.h"
-#include "model/wall.h"
+#include "diagnostics.h"
+#include "geometry/polygon_tessellator.h"
+#include "geometry/roof_builder.h"
+#include "house.h"
+#include "opening.h"
+#include "wall.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "model/geometry/polygon.h"
+#include "geometry/polygon.h"
 #include "vorn/vector.h"
 
 class house;

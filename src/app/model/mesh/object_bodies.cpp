@@ -1,12 +1,12 @@
-#include "model/mesh/object_bodies.h"
+#include "mesh/object_bodies.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "model/furniture_item.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/product_model.h"
+#include "furniture_item.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
+#include "product_model.h"
 #include "vorn/matrix.h"
 
 void object_body::add(const vornVector& p) {

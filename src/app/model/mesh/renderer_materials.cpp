@@ -1,10 +1,10 @@
-#include "model/mesh/renderer_materials.h"
+#include "mesh/renderer_materials.h"
 
 #include <QCoreApplication>
 #include <string>
 
-#include "model/imported_model.h"
-#include "model/surface_material.h"
+#include "imported_model.h"
+#include "surface_material.h"
 #include "vorn/scene_api.h"
 
 namespace model_export {

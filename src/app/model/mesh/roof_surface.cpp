@@ -7,14 +7,14 @@
 #include <cmath>
 #include <string>
 
-#include "model/diagnostics.h"
-#include "model/geometry/plan_math.h"
-#include "model/geometry/polygon_tessellator.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/mesh/product_roles.h"
-#include "model/opening.h"
-#include "model/wall.h"
+#include "diagnostics.h"
+#include "geometry/plan_math.h"
+#include "geometry/polygon_tessellator.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
+#include "mesh/product_roles.h"
+#include "opening.h"
+#include "wall.h"
 
 namespace {
 

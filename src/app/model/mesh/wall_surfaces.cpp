@@ -8,12 +8,12 @@
 #include <string>
 #include <utility>
 
-#include "model/diagnostics.h"
-#include "model/geometry/polygon_tessellator.h"
-#include "model/house.h"
-#include "model/mesh/model_mesh.h"
-#include "model/opening.h"
-#include "model/wall.h"
+#include "diagnostics.h"
+#include "geometry/polygon_tessellator.h"
+#include "house.h"
+#include "mesh/model_mesh.h"
+#include "opening.h"
+#include "wall.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "model/zones/wall_graph.h"
+#include "zones/wall_graph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
-#include "model/camera.h"
-#include "model/diagnostics.h"
-#include "model/wall.h"
+#include "camera.h"
+#include "diagnostics.h"
+#include "wall.h"
 
 namespace {
 

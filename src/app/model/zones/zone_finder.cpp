@@ -1,4 +1,4 @@
-#include "model/zones/zone_finder.h"
+#include "zones/zone_finder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include <set>
 #include <unordered_map>
 
-#include "model/diagnostics.h"
-#include "model/house.h"
-#include "model/wall.h"
+#include "diagnostics.h"
+#include "house.h"
+#include "wall.h"
 
 namespace {
 

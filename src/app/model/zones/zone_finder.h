@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/geometry/polygon.h"
-#include "model/zones/wall_graph.h"
+#include "geometry/polygon.h"
+#include "zones/wall_graph.h"
 
 class house;
 class wall;

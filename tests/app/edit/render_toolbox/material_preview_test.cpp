@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "model/imported_model.h"
-#include "model/surface_material.h"
+#include "imported_model.h"
 #include "solmere_test_paths.h"
+#include "surface_material.h"
 #include "vorn/image.h"
 #include "vorn/plugin.h"
 #include "vorn/scene_api.h"

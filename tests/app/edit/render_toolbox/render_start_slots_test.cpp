@@ -22,10 +22,10 @@
 
 #include "annual_illuminance.h"
 #include "evaluation_task.h"
-#include "model/scene.h"
 #include "render_edit.h"
 #include "render_start_hooks.h"
 #include "render_toolbox.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "solmere_test_paths.h"
 #include "toolbox_widget.h"

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "base_edit.h"
 #include "config.h"
 #include "edit_modes.h"
 #include "gl_view.h"
@@ -24,12 +25,11 @@
 #include "main_panel.h"
 #include "main_tool_bar.h"
 #include "main_window_on_x.h"
-#include "model/base_edit.h"
-#include "model/project_file.h"
-#include "model/scene.h"
 #include "p_tab_bar.h"
+#include "project_file.h"
 #include "render_edit.h"
 #include "render_toolbox.h"
+#include "scene.h"
 #include "small_widgets.h"
 #include "solmere_test_paths.h"
 #include "start_up.h"

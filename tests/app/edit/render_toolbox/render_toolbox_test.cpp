@@ -10,17 +10,17 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 
-#include "model/project_file.h"
-#include "model/scene.h"
+#include "color_mapping_toolset.h"
+#include "dovuvuda_autonomy_toolset.h"
+#include "false_color_map.h"
 #include "p_time_edit.h"
 #include "p_widgets.h"
+#include "project_file.h"
 #include "render_edit.h"
-#include "render_output/color_mapping_toolset.h"
-#include "render_output/dovuvuda_autonomy_toolset.h"
-#include "render_output/false_color_map.h"
-#include "render_output/tool_containers.h"
-#include "render_output/tool_widgets.h"
+#include "scene.h"
 #include "small_widgets.h"
+#include "tool_containers.h"
+#include "tool_widgets.h"
 #include "toolbox_widget.h"
 
 namespace {

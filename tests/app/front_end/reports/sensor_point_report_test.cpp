@@ -8,8 +8,8 @@
 #include <limits>
 #include <vector>
 
+#include "io/sensor_point_set.h"
 #include "message_capture.h"
-#include "model/io/sensor_point_set.h"
 #include "small_disk.h"
 #include "special_targets.h"
 #include "test_util.h"

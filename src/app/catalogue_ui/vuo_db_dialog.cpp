@@ -1,4 +1,4 @@
-#include "catalogue/ui/vuo_db_dialog.h"
+#include "vuo_db_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "catalogue/product_fit.h"
-#include "catalogue/product_kinds.h"
-#include "catalogue/product_table.h"
+#include "product_fit.h"
+#include "product_kinds.h"
+#include "product_table.h"
 
 namespace catalogue {
 

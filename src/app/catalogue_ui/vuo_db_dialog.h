@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <vector>
 
-#include "catalogue/catalogue_constraints.h"
-#include "catalogue/vuo_db_element.h"
+#include "catalogue_constraints.h"
+#include "vuo_db_element.h"
 
 class QComboBox;
 class QDialogButtonBox;
