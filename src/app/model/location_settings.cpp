@@ -1,6 +1,7 @@
 #include "location_settings.h"
 
 #include "binary_stream.h"
+#include "sky_types.h"
 
 void location_settings::reset() {
     longitude = -2.2f;
@@ -24,14 +25,8 @@ bool location_settings::read(std::istream& in, std::int32_t version) {
     read_value(in, hour);
     read_value(in, minute);
     read_value(in, sky_type);
-    // Older files numbered the clear and cloudy skies differently; type 15 is no longer offered.
-    if (version < 35) {
-        if (sky_type == 1)
-            sky_type = 7;
-        else if (sky_type == 2)
-            sky_type = 12;
-    }
-    if (sky_type == 15) sky_type = 0;
+    // Older files numbered the clear and cloudy skies differently.
+    sky_type = sky_types::read_number(sky_type, version);
     if (version >= 41) read_value(in, site_flag);
     return stream_ok(in);
 }

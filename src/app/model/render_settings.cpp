@@ -32,8 +32,7 @@ void render_settings::reset() {
     frame_rate = 15;
     duration = 10;
     exposure = 0.02f;
-    for (std::int32_t& t : sky_types) t = 0;
-    sky_types[0] = sky_types[6] = sky_types[11] = 1;
+    sky_types::default_flags(sky_types);
     include_sunlight = 1;
     const int configured =
         config_reader() ? config_reader()(QStringLiteral("cbdm_sun_pos_approximation"), -1) : -1;

@@ -7,6 +7,8 @@
 #include <istream>
 #include <ostream>
 
+#include "sky_types.h"
+
 class render_settings {
 public:
     render_settings();
@@ -34,7 +36,7 @@ public:
     std::int32_t frame_rate;
     std::int32_t duration;
     float exposure;
-    std::int32_t sky_types[16];  // flag n-1 set: CIE standard general sky type n is offered
+    std::int32_t sky_types[sky_types::flag_count];  // flag n-1 set: CIE sky type n is offered
     std::uint8_t include_sunlight;
     std::int32_t cbdm_sun_pos_approximation;  // 0 closest predefined position, 1 interpolated
     QString reserved_text;                    // kept and saved unchanged

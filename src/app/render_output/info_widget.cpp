@@ -9,6 +9,7 @@
 
 #include "location_struct.h"
 #include "report_fragments.h"
+#include "sky_types.h"
 #include "zone_info.h"
 
 namespace render_output {
@@ -93,15 +94,11 @@ void InfoWidget::setOrientation(int degrees) {
 
 void InfoWidget::setSkyCondition(unsigned skyType, bool numbered) {
     QString value;
-    if (skyType >= 1 && skyType <= 15) {
-        const int group = int(skyType - 1) / 5;
-        if (numbered) {
-            const QString names[] = {tr("Overcast"), tr("Intermediate"), tr("Clear")};
-            value = names[group] + QStringLiteral(" (%1)").arg(skyType);
-        } else {
-            const QString names[] = {tr("CIE overcast sky"), tr("CIE intermediate sky"), tr("CIE clear sky")};
-            value = names[group];
-        }
+    if (const sky_types::group_descriptor* group = sky_types::group_of(int(skyType))) {
+        if (numbered)
+            value = tr(group->numbered_name) + QStringLiteral(" (%1)").arg(skyType);
+        else
+            value = tr(group->plain_name);
     }
     setRow(4, tr("Sky condition"), value);
 }

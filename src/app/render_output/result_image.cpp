@@ -15,6 +15,7 @@
 #include <exception>
 #include <variant>
 
+#include "NPictureFormat.h"
 #include "NSaveFile.h"
 #include "color_legend.h"
 
@@ -243,7 +244,8 @@ bool writeExrImage(const QByteArray& path, const QImage& image, QString* error) 
 
 bool saveImageWithLegend(const QString& path, int fileType, const QImage& image,
                          const LegendDescription& legend, QString* error) {
-    if (fileType < 0 || fileType > 2) {
+    const NPictureFormat* format = NPictureFormats::fromPictureType(fileType);
+    if (!format) {
         if (error) *error = QStringLiteral("no picture format %1").arg(fileType);
         return false;
     }
@@ -260,9 +262,9 @@ bool saveImageWithLegend(const QString& path, int fileType, const QImage& image,
             legend.paint(painter, QPoint(0, 0), strip, image.height());
         }
     }
-    const QByteArray bytes = fileType == 0   ? encodeQt(canvas, "JPG", error)
-                             : fileType == 1 ? encodeQt(canvas, "PNG", error)
-                                             : encodeExr(canvas, error);
+    // OpenEXR has no writer in Qt: the program writes it itself.
+    const QByteArray bytes =
+        format->qtWriter ? encodeQt(canvas, format->qtWriter, error) : encodeExr(canvas, error);
     return !bytes.isEmpty() && NSaveFile::save(path, bytes, error);
 }
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "NPictureFormat.h"
 #include "info_widget.h"
 #include "manip_button.h"
 #include "measurement.h"
@@ -50,17 +51,22 @@ bool endsWithNoCase(const QString& name, const char* ending) {
 // ---- file names
 
 QStringList imageSavePaths(const QString& chosen, std::size_t count, int& fileType) {
-    if (endsWithNoCase(chosen, ".jpg"))
-        fileType = 0;
-    else if (endsWithNoCase(chosen, ".png"))
-        fileType = 1;
-    else
-        fileType = 2;
+    const NPictureFormat* format = nullptr;
+    for (const NPictureFormat* f = NPictureFormats::begin(); f != NPictureFormats::end(); ++f) {
+        if (f->pictureType < 0) continue;
+        if (endsWithNoCase(chosen, (QByteArray(".") + f->extensions[0]).constData())) {
+            format = f;
+            break;
+        }
+        if (f->withoutExtension && !format) format = f;
+    }
+    fileType = format->pictureType;
     if (count <= 1) return {chosen};
-    // Numbers go before the extension; a name saved as OpenEXR gets its extension first, so that
-    // the numbers do not eat into the name.
+    // Numbers go before the extension; a name saved without one gets it first, so that the
+    // numbers do not eat into the name.
     QString name = chosen;
-    if (fileType == 2 && !endsWithNoCase(name, ".exr")) name += QStringLiteral(".exr");
+    const QByteArray extension = QByteArray(".") + format->extensions[0];
+    if (!endsWithNoCase(name, extension.constData())) name += QLatin1String(extension);
     const QFileInfo info(name);
     const QString stem = QDir(info.path()).filePath(info.completeBaseName());
     const QString suffix = info.suffix();
@@ -817,7 +823,7 @@ void Window::saveImage() {
     if (!camera_) return;
     const std::size_t n = camera_->imageCount();
     const QString caption = tr("Save image in PNG, JPG or OpenEXR format.");
-    const QString filter = QStringLiteral("PNG Image (*.png);; JPEG Image (*.jpg);; OpenEXR Image (*.exr)");
+    const QString filter = NPictureFormats::saveFilter();
     const QString chosen = n > 1
                                ? user_prompts::current().save_file_name_no_overwrite_question(
                                      this, caption, dialogFolder_, filter)

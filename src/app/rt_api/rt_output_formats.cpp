@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "NPictureFormat.h"
 #include "vorn/hierarchy.h"
 #include "vorn/output_driver.h"
 #include "vorn/scene.h"
@@ -85,15 +86,12 @@ std::string layer_name(const vornRT_text_list* names, int index, size_t limit) {
 
 bool output_format_names(int format, bool alpha, const char** format_name, const char** channels,
                          const char** extension) {
-    static const char* const names[] = {"jpeg", "tiff8", "exr", "tiff", nullptr,
-                                        "png",  "psd8",  "psd", "psd16"};
-    static const char* const extensions[] = {"jpg", "tif",  "exr", "tif",  nullptr,
-                                             "png", "psd8", "psd", "psd16"};
-    if (channels) *channels = alpha && format != 0 ? "rgba" : "rgb";
+    const NPictureFormat* f = NPictureFormats::fromOutputType(format);
+    if (channels) *channels = alpha && (!f || f->keepsAlpha) ? "rgba" : "rgb";
     if (extension) *extension = "tif";
-    if (format < 0 || format > 8 || format == 4) return false;
-    if (format_name) *format_name = names[format];
-    if (extension) *extension = extensions[format];
+    if (!f) return false;
+    if (format_name) *format_name = f->driver;
+    if (extension) *extension = f->outputExtension;
     return true;
 }
 
@@ -124,7 +122,8 @@ std::vector<render_layer> render_layers(vornScene* scene, const vornRT_render_op
 }
 
 bool alpha_wanted(const vornRT_render_options& s) {
-    return (s.render_output_alpha && s.render_output_type != 0) || (s.tonemap_driver && s.tonemap_driver[0]);
+    const NPictureFormat* f = NPictureFormats::fromOutputType(s.render_output_type);
+    return (s.render_output_alpha && (!f || f->keepsAlpha)) || (s.tonemap_driver && s.tonemap_driver[0]);
 }
 
 int extra_channel_count(vornScene* scene, const vornRT_render_options& s) {

@@ -43,6 +43,7 @@
 #include "project_file.h"
 #include "project_properties_dialog.h"
 #include "shortcuts_dialog.h"
+#include "sky_types.h"
 #include "small_widgets.h"
 #include "splash_screen_dialog.h"
 #include "startup_values.h"
@@ -88,9 +89,9 @@ main_frame::main_frame(const QString& title, const QString& start_file)
     QGuiApplication::setWindowIcon(windowIcon());
 
     config* settings = config::instance();
-    for (int i = 0; i < 16; ++i)
+    for (int i = 0; i < sky_types::flag_count; ++i)
         m_scene.render.sky_types[i] = settings->get_int(QStringLiteral("cie%1").arg(i), 0);
-    apply_sky_group_rule(m_scene.render.sky_types);
+    sky_types::apply_group_rule(m_scene.render.sky_types);
 
     for (int i = 0; i < 5; ++i) {
         QString path;
@@ -210,16 +211,6 @@ main_frame::~main_frame() {
     m_scene.set_main_window(nullptr);
     set_message_hook(nullptr);
     if (the_main_frame == this) the_main_frame = nullptr;
-}
-
-void main_frame::apply_sky_group_rule(std::int32_t flags[16]) {
-    // Group start index, and the index switched on when the group is empty.
-    const int groups[3][2] = {{0, 0}, {5, 6}, {10, 11}};
-    for (const auto& group : groups) {
-        bool any = false;
-        for (int i = group[0]; i < group[0] + 5; ++i) any = any || flags[i] != 0;
-        if (!any) flags[group[1]] = 1;
-    }
 }
 
 void main_frame::create_menus() {
@@ -929,18 +920,18 @@ void main_frame::on_modify_layout() {
 void main_frame::on_modify_preferences() {
     config* settings = config::instance();
     const bool high_dpi = settings->get_bool(QStringLiteral("enable_high_dpi"), true);
-    int flags[16];
-    for (int i = 0; i < 16; ++i) flags[i] = m_scene.render.sky_types[i];
+    int flags[sky_types::flag_count];
+    for (int i = 0; i < sky_types::flag_count; ++i) flags[i] = m_scene.render.sky_types[i];
     preferences_dialog dialog(flags, high_dpi, m_scene.render.cbdm_sun_pos_approximation, this);
     if (prompts().run(&dialog) != QDialog::Accepted) return;
 
-    const std::array<int, 16>& chosen = dialog.cie_skies();
-    for (int i = 0; i < 16; ++i) {
+    const std::array<int, sky_types::flag_count>& chosen = dialog.cie_skies();
+    for (int i = 0; i < sky_types::flag_count; ++i) {
         if (m_scene.render.sky_types[i] != chosen[i]) m_scene.sky_types_changed = 1;
         m_scene.render.sky_types[i] = chosen[i];
     }
-    apply_sky_group_rule(m_scene.render.sky_types);
-    for (int i = 0; i < 16; ++i)
+    sky_types::apply_group_rule(m_scene.render.sky_types);
+    for (int i = 0; i < sky_types::flag_count; ++i)
         settings->set_int(QStringLiteral("cie%1").arg(i), m_scene.render.sky_types[i]);
 
     if (dialog.sun_approximation() != m_scene.render.cbdm_sun_pos_approximation) {

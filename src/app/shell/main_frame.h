@@ -84,9 +84,6 @@ public:
     // is shown.
     QString import_notice_text() const;
 
-    // One sky type of each CIE group stays on: 1, 7 and 11 (index 0, 6, 11) when a group is empty.
-    static void apply_sky_group_rule(std::int32_t flags[16]);
-
 signals:
     void splashSreenIsDone(QDialog::DialogCode code);
     // Emitted when quitting goes ahead, just before the event loop is told to end.

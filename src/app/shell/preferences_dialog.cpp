@@ -24,12 +24,12 @@ QLabel* bold_label(const QString& text) {
 
 }  // namespace
 
-preferences_dialog::preferences_dialog(const int sky_flags[16], bool high_dpi, int sun_approximation,
-                                       QWidget* parent)
+preferences_dialog::preferences_dialog(const int sky_flags[sky_types::flag_count], bool high_dpi,
+                                       int sun_approximation, QWidget* parent)
     : QDialog(parent), m_high_dpi(high_dpi), m_sun_approximation(sun_approximation) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     m_layout = new QVBoxLayout(this);
-    for (int i = 0; i < 16; ++i) m_sky_flags[i] = sky_flags[i];
+    for (int i = 0; i < sky_types::flag_count; ++i) m_sky_flags[i] = sky_flags[i];
 
     auto* language_row = new QWidget();
     auto* language_layout = new QHBoxLayout(language_row);
@@ -60,29 +60,13 @@ preferences_dialog::preferences_dialog(const int sky_flags[16], bool high_dpi, i
     m_layout->addWidget(m_interpolate_box);
     m_layout->addWidget(make_separator_line(true));
 
-    static const char* const sky_names[15] = {
-        QT_TR_NOOP(
-            "1 - CIE Standard Overcast Sky, steep luminance gradation towards zenith, azimuthal uniformity"),
-        QT_TR_NOOP("2 - Overcast with steep luminance gradation and slight brightening towards the sun"),
-        QT_TR_NOOP("3 - Overcast, moderately graded with azimuthal uniformity"),
-        QT_TR_NOOP("4 - Overcast, moderately graded and slight brightening towards the sun"),
-        QT_TR_NOOP("5 - Sky of uniform luminance"),
-        QT_TR_NOOP("6 - Partly cloudy sky, no gradation towards zenith, slight brightening towards the sun"),
-        QT_TR_NOOP("7 - Partly cloudy sky, no gradation towards zenith, brighter circumsolar region"),
-        QT_TR_NOOP("8 - Partly cloudy sky, no gradation towards zenith, distinct solar corona"),
-        QT_TR_NOOP("9 - Partly cloudy sky with the obscured sun"),
-        QT_TR_NOOP("10 - Partly cloudy with brighter circumsolar region"),
-        QT_TR_NOOP("11 - White-blue sky with distinct solar corona"),
-        QT_TR_NOOP("12 - CIE Standard Clear Sky low luminance turbidity"),
-        QT_TR_NOOP("13 - CIE Standard Clear Sky polluted atmosphere"),
-        QT_TR_NOOP("14 - Cloudless turbid sky with broad solar corona"),
-        QT_TR_NOOP("15 - White-blue turbid sky with broad solar corona"),
-    };
     m_layout->addWidget(bold_label(tr("Set CIE skies")));
-    for (int i = 0; i < 15; ++i) {
-        m_sky_boxes[i] = new QCheckBox(tr(sky_names[i]));
-        m_sky_boxes[i]->setChecked(m_sky_flags[i] == 1);
-        m_layout->addWidget(m_sky_boxes[i]);
+    for (const sky_types::sky_type* t = sky_types::begin(); t != sky_types::end(); ++t) {
+        if (!t->description) continue;
+        QCheckBox*& box = m_sky_boxes[t->number - 1];
+        box = new QCheckBox(tr(t->description));
+        box->setChecked(m_sky_flags[t->number - 1] == 1);
+        m_layout->addWidget(box);
     }
     m_layout->addWidget(make_separator_line(true));
 
@@ -110,8 +94,9 @@ int preferences_dialog::language_id() const {
 }
 
 void preferences_dialog::button_ok() {
-    for (int i = 0; i < 15; ++i) m_sky_flags[i] = m_sky_boxes[i]->isChecked() ? 1 : 0;
-    m_sky_flags[15] = 0;
+    // A type the dialog does not offer is never on.
+    for (int i = 0; i < sky_types::flag_count; ++i)
+        m_sky_flags[i] = m_sky_boxes[i] && m_sky_boxes[i]->isChecked();
     m_high_dpi = m_high_dpi_box->isChecked();
     m_sun_approximation = m_closest_box->isChecked() ? 0 : 1;
     accept();
@@ -119,5 +104,8 @@ void preferences_dialog::button_ok() {
 
 void preferences_dialog::button_reset() {
     // One sky of each group: overcast, intermediate, clear.
-    for (int i = 0; i < 15; ++i) m_sky_boxes[i]->setChecked(i == 0 || i == 6 || i == 11);
+    std::int32_t flags[sky_types::flag_count];
+    sky_types::default_flags(flags);
+    for (int i = 0; i < sky_types::flag_count; ++i)
+        if (m_sky_boxes[i]) m_sky_boxes[i]->setChecked(flags[i] != 0);
 }

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <array>
 
+#include "sky_types.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -16,10 +18,11 @@ class preferences_dialog : public QDialog {
     Q_OBJECT
 
 public:
-    preferences_dialog(const int sky_flags[16], bool high_dpi, int sun_approximation, QWidget* parent);
+    preferences_dialog(const int sky_flags[sky_types::flag_count], bool high_dpi, int sun_approximation,
+                       QWidget* parent);
 
     // Valid after OK; otherwise the values given to the constructor.
-    const std::array<int, 16>& cie_skies() const { return m_sky_flags; }
+    const std::array<int, sky_types::flag_count>& cie_skies() const { return m_sky_flags; }
     bool high_dpi() const { return m_high_dpi; }
     int sun_approximation() const { return m_sun_approximation; }
     // The identifier of the chosen language; 0 when the language table has none at that place.
@@ -43,13 +46,13 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_reset = nullptr;
-    std::array<QCheckBox*, 15> m_sky_boxes{};
+    std::array<QCheckBox*, sky_types::flag_count> m_sky_boxes{};  // nullptr: type not offered
     QComboBox* m_language_box = nullptr;
     QCheckBox* m_high_dpi_box = nullptr;
     QCheckBox* m_closest_box = nullptr;
     QCheckBox* m_interpolate_box = nullptr;
     QButtonGroup* m_approximation = nullptr;
-    std::array<int, 16> m_sky_flags{};
+    std::array<int, sky_types::flag_count> m_sky_flags{};
     bool m_high_dpi = false;
     int m_sun_approximation = 0;
 };

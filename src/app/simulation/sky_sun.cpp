@@ -6,6 +6,7 @@
 #include "location_settings.h"
 #include "render_settings.h"
 #include "shader_parameters.h"
+#include "sky_types.h"
 #include "sun_illuminance.h"
 #include "sun_position.h"
 #include "vorn/matrix.h"
@@ -41,20 +42,10 @@ void param_float(vornScene_api& api, const char* name, float v) {
 // Cloud cover of a sky type for the sun's illuminance; 0.5, reported when asked, for types
 // without one.
 double cloud_cover(int sky_type, bool report) {
-    switch (sky_type) {
-        case 1:
-        case 5:
-            return 1.0;
-        case 7:
-            return 0.5;
-        case 11:
-        case 12:
-        case 13:
-            return 0.0;
-        default:
-            if (report) vorn_critical("Need to set cloudy cover for sky type %d !\n", sky_type);
-            return 0.5;
-    }
+    bool known = false;
+    const double cover = sky_types::cloud_cover(sky_type, known);
+    if (!known && report) vorn_critical("Need to set cloudy cover for sky type %d !\n", sky_type);
+    return cover;
 }
 
 // The sun's normal illuminance in render units (lux / 100, as the sky's luminance).
@@ -262,9 +253,9 @@ bool set_sun_emittance(vornShader* shader, float emittance) {
 }
 
 bool wants_location_sun(const ExportModel& model) {
-    const int sky = model.location().sky_type;
     const int result = model.settings().result_type;
-    return sky >= 11 && sky <= 16 && (result == 0 || result == 1) && model.settings().include_sunlight;
+    return sky_types::has_sun(model.location().sky_type) && (result == 0 || result == 1) &&
+           model.settings().include_sunlight;
 }
 
 std::unique_ptr<SunProviderCreator> sun_provider_for(const ExportModel& model) {

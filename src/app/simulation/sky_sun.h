@@ -115,8 +115,8 @@ private:
     float north_angle_;
 };
 
-// Cloud cover of a CIE sky type for the sun's illuminance: 1 and 5 overcast, 7 half, 11-13
-// clear; any other type logs that it has none and gets 0.5.
+// Cloud cover of a CIE sky type for the sun's illuminance, from the table of model/sky_types;
+// a type without one logs that it has none and gets 0.5.
 double cloud_cover_for_sky_type(int sky_type);
 
 vornShader* define_sun_light(vornScene_api& api, const vornVector& direction, float emittance);

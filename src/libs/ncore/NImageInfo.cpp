@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QtDebug>
 
+#include "NPictureFormat.h"
+
 namespace {
 
 const QList<QString> kCommonImageTypes = {"jpg", "jpeg", "tif", "tiff", "bmp", "png", "gif", "dds",
@@ -209,7 +211,11 @@ bool NImageInfo::isVolumeFileExtension(const QString& extension) {
 }
 
 QList<QString> NImageInfo::formatExtensions() {
-    return {"jpg", "jpeg", "png", "exr", "tif", "tiff", "psd"};
+    QList<QString> out;
+    for (const NPictureFormat* f = NPictureFormats::begin(); f != NPictureFormats::end(); ++f)
+        for (const char* e : f->extensions)
+            if (e && !out.contains(QLatin1String(e))) out.append(QString::fromLatin1(e));
+    return out;
 }
 
 QList<QString> NImageInfo::cmfFormatExtensions() {
@@ -221,34 +227,22 @@ QList<QString> NImageInfo::videoFrameFormatExtensions() {
 }
 
 int NImageInfo::formatFromExtension(const QString& extension) {
-    if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg")) return 0;
-    if (extension == QLatin1String("png")) return 5;
-    if (extension == QLatin1String("tif") || extension == QLatin1String("tiff")) return 1;
-    if (extension == QLatin1String("exr")) return 2;
-    if (extension == QLatin1String("psd")) return 6;
+    const NPictureFormat* f = NPictureFormats::fromExtension(extension.toLatin1().constData());
+    if (f && f->outputType >= 0) return f->outputType;
     qWarning().noquote() << "Unknown extension:" << extension;
     return 0;
 }
 
 QList<QString> NImageInfo::formatToExtensions(int format) {
-    switch (format) {
-        case 0:
-            return {"jpg", "jpeg"};
-        case 1:
-        case 3:
-            return {"tif", "tiff"};
-        case 2:
-            return {"exr"};
-        case 5:
-            return {"png"};
-        case 6:
-        case 7:
-        case 8:
-            return {"psd"};
-        default:
-            qWarning().noquote() << "Unknown format:" << format;
-            return {};
+    const NPictureFormat* f = NPictureFormats::fromOutputType(format);
+    if (!f) {
+        qWarning().noquote() << "Unknown format:" << format;
+        return {};
     }
+    QList<QString> out;
+    for (const char* e : f->extensions)
+        if (e) out.append(QString::fromLatin1(e));
+    return out;
 }
 
 QString vorn::filterFromExtensionList(const QList<QString>& extensions) {

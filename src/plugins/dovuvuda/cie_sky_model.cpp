@@ -13,7 +13,9 @@ struct Row {
     float a, b, c, d, e, cloudiness;
 };
 
-// Types 1 .. 15; type 16 has its own law.
+// Types 1 .. 15; type 16 has its own law. The program's table (src/app/model/sky_types) keeps the
+// rest of a type, its names, sun and the sun's cloud cover (a plug-in cannot include it); the
+// cloudiness here is the zenith luminance's, a quantity of its own.
 constexpr Row kTypes[15] = {
     {4.0f, -0.70f, 0.0f, -1.0f, 0.0f, 1.0f},    {4.0f, -0.70f, 2.0f, -1.5f, 0.15f, 1.0f},
     {1.1f, -0.8f, 0.0f, -1.0f, 0.0f, 1.0f},     {1.1f, -0.8f, 2.0f, -1.5f, 0.15f, 1.0f},

@@ -600,7 +600,7 @@ TEST_F(MainWindow, EachSkyGroupKeepsOneType) {
     for (const Case& c : cases) {
         std::int32_t flags[16] = {};
         for (int i : c.on) flags[i] = 1;
-        main_frame::apply_sky_group_rule(flags);
+        sky_types::apply_group_rule(flags);
         QList<int> on;
         for (int i = 0; i < 16; ++i)
             if (flags[i]) on.append(i);

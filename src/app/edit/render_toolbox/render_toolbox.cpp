@@ -23,6 +23,7 @@
 #include "p_widgets.h"
 #include "render_start_hooks.h"
 #include "scene.h"
+#include "sky_types.h"
 #include "small_widgets.h"
 #include "toolbox_widget.h"
 #include "user_prompts.h"
@@ -68,20 +69,8 @@ const ResolutionStruct* render_toolbox::resolution_table(int simulation_kind) {
 }
 
 QString render_toolbox::sky_name(int type) {
-    if (type >= 1 && type <= 4) {
-        //: CIE Overcast Sky
-        return tr("Overcast");
-    }
-    if (type == 5) {
-        //: CIE Uniform Sky
-        return tr("Uniform");
-    }
-    if (type >= 6 && type <= 10) {
-        //: CIE Intermediate Sky
-        return tr("Intermediate");
-    }
-    //: CIE Sunny Sky
-    return tr("Sunny");
+    const sky_types::sky_type* t = sky_types::find(type);
+    return t && t->list_name ? tr(t->list_name) : QString();
 }
 
 render_toolbox::render_toolbox(render_mode* edit, scene* s, toolbox_widget* container)
@@ -648,7 +637,7 @@ void render_toolbox::sky_changed(int value) {
 
 void render_toolbox::update_sunlight_enabled() {
     const int sky = scene_->location.sky_type;
-    const bool applies = scene_->render.result_type != 2 && sky > 10 && sky <= 16;
+    const bool applies = scene_->render.result_type != 2 && sky_types::has_sun(sky);
     // A sky without a sun shows the box unticked; the project keeps its choice for a sunny sky.
     {
         const QSignalBlocker quiet(sunlight_check);
@@ -663,13 +652,12 @@ void render_toolbox::rebuild_sky_combo() {
     const QSignalBlocker block(sky_combo);
     sky_combo->clear();
     auto add = [this](int n) { sky_combo->addItem(sky_name(n) + QStringLiteral(" (%1)").arg(n), n); };
-    if (scene_->render.result_type == 2) {
-        add(1);
-        add(5);
-        return;
+    const bool daylight_factor = scene_->render.result_type == 2;
+    for (const sky_types::sky_type* t = sky_types::begin(); t != sky_types::end(); ++t) {
+        if (daylight_factor ? t->for_daylight_factor
+                            : t->list_name && scene_->render.sky_types[t->number - 1])
+            add(t->number);
     }
-    for (int n = 1; n <= 15; ++n)
-        if (scene_->render.sky_types[n - 1]) add(n);
 }
 
 void render_toolbox::select_sky_entry() {

@@ -68,7 +68,8 @@ public:
 
     // The four presets of a simulation kind (animations have their own, smaller ones).
     static const ResolutionStruct* resolution_table(int simulation_kind);
-    // The name of a CIE standard general sky type, as the sky list shows it.
+    // The name of a CIE standard general sky type, as the sky list shows it (empty for a type
+    // the list never offers).
     static QString sky_name(int type);
 
     // Greys out the render types the view and mode cannot offer, selects a usable one and brings
