@@ -18,6 +18,7 @@
 #include "vorn/scene_api.h"
 #include "vorn/shader.h"
 #include "vorn/threads.h"
+#include "vorn/uniform_illum.h"
 #include "vorn_test_support.h"
 
 namespace {

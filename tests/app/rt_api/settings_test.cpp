@@ -9,6 +9,7 @@
 #include "vorn/environment_settings.h"
 #include "vorn/illum.h"
 #include "vorn/ray.h"
+#include "vorn/uniform_illum.h"
 
 namespace {
 

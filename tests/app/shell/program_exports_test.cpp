@@ -1,7 +1,6 @@
-// The program exports to what it loads only what the core's headers say it defines: every library
-// and plug-in of the program's folder loads with every symbol bound at once in a process (this
-// test) that offers none of the program's own symbols, and the program's dynamic symbols hold the
-// functions a plug-in built elsewhere may call, not its session entry points.
+// The program exports none of its own functions to what it loads: every library and plug-in of
+// the program's folder loads with every symbol bound at once in a process (this test) that offers
+// none of the program's own symbols, and the program's dynamic symbols hold none of its functions.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -33,20 +32,27 @@ TEST(ProgramExports, EveryLibraryAndPlugInLoadsWithoutTheProgram) {
     }
 }
 
-TEST(ProgramExports, ThePlugInInterfaceTheHeadersPromiseAndNoMore) {
+TEST(ProgramExports, NoneOfTheProgramsOwnFunctions) {
     QProcess nm;
     nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
                                     QStringLiteral("-C"), QStringLiteral(SOLMERE_BIN_DIR "/obrant")});
     ASSERT_TRUE(nm.waitForFinished(60000)) << "nm did not finish";
     ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     const QString symbols = QString::fromUtf8(nm.readAllStandardOutput());
-    for (const char* promised : {" vornRT_utility::begin_surface_sampling(vornRT_api&)",
-                                 " vornRT_utility::end_surface_sampling(vornRT_api&)",
-                                 " vornVector::intersect_at_x(vornVector const&, float, vornVector&) const",
-                                 " vornVector::intersect_at_y(vornVector const&, float, vornVector&) const",
-                                 " vornVector::intersect_at_z(vornVector const&, float, vornVector&) const"})
-        EXPECT_TRUE(symbols.contains(QLatin1String(promised))) << promised;
-    for (const char* own : {" vorn_rt_api_init", " vorn_rt_api_exit", " rt_session::"})
+    // What is left are the weak copies of inline and template code (W, V, u) that the program
+    // shares with the libraries it links, and the linker's own section marks.
+    for (const QString& line : symbols.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(fields.size(), 3) << line.toStdString();
+        const QString& name = fields[2];
+        const bool marker = name == QLatin1String("_edata") || name == QLatin1String("_end") ||
+                            name == QLatin1String("__bss_start");
+        EXPECT_TRUE(marker || fields[1] == QLatin1String("W") || fields[1] == QLatin1String("V") ||
+                    fields[1] == QLatin1String("u"))
+            << line.toStdString();
+    }
+    for (const char* own : {" vorn_rt_api_init", " vorn_rt_api_exit",
+                            " rt_session::", " vornRT_utility::", " vornVector::intersect_at_"})
         EXPECT_FALSE(symbols.contains(QLatin1String(own))) << own;
 }
 

@@ -8,32 +8,11 @@ namespace {
 // The tolerance written 1e-10 is the single-precision value of 1e-10, used as a double.
 const double eps10 = static_cast<double>(1e-10f);
 
-bool intersect_at(const vornVector& a, const vornVector& b, float level, int axis, vornVector& out) {
-    const double d = b[axis] - a[axis];
-    if (d == 0.0) return false;  // the segment lies in the plane or parallel to it: no single point
-    const double t = (static_cast<double>(level) - a[axis]) / d;
-    if (!(t >= -1e-6 && t <= 1.000001)) return false;
-    out.x = (b.x - a.x) * t + a.x;
-    out.y = (b.y - a.y) * t + a.y;
-    out.z = (b.z - a.z) * t + a.z;
-    return true;
-}
-
 double uv(const vornVector& p, int axis) {
     return p[axis];
 }
 
 }  // namespace
-
-bool vornVector::intersect_at_x(const vornVector& b, float level, vornVector& out) const {
-    return intersect_at(*this, b, level, 0, out);
-}
-bool vornVector::intersect_at_y(const vornVector& b, float level, vornVector& out) const {
-    return intersect_at(*this, b, level, 1, out);
-}
-bool vornVector::intersect_at_z(const vornVector& b, float level, vornVector& out) const {
-    return intersect_at(*this, b, level, 2, out);
-}
 
 bool polygon::dominant_axes(const points& poly, int& u, int& v) {
     const std::size_t n = poly.size();

@@ -604,7 +604,6 @@ public:
     // Surface sampling for plug-ins: begin parks the real-time rendering, lights the scene with a
     // uniform environment of radiance pi and no direct light, and returns the ray to shade with;
     // end restores the scene and restarts the rendering. Calls come in pairs, one pair at a time.
-    // Defined by the program.
     static vornRay* begin_surface_sampling(vornRT_api& session);
     static void end_surface_sampling(vornRT_api& session);
 };

@@ -54,7 +54,8 @@ struct vornVector {
         return l;
     }
 
-    // Point of the segment this-b whose coordinate equals the level; defined by the building model.
+    // Point of the segment this-b whose coordinate equals the level (segment parameter within
+    // -1e-6 .. 1.000001); false when the segment runs parallel to that plane.
     bool intersect_at_x(const vornVector& b, float level, vornVector& out) const;
     bool intersect_at_y(const vornVector& b, float level, vornVector& out) const;
     bool intersect_at_z(const vornVector& b, float level, vornVector& out) const;
