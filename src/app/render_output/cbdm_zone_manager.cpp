@@ -26,10 +26,7 @@ const bool metaTypesRegistered = [] {
 
 CbdmZoneManager::CbdmZoneManager(int width, int height, const weather_data& weather, float latitude,
                                  float longitude, float orientation, std::vector<AnnualZone> zones,
-                                 std::unique_ptr<DovuvudaAutonomyToolset> dovuvudaAutonomy,
-                                 std::unique_ptr<UdiToolset> udi,
-                                 std::unique_ptr<TotalAnnualIlluminanceToolset> totalAnnualIlluminance,
-                                 const QImage& planImage, QObject* parent)
+                                 CbdmToolsets toolsets, const QImage& planImage, QObject* parent)
     : ZoneManager(parent),
       width_(width),
       height_(height),
@@ -37,9 +34,9 @@ CbdmZoneManager::CbdmZoneManager(int width, int height, const weather_data& weat
       hourTimes_(weather.time_stamps),
       hourDiffuse_(weather.diffuse_horizontal_illuminance),
       hoursPerRecord_(1.0 / double(weather_records_per_hour(weather))),
-      dovuvudaAutonomy_(std::move(dovuvudaAutonomy)),
-      udi_(std::move(udi)),
-      totalAnnualIlluminance_(std::move(totalAnnualIlluminance)),
+      dovuvudaAutonomy_(std::move(toolsets.dovuvudaAutonomy)),
+      udi_(std::move(toolsets.udi)),
+      totalAnnualIlluminance_(std::move(toolsets.totalAnnualIlluminance)),
       currentToolset_(dovuvudaAutonomy_.get()),
       shownToolset_(currentToolset_),
       framing_(ZoneImageFraming::fit(0.9)),
@@ -62,23 +59,16 @@ CbdmZoneManager::CbdmZoneManager(int width, int height, const weather_data& weat
 
 CbdmZoneManager::CbdmZoneManager(int width, int height, const weather_data& weather,
                                  const location_settings& location, std::vector<AnnualZone> zones,
-                                 std::unique_ptr<DovuvudaAutonomyToolset> dovuvudaAutonomy,
-                                 std::unique_ptr<UdiToolset> udi,
-                                 std::unique_ptr<TotalAnnualIlluminanceToolset> totalAnnualIlluminance,
-                                 const QImage& planImage, QObject* parent)
+                                 CbdmToolsets toolsets, const QImage& planImage, QObject* parent)
     : CbdmZoneManager(width, height, weather, location.latitude, location.longitude, location.north_angle,
-                      std::move(zones), std::move(dovuvudaAutonomy), std::move(udi),
-                      std::move(totalAnnualIlluminance), planImage, parent) {}
+                      std::move(zones), std::move(toolsets), planImage, parent) {}
 
 CbdmZoneManager::CbdmZoneManager(int width, int height, float left, float right, float top, float bottom,
                                  const weather_data& weather, const location_settings& location,
-                                 std::vector<AnnualZone> zones,
-                                 std::unique_ptr<DovuvudaAutonomyToolset> dovuvudaAutonomy,
-                                 std::unique_ptr<UdiToolset> udi,
-                                 std::unique_ptr<TotalAnnualIlluminanceToolset> totalAnnualIlluminance,
+                                 std::vector<AnnualZone> zones, CbdmToolsets toolsets,
                                  const QImage& planImage, QObject* parent)
-    : CbdmZoneManager(width, height, weather, location, std::move(zones), std::move(dovuvudaAutonomy),
-                      std::move(udi), std::move(totalAnnualIlluminance), planImage, parent) {
+    : CbdmZoneManager(width, height, weather, location, std::move(zones), std::move(toolsets), planImage,
+                      parent) {
     framing_ = ZoneImageFraming::area(left, right, top, bottom);
 }
 

@@ -30,6 +30,13 @@ class DovuvudaAutonomyToolset;
 class TotalAnnualIlluminanceToolset;
 class UdiToolset;
 
+// The tool sets of the zone metrics, named by the metric each shows; any may be missing.
+struct CbdmToolsets {
+    std::unique_ptr<DovuvudaAutonomyToolset> dovuvudaAutonomy;
+    std::unique_ptr<UdiToolset> udi;
+    std::unique_ptr<TotalAnnualIlluminanceToolset> totalAnnualIlluminance;
+};
+
 // Where the command modes' metric and schedule come from.
 class CbdmZoneManagerCli : public QObject {
     Q_OBJECT
@@ -44,25 +51,18 @@ signals:
 class CbdmZoneManager : public ZoneManager {
     Q_OBJECT
 public:
-    // Any tool set may be missing; a null plan image gives pictures without background.
+    // A null plan image gives pictures without background.
     CbdmZoneManager(int width, int height, const weather_data& weather, float latitude, float longitude,
-                    float orientation, std::vector<AnnualZone> zones,
-                    std::unique_ptr<DovuvudaAutonomyToolset> dovuvudaAutonomy,
-                    std::unique_ptr<UdiToolset> udi,
-                    std::unique_ptr<TotalAnnualIlluminanceToolset> totalAnnualIlluminance,
+                    float orientation, std::vector<AnnualZone> zones, CbdmToolsets toolsets,
                     const QImage& planImage, QObject* parent = nullptr);
     CbdmZoneManager(int width, int height, const weather_data& weather, const location_settings& location,
-                    std::vector<AnnualZone> zones, std::unique_ptr<DovuvudaAutonomyToolset> dovuvudaAutonomy,
-                    std::unique_ptr<UdiToolset> udi,
-                    std::unique_ptr<TotalAnnualIlluminanceToolset> totalAnnualIlluminance,
-                    const QImage& planImage, QObject* parent = nullptr);
+                    std::vector<AnnualZone> zones, CbdmToolsets toolsets, const QImage& planImage,
+                    QObject* parent = nullptr);
     // The zones framed by an explicit plan rectangle instead of each zone's own extent.
     CbdmZoneManager(int width, int height, float left, float right, float top, float bottom,
                     const weather_data& weather, const location_settings& location,
-                    std::vector<AnnualZone> zones, std::unique_ptr<DovuvudaAutonomyToolset> dovuvudaAutonomy,
-                    std::unique_ptr<UdiToolset> udi,
-                    std::unique_ptr<TotalAnnualIlluminanceToolset> totalAnnualIlluminance,
-                    const QImage& planImage, QObject* parent = nullptr);
+                    std::vector<AnnualZone> zones, CbdmToolsets toolsets, const QImage& planImage,
+                    QObject* parent = nullptr);
     ~CbdmZoneManager() override;
 
     static void connectCli(CbdmZoneManager& manager, CbdmZoneManagerCli& cli);

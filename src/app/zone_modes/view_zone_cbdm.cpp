@@ -87,13 +87,14 @@ bool viewZoneCbdm(QApplication& app, int argc, char** argv, QTextStream& out) {
     auto manager = std::make_unique<render_output::CbdmZoneManager>(
         width, height, input.weather, input.weather.latitude, -input.weather.longitude, float(orientation),
         std::move(annual),
-        std::make_unique<render_output::DovuvudaAutonomyToolset>(300.0f, render_output::FalseColor, map,
-                                                                 exposure),
-        std::make_unique<render_output::UdiToolset>(100.0f, 300.0f, 2000.0f,
-                                                    dovuvuda_metric::UdiMap::autonomous,
-                                                    render_output::FalseColor, map, exposure),
-        std::make_unique<render_output::TotalAnnualIlluminanceToolset>(render_output::FalseColor, map,
-                                                                       exposure),
+        render_output::CbdmToolsets{
+            .dovuvudaAutonomy = std::make_unique<render_output::DovuvudaAutonomyToolset>(
+                300.0f, render_output::FalseColor, map, exposure),
+            .udi = std::make_unique<render_output::UdiToolset>(100.0f, 300.0f, 2000.0f,
+                                                               dovuvuda_metric::UdiMap::autonomous,
+                                                               render_output::FalseColor, map, exposure),
+            .totalAnnualIlluminance = std::make_unique<render_output::TotalAnnualIlluminanceToolset>(
+                render_output::FalseColor, map, exposure)},
         QImage());
     // The window deletes itself when closed; one still standing when the loop ends goes here.
     QPointer<render_output::Window> window = new render_output::Window(

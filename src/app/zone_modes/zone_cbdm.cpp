@@ -120,36 +120,25 @@ QStringList zoneCbdmHelp() {
     help << zoneWeatherInputHelp();
     help << QStringLiteral("    -ocp: Occupancy schedule [hh:mm] [hh:mm]. Defaults to daylight hours.")
          << zdcmInputHelp();
+    help << QStringList{QStringLiteral("    -o: Report output location"), QStringLiteral("  Report:")};
+    for (const dovuvuda_metric::ZoneMetricDescriptor& metric : dovuvuda_metric::zoneMetrics())
+        help << QStringLiteral("    %1: %2")
+                    .arg(QLatin1String(metric.option), QLatin1String(metric.optionHelp));
     help << QStringList{
-        QStringLiteral("    -o: Report output location"),
-        QStringLiteral("  Report:"),
-        QStringLiteral("    -da: Daylight Autonomy [autonomous value]"),
-        QStringLiteral("    -udi_insufficient: Useful Daylight Illuminance [upper]"),
-        QStringLiteral("    -udi_supplementary: Useful Daylight Illuminance [lower] [upper]"),
-        QStringLiteral("    -udi_autonomous: Useful Daylight Illuminance [lower] [upper]"),
-        QStringLiteral("    -udi_exceeded: Useful Daylight Illuminance [lower]"),
-        QStringLiteral("    -tai: Total Annual Illuminance"),
         QStringLiteral("    -tai_mapping_range: Range of the false color map [min] [max]."),
-        QStringLiteral("    -ascii: Output an ASCII report."),
-        QStringLiteral("  Report Naming:"),
+        QStringLiteral("    -ascii: Output an ASCII report."), QStringLiteral("  Report Naming:"),
         QStringLiteral("    -model_id: Model id used when naming reports. Defaults to the zdcm file name.")};
     return help;
 }
 
 const std::vector<OptionSpec>& zoneCbdmOptions() {
-    static const std::vector<OptionSpec> options =
-        withZoneWeatherInputOptions({{"-ocp", 2},
-                                     {"-i", 1},
-                                     {"-o", 1},
-                                     {"-da", 1},
-                                     {"-udi_insufficient", 1},
-                                     {"-udi_supplementary", 2},
-                                     {"-udi_autonomous", 2},
-                                     {"-udi_exceeded", 1},
-                                     {"-tai", 0},
-                                     {"-tai_mapping_range", 2, "-tai"},
-                                     {"-ascii", 0},
-                                     {"-model_id", 1}});
+    static const std::vector<OptionSpec> options = [] {
+        std::vector<OptionSpec> list = withZoneWeatherInputOptions({{"-ocp", 2}, {"-i", 1}, {"-o", 1}});
+        for (const dovuvuda_metric::ZoneMetricDescriptor& metric : dovuvuda_metric::zoneMetrics())
+            list.push_back({metric.option, metric.optionValues});
+        list.insert(list.end(), {{"-tai_mapping_range", 2, "-tai"}, {"-ascii", 0}, {"-model_id", 1}});
+        return list;
+    }();
     return options;
 }
 
@@ -345,45 +334,26 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
                         .toUtf8()
                         .constData());
     };
-    int a = 0, b = 0;
-    if (has("-da")) {
-        if (!target("-da", 0, a)) return fail("Error: Could not parse Daylight Autonomy target value.");
-        if (!inRange(a)) return rangeFail("Daylight Autonomy target value");
-        o.metrics.emplace_back(dovuvuda_metric::DovuvudaAutonomy(a));
-    }
-    if (has("-udi_insufficient")) {
-        if (!target("-udi_insufficient", 0, a))
-            return fail("Error: Could not parse UDI insufficient upper bound.");
-        if (!inRange(a)) return rangeFail("UDI insufficient upper bound");
-        o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::insufficient, 0.0, a));
-    }
-    if (has("-udi_supplementary")) {
-        if (!target("-udi_supplementary", 0, a))
-            return fail("Error: Could not parse UDI supplementary lower bound.");
-        if (!inRange(a)) return rangeFail("UDI supplementary lower bound");
-        if (!target("-udi_supplementary", 1, b))
-            return fail("Error: Could not parse UDI supplementary upper bound.");
-        if (!inRange(b)) return rangeFail("UDI supplementary upper bound");
-        if (b < a) return fail("Error: UDI supplementary upper bound lies below its lower bound.");
-        o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::supplementary, a, b));
-    }
-    if (has("-udi_autonomous")) {
-        if (!target("-udi_autonomous", 0, a))
-            return fail("Error: Could not parse UDI autonomous lower bound.");
-        if (!inRange(a)) return rangeFail("UDI autonomous lower bound");
-        if (!target("-udi_autonomous", 1, b))
-            return fail("Error: Could not parse UDI autonomous upper bound.");
-        if (!inRange(b)) return rangeFail("UDI autonomous upper bound");
-        if (b < a) return fail("Error: UDI autonomous upper bound lies below its lower bound.");
-        o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::autonomous, a, b));
-    }
-    if (has("-udi_exceeded")) {
-        if (!target("-udi_exceeded", 0, a)) return fail("Error: Could not parse UDI exceeded lower bound.");
-        if (!inRange(a)) return rangeFail("UDI exceeded lower bound");
-        o.metrics.emplace_back(UsefulDovuvudaIlluminance(UdiMap::exceeded, a, 0.0));
+    for (const dovuvuda_metric::ZoneMetricDescriptor& metric : dovuvuda_metric::zoneMetrics()) {
+        if (!has(metric.option)) continue;
+        int values[2] = {0, 0};
+        for (int index = 0; index < metric.optionValues; ++index) {
+            const char* what = metric.valueNames[index];
+            if (!target(metric.option, index, values[index]))
+                return fail(QStringLiteral("Error: Could not parse %1.")
+                                .arg(QLatin1String(what))
+                                .toUtf8()
+                                .constData());
+            if (!inRange(values[index])) return rangeFail(what);
+        }
+        if (metric.optionValues == 2 && values[1] < values[0])
+            return fail(QStringLiteral("Error: %1 upper bound lies below its lower bound.")
+                            .arg(QLatin1String(metric.boundsSubject))
+                            .toUtf8()
+                            .constData());
+        o.metrics.push_back(metric.make(values[0], values[1]));
     }
     if (has("-tai")) {
-        o.metrics.emplace_back(dovuvuda_metric::TotalAnnualIlluminance{});
         if (has("-tai_mapping_range")) {
             if (!parseMappingValue(value("-tai_mapping_range"), o.taiRangeMin))
                 return fail(

@@ -28,23 +28,19 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 QString cbdmMetricTag(const dovuvuda_metric::CbdmMetric& metric) {
     using namespace dovuvuda_metric;
-    if (const auto* da = std::get_if<DovuvudaAutonomy>(&metric))
-        return QStringLiteral("SDA-%1").arg(shortNumber(da->target));
+    const ZoneMetricDescriptor* row = zoneMetricRow(toMetric(metric));
+    if (!row) return QStringLiteral("_");
+    double lower = 0.0, upper = 0.0;
+    if (const auto* da = std::get_if<DovuvudaAutonomy>(&metric)) lower = da->target;
     if (const auto* udi = std::get_if<UsefulDovuvudaIlluminance>(&metric)) {
-        switch (udi->map) {
-            case UdiMap::insufficient:
-                return QStringLiteral("UDI-_-%1").arg(shortNumber(udi->upper));
-            case UdiMap::supplementary:
-            case UdiMap::autonomous:
-                return QStringLiteral("UDI-%1-%2").arg(shortNumber(udi->lower), shortNumber(udi->upper));
-            case UdiMap::exceeded:
-                return QStringLiteral("UDI-%1-_").arg(shortNumber(udi->lower));
-            default:
-                return QStringLiteral("UDI-?");
-        }
+        // A bin outside the four has no bounds to name.
+        if (udi->map < UdiMap::insufficient || udi->map > UdiMap::exceeded) return QStringLiteral("UDI-?");
+        lower = udi->lower;
+        upper = udi->upper;
     }
-    if (std::holds_alternative<TotalAnnualIlluminance>(metric)) return QStringLiteral("TAI");
-    return QStringLiteral("_");
+    return QString::fromLatin1(row->fileTag)
+        .replace(QLatin1String("<lower>"), shortNumber(lower))
+        .replace(QLatin1String("<upper>"), shortNumber(upper));
 }
 
 QString orientationText(int orientation) {

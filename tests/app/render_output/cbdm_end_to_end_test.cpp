@@ -68,10 +68,12 @@ TEST(CbdmEndToEnd, DividedWindowRoomThroughTheCommandLineSignals) {
     const FalseColorMap map = predefinedFalseColorMaps().front();
     CbdmZoneManager manager(
         320, 200, room.weather, 49.52f, 8.55f, 0.0f, std::move(zones),
-        std::make_unique<DovuvudaAutonomyToolset>(300.0f, FalseColor, map, 0.2f),
-        std::make_unique<UdiToolset>(100.0f, 300.0f, 3000.0f, dm::UsefulDovuvudaIlluminance::autonomous,
-                                     FalseColor, map, 0.2f),
-        std::make_unique<TotalAnnualIlluminanceToolset>(FalseColor, map, 0.2f), QImage());
+        CbdmToolsets{
+            .dovuvudaAutonomy = std::make_unique<DovuvudaAutonomyToolset>(300.0f, FalseColor, map, 0.2f),
+            .udi = std::make_unique<UdiToolset>(
+                100.0f, 300.0f, 3000.0f, dm::UsefulDovuvudaIlluminance::autonomous, FalseColor, map, 0.2f),
+            .totalAnnualIlluminance = std::make_unique<TotalAnnualIlluminanceToolset>(FalseColor, map, 0.2f)},
+        QImage());
     CbdmZoneManagerCli cli;
     CbdmZoneManager::connectCli(manager, cli);
     QSignalSpy done(&manager, &ZoneManager::doneGeneratingZones);

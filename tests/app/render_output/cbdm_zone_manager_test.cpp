@@ -79,9 +79,12 @@ struct Fixture {
     std::unique_ptr<CbdmZoneManager> manager(std::vector<AnnualZone> zones, bool withToolsets = true) {
         return std::make_unique<CbdmZoneManager>(
             64, 48, weather, 49.5f, 8.5f, 12.7f, std::move(zones),
-            withToolsets ? std::make_unique<DovuvudaAutonomyToolset>(scale, settings) : nullptr,
-            withToolsets ? std::make_unique<UdiToolset>(scale, settings) : nullptr,
-            withToolsets ? std::make_unique<TotalAnnualIlluminanceToolset>(scale, settings) : nullptr,
+            withToolsets
+                ? CbdmToolsets{.dovuvudaAutonomy = std::make_unique<DovuvudaAutonomyToolset>(scale, settings),
+                               .udi = std::make_unique<UdiToolset>(scale, settings),
+                               .totalAnnualIlluminance =
+                                   std::make_unique<TotalAnnualIlluminanceToolset>(scale, settings)}
+                : CbdmToolsets{},
             QImage());
     }
     std::unique_ptr<CbdmZoneManager> twoZones() {
@@ -321,8 +324,7 @@ TEST(CbdmZoneManager, SiteInfoFramingAndMissingToolSets) {
     site.latitude = 52.5f;
     site.longitude = -13.4f;
     site.north_angle = 33.9f;
-    CbdmZoneManager located(32, 16, f.weather, site, {squareZone("a", 0.0, 1.0f)}, nullptr, nullptr, nullptr,
-                            QImage());
+    CbdmZoneManager located(32, 16, f.weather, site, {squareZone("a", 0.0, 1.0f)}, CbdmToolsets{}, QImage());
     EXPECT_EQ(located.weatherInfo().city, QStringLiteral("Mannheim"));
     EXPECT_FLOAT_EQ(located.weatherInfo().latitude, 52.5f);
     EXPECT_EQ(located.weatherInfo().orientation, 33);
@@ -330,8 +332,7 @@ TEST(CbdmZoneManager, SiteInfoFramingAndMissingToolSets) {
     EXPECT_DOUBLE_EQ(located.framing().zoom, 0.9);
     EXPECT_EQ(f.manager({})->weatherInfo().orientation, 12);
 
-    CbdmZoneManager framed(32, 16, -1.0f, 5.0f, 3.0f, -1.0f, f.weather, site, {}, nullptr, nullptr, nullptr,
-                           QImage());
+    CbdmZoneManager framed(32, 16, -1.0f, 5.0f, 3.0f, -1.0f, f.weather, site, {}, CbdmToolsets{}, QImage());
     EXPECT_EQ(framed.framing().kind, ZoneImageFraming::Area);
     EXPECT_DOUBLE_EQ(framed.framing().right, 5.0);
 

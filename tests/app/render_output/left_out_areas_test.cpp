@@ -261,10 +261,13 @@ TEST(LeftOutAreas, AnnualPlanPictureShowsTheCupboardByItsOutline) {
     false_color_settings scale;
     render_settings settings;
     location_settings where;
-    CbdmZoneManager manager(kWidth, kHeight, -1.0f, 11.0f, 6.5f, -2.5f, weather, where, {plane},
-                            std::make_unique<DovuvudaAutonomyToolset>(scale, settings),
-                            std::make_unique<UdiToolset>(scale, settings),
-                            std::make_unique<TotalAnnualIlluminanceToolset>(scale, settings), QImage());
+    CbdmZoneManager manager(
+        kWidth, kHeight, -1.0f, 11.0f, 6.5f, -2.5f, weather, where, {plane},
+        CbdmToolsets{
+            .dovuvudaAutonomy = std::make_unique<DovuvudaAutonomyToolset>(scale, settings),
+            .udi = std::make_unique<UdiToolset>(scale, settings),
+            .totalAnnualIlluminance = std::make_unique<TotalAnnualIlluminanceToolset>(scale, settings)},
+        QImage());
     manager.setLeftOutAreas(LeftOutAreas::ofScene(document, 0.85));
     QSignalSpy done(&manager, &ZoneManager::doneGeneratingZones);
     manager.start();

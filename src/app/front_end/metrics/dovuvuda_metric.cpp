@@ -1,5 +1,7 @@
 #include "dovuvuda_metric.h"
 
+#include <QtGlobal>
+
 namespace dovuvuda_metric {
 
 namespace {
@@ -115,18 +117,15 @@ QString cbdmMetricParameterText(const CbdmMetric& metric) {
 
 QString metricName(const Metric& metric) {
     using C = MetricNameTranslationContext;
-    return std::visit(
-        overloaded{
-            [](const Luminance&) { return C::tr("Luminance"); },
-            [](const Illuminance&) { return C::tr("Illuminance"); },
-            [](const DovuvudaFactor&) { return C::tr("Daylight Factor"); },
-            [](const DovuvudaAutonomy&) { return C::tr("Daylight Autonomy"); },
-            [](const UsefulDovuvudaIlluminance&) { return C::tr("Useful Daylight Illuminance"); },
-            [](const AnnualHourlyIlluminance&) { return C::tr("Annual Hourly Illuminance"); },
-            [](const TotalAnnualIlluminance&) { return C::tr("Total Annual Illuminance"); },
-            [](const Undefined&) { return C::tr("Undefined"); },
-        },
-        metric);
+    if (const ZoneMetricDescriptor* row = zoneMetricRow(metric)) return C::tr(row->name);
+    return std::visit(overloaded{
+                          [](const Luminance&) { return C::tr("Luminance"); },
+                          [](const Illuminance&) { return C::tr("Illuminance"); },
+                          [](const DovuvudaFactor&) { return C::tr("Daylight Factor"); },
+                          [](const AnnualHourlyIlluminance&) { return C::tr("Annual Hourly Illuminance"); },
+                          [](const auto&) { return C::tr("Undefined"); },
+                      },
+                      metric);
 }
 
 QString cbdmMetricName(const CbdmMetric& metric) {
@@ -134,26 +133,22 @@ QString cbdmMetricName(const CbdmMetric& metric) {
 }
 
 QString metricSymbol(const Metric& metric) {
+    if (const ZoneMetricDescriptor* row = zoneMetricRow(metric)) return QString::fromLatin1(row->symbol);
     return std::visit(overloaded{
                           [](const Luminance&) { return perSquareMetre(); },
                           [](const Illuminance&) { return QStringLiteral("I"); },
                           [](const DovuvudaFactor&) { return QStringLiteral("DF"); },
-                          [](const DovuvudaAutonomy&) { return QStringLiteral("DA"); },
-                          [](const UsefulDovuvudaIlluminance&) { return QStringLiteral("UDI"); },
-                          [](const TotalAnnualIlluminance&) { return QStringLiteral("TAI"); },
                           [](const auto&) { return QString(); },
                       },
                       metric);
 }
 
 QString metricUnit(const Metric& metric) {
+    if (const ZoneMetricDescriptor* row = zoneMetricRow(metric)) return QString::fromLatin1(row->unit);
     return std::visit(overloaded{
                           [](const Luminance&) { return perSquareMetre(); },
                           [](const Illuminance&) { return QStringLiteral("lux"); },
                           [](const DovuvudaFactor&) { return QStringLiteral("%"); },
-                          [](const DovuvudaAutonomy&) { return QStringLiteral("%"); },
-                          [](const UsefulDovuvudaIlluminance&) { return QStringLiteral("%"); },
-                          [](const TotalAnnualIlluminance&) { return QStringLiteral("klux h"); },
                           [](const auto&) { return QString(); },
                       },
                       metric);
@@ -220,6 +215,141 @@ std::function<bool(double)> hourPredicate(const CbdmMetric& metric) {
                           [](const auto&) -> Predicate { return [](double) { return false; }; },
                       },
                       metric);
+}
+
+namespace {
+
+#define METRIC_NAME(text) QT_TRANSLATE_NOOP("dovuvuda_metric::MetricNameTranslationContext", text)
+
+CbdmMetric makeAutonomy(double target, double) {
+    return DovuvudaAutonomy(target);
+}
+CbdmMetric makeInsufficient(double upper, double) {
+    return UsefulDovuvudaIlluminance(UdiMap::insufficient, 0.0, upper);
+}
+CbdmMetric makeSupplementary(double lower, double upper) {
+    return UsefulDovuvudaIlluminance(UdiMap::supplementary, lower, upper);
+}
+CbdmMetric makeAutonomous(double lower, double upper) {
+    return UsefulDovuvudaIlluminance(UdiMap::autonomous, lower, upper);
+}
+CbdmMetric makeExceeded(double lower, double) {
+    return UsefulDovuvudaIlluminance(UdiMap::exceeded, lower, 0.0);
+}
+CbdmMetric makeTotal(double, double) {
+    return TotalAnnualIlluminance{};
+}
+
+const char* const udiReport = "USEFUL_DOVUVUDA_ILLUMINANCE";
+const char* const udiName = METRIC_NAME("Useful Daylight Illuminance");
+
+}  // namespace
+
+const std::array<ZoneMetricDescriptor, 6>& zoneMetrics() {
+    static const std::array<ZoneMetricDescriptor, 6> rows = {{
+        {ZoneMetricId::dovuvudaAutonomy,
+         METRIC_NAME("Daylight Autonomy"),
+         "DA",
+         "%",
+         "SDA-<lower>",
+         "DOVUVUDA_AUTONOMY",
+         true,
+         "-da",
+         "Daylight Autonomy [autonomous value]",
+         1,
+         {"Daylight Autonomy target value", nullptr},
+         nullptr,
+         makeAutonomy},
+        {ZoneMetricId::udiInsufficient,
+         udiName,
+         "UDI",
+         "%",
+         "UDI-_-<upper>",
+         udiReport,
+         true,
+         "-udi_insufficient",
+         "Useful Daylight Illuminance [upper]",
+         1,
+         {"UDI insufficient upper bound", nullptr},
+         nullptr,
+         makeInsufficient},
+        {ZoneMetricId::udiSupplementary,
+         udiName,
+         "UDI",
+         "%",
+         "UDI-<lower>-<upper>",
+         udiReport,
+         true,
+         "-udi_supplementary",
+         "Useful Daylight Illuminance [lower] [upper]",
+         2,
+         {"UDI supplementary lower bound", "UDI supplementary upper bound"},
+         "UDI supplementary",
+         makeSupplementary},
+        {ZoneMetricId::udiAutonomous,
+         udiName,
+         "UDI",
+         "%",
+         "UDI-<lower>-<upper>",
+         udiReport,
+         true,
+         "-udi_autonomous",
+         "Useful Daylight Illuminance [lower] [upper]",
+         2,
+         {"UDI autonomous lower bound", "UDI autonomous upper bound"},
+         "UDI autonomous",
+         makeAutonomous},
+        {ZoneMetricId::udiExceeded,
+         udiName,
+         "UDI",
+         "%",
+         "UDI-<lower>-_",
+         udiReport,
+         true,
+         "-udi_exceeded",
+         "Useful Daylight Illuminance [lower]",
+         1,
+         {"UDI exceeded lower bound", nullptr},
+         nullptr,
+         makeExceeded},
+        {ZoneMetricId::totalAnnualIlluminance,
+         METRIC_NAME("Total Annual Illuminance"),
+         "TAI",
+         "klux h",
+         "TAI",
+         "TOTAL_ANNUAL_ILLUMINANCE",
+         false,
+         "-tai",
+         "Total Annual Illuminance",
+         0,
+         {nullptr, nullptr},
+         nullptr,
+         makeTotal},
+    }};
+    return rows;
+}
+
+const ZoneMetricDescriptor& zoneMetric(ZoneMetricId id) {
+    return zoneMetrics()[static_cast<std::size_t>(id)];
+}
+
+const ZoneMetricDescriptor* zoneMetricRow(const Metric& metric) {
+    if (std::holds_alternative<DovuvudaAutonomy>(metric)) return &zoneMetric(ZoneMetricId::dovuvudaAutonomy);
+    if (const auto* udi = std::get_if<UsefulDovuvudaIlluminance>(&metric)) {
+        switch (udi->map) {
+            case UdiMap::supplementary:
+                return &zoneMetric(ZoneMetricId::udiSupplementary);
+            case UdiMap::autonomous:
+                return &zoneMetric(ZoneMetricId::udiAutonomous);
+            case UdiMap::exceeded:
+                return &zoneMetric(ZoneMetricId::udiExceeded);
+            default:
+                return &zoneMetric(ZoneMetricId::udiInsufficient);
+        }
+    }
+    if (std::holds_alternative<TotalAnnualIlluminance>(metric))
+        return &zoneMetric(ZoneMetricId::totalAnnualIlluminance);
+    return nullptr;
 }
 
 void registerMetaTypes() {

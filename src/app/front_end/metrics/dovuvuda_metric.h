@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <variant>
@@ -107,6 +108,49 @@ Metric metricForRenderType(int renderType);
 
 // Whether one hourly illuminance value counts towards the metric. The bounds are captured by value.
 std::function<bool(double)> hourPredicate(const CbdmMetric& metric);
+
+// The climate-based zone metrics, one row each: what the zone command modes offer on their command
+// line, what a zone report names and measures, and how the command's values become the metric. A
+// new zone metric is a row of this table (with its alternative above); zonecbdm's help, option
+// list and parsing, the zone reports' names and the metric names, symbols and units read the rows.
+enum class ZoneMetricId {
+    dovuvudaAutonomy,
+    udiInsufficient,
+    udiSupplementary,
+    udiAutonomous,
+    udiExceeded,
+    totalAnnualIlluminance,
+};
+
+struct ZoneMetricDescriptor {
+    ZoneMetricId id;
+    const char* name;    // as shown (translated in MetricNameTranslationContext)
+    const char* symbol;  // in legends and report headers, "DA"
+    const char* unit;    // of the values, "%" or "klux h"
+    // The metric's part of a zone report's file names: "<lower>" and "<upper>" stand for the bounds
+    // (a daylight autonomy's target is its lower one), "SDA-<lower>" gives "SDA-300".
+    const char* fileTag;
+    const char* reportType;  // the HTML zone report's "reportType", "DOVUVUDA_AUTONOMY"
+    bool percentage;         // values are a share of the occupied hours
+    const char* option;      // zonecbdm's option, "-da"
+    const char* optionHelp;  // the help line after the option
+    int optionValues;        // 0 to 2 illuminances in lux after the option
+    // What each value is, for the error messages ("UDI supplementary lower bound"); the subject of
+    // "upper bound lies below its lower bound" for two values.
+    const char* valueNames[2];
+    const char* boundsSubject;
+    // The metric of the option's values (unused ones are 0).
+    CbdmMetric (*make)(double first, double second);
+};
+
+// In the order zonecbdm lists, reads and reports them.
+const std::array<ZoneMetricDescriptor, 6>& zoneMetrics();
+
+const ZoneMetricDescriptor& zoneMetric(ZoneMetricId id);
+
+// The row of a zone metric's kind (any bin, even an undefined one, for useful daylight
+// illuminance); null for the others.
+const ZoneMetricDescriptor* zoneMetricRow(const Metric& metric);
 
 // Registers CbdmMetric and UdiMap for queued signals; runs at start-up as well, so calling it is
 // only needed where nothing else of this library is linked in.

@@ -118,11 +118,14 @@ QByteArray zone_report::script(const dovuvuda_metric::Metric& metric, const QStr
     const QString reportType = QStringLiteral("reportType");
     if (std::holds_alternative<dovuvuda_metric::Illuminance>(metric)) {
         insertBytes(js, reportType, QByteArrayLiteral("\"ILLUMINANCE\""));
-    } else if (const auto* da = std::get_if<dovuvuda_metric::DovuvudaAutonomy>(&metric)) {
-        insertBytes(js, reportType, QByteArrayLiteral("\"DOVUVUDA_AUTONOMY\""));
+    } else if (const dovuvuda_metric::ZoneMetricDescriptor* row = dovuvuda_metric::zoneMetricRow(metric)) {
+        insertBytes(js, reportType, '"' + QByteArray(row->reportType) + '"');
+    } else {
+        insertBytes(js, reportType, QByteArrayLiteral("\"DOVUVUDA_FACTOR\""));
+    }
+    if (const auto* da = std::get_if<dovuvuda_metric::DovuvudaAutonomy>(&metric)) {
         insertBytes(js, QStringLiteral("lowerBound"), number(da->target));
     } else if (const auto* udi = std::get_if<dovuvuda_metric::UsefulDovuvudaIlluminance>(&metric)) {
-        insertBytes(js, reportType, QByteArrayLiteral("\"USEFUL_DOVUVUDA_ILLUMINANCE\""));
         insertBytes(js, QStringLiteral("lowerBound"), number(udi->lower));
         static const char* const maps[4] = {"\"INSUFFICIENT\"", "\"SUPPLEMENTARY\"", "\"AUTONOMOUS\"",
                                             "\"EXCEEDED\""};
@@ -130,10 +133,6 @@ QByteArray zone_report::script(const dovuvuda_metric::Metric& metric, const QStr
         insertBytes(js, QStringLiteral("udiMap"),
                     bin >= 0 && bin < 4 ? QByteArray(maps[bin]) : QByteArrayLiteral("\"NONE\""));
         insertBytes(js, QStringLiteral("upperBound"), number(udi->upper));
-    } else if (std::holds_alternative<dovuvuda_metric::TotalAnnualIlluminance>(metric)) {
-        insertBytes(js, reportType, QByteArrayLiteral("\"TOTAL_ANNUAL_ILLUMINANCE\""));
-    } else {
-        insertBytes(js, reportType, QByteArrayLiteral("\"DOVUVUDA_FACTOR\""));
     }
     insertBytes(js, QStringLiteral("decimalPlaces"), QByteArrayLiteral("2"));
     insertBytes(js, QStringLiteral("version"), QByteArray(version));

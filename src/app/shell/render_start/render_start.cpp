@@ -335,9 +335,12 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
         auto manager = std::make_unique<CbdmZoneManager>(
             r.width, r.height, area.x0, area.x1, area.y1, area.y0, weather, document.location,
             std::move(workplane),
-            std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
-            std::make_unique<UdiToolset>(document.colour_scale, document.render),
-            std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render), plan);
+            CbdmToolsets{.dovuvudaAutonomy = std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale,
+                                                                                       document.render),
+                         .udi = std::make_unique<UdiToolset>(document.colour_scale, document.render),
+                         .totalAnnualIlluminance = std::make_unique<TotalAnnualIlluminanceToolset>(
+                             document.colour_scale, document.render)},
+            plan);
         manager->setLeftOutAreas(left_out_areas(document, true));
         content = std::make_unique<ZoneImageManagerWrapper>(std::move(manager));
         content->setMetresPerPixel(metres_per_pixel(area, r));
@@ -347,9 +350,11 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
         auto manager = std::make_unique<CbdmZoneManager>(
             r.width, r.height, weather, document.location,
             sensor_point_evaluation::toHourlyZones(*result.zones),
-            std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale, document.render),
-            std::make_unique<UdiToolset>(document.colour_scale, document.render),
-            std::make_unique<TotalAnnualIlluminanceToolset>(document.colour_scale, document.render),
+            CbdmToolsets{.dovuvudaAutonomy = std::make_unique<DovuvudaAutonomyToolset>(document.colour_scale,
+                                                                                       document.render),
+                         .udi = std::make_unique<UdiToolset>(document.colour_scale, document.render),
+                         .totalAnnualIlluminance = std::make_unique<TotalAnnualIlluminanceToolset>(
+                             document.colour_scale, document.render)},
             QImage());
         manager->setLeftOutAreas(left_out_areas(document, false));
         zones = std::move(manager);
