@@ -56,17 +56,6 @@ std::vector<const ZoneMeasurementSample<AnnualIlluminance>*> byDistanceFromWindo
     return samples;
 }
 
-// The zone's grid as the picture generator frames it.
-render_output::ZoneGrid gridOf(const AnnualZone& zone) {
-    render_output::ZoneGrid grid;
-    grid.columns = std::uint32_t(std::max(0, zone.gridColumns));
-    grid.rows = std::uint32_t(std::max(0, zone.gridRows));
-    grid.origin = zone.gridOrigin;
-    grid.sizeX = zone.gridWidth;
-    grid.sizeY = zone.gridDepth;
-    return grid;
-}
-
 constexpr int pictureWidth = 320;
 constexpr int pictureHeight = 200;
 const render_output::ZoneImageFraming framing = render_output::ZoneImageFraming::fit(0.9);
@@ -239,8 +228,8 @@ void checkZonePicture(const AnnualWindowRoom& r) {
     const auto samples = byDistanceFromWindow(zone);
     ASSERT_FALSE(samples.empty());
     const double middle = 0.5 * (samples.front()->position.y + samples.back()->position.y);
-    const render_output::ZoneImageView view =
-        render_output::makeZoneImageView(gridOf(zone), pictureWidth, pictureHeight, framing);
+    const render_output::ZoneImageView view = render_output::makeZoneImageView(
+        render_output::zoneGridOf(zone.grid()), pictureWidth, pictureHeight, framing);
     double nearRed = 0.0, farRed = 0.0;
     int nearCount = 0, farCount = 0, outsideNotBlack = 0, inside = 0;
     for (int y = 0; y < pictureHeight; ++y)
