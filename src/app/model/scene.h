@@ -33,7 +33,7 @@ class QObject;
 class wall;
 class opening;
 class furniture_item;
-class custom_object;
+struct custom_object;
 class view3d_widget;
 class main_frame;
 
