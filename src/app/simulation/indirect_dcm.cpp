@@ -181,8 +181,9 @@ public:
           next_of_group_(work.size(), none) {
         std::size_t member_paths = 0;
         for (const Work& w : work) member_paths += w.members.size();
-        // About four items a worker at least, each of at least one row of strata.
-        const std::size_t wanted = 4 * static_cast<std::size_t>(std::max(1, renderer_thread_count()));
+        // About four items a worker at least, each of at least one row of strata (the workers of
+        // the fixed cut, so that the items' streams do not depend on the machine).
+        const std::size_t wanted = 4 * static_cast<std::size_t>(work_cut_workers);
         parts_ = static_cast<int>(std::clamp<std::size_t>(
             (wanted + std::max<std::size_t>(1, member_paths) - 1) / std::max<std::size_t>(1, member_paths), 1,
             static_cast<std::size_t>(learning_strata)));

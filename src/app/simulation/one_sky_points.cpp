@@ -10,6 +10,7 @@
 
 #include "geometry_providers.h"
 #include "render_session.h"
+#include "sensor_point_simulation.h"
 #include "vorn/bsdf.h"
 #include "vorn/camera.h"
 #include "vorn/lights.h"
@@ -83,11 +84,13 @@ public:
         return environment_ != nullptr;
     }
 
-    std::size_t work_items(std::size_t, unsigned threads) const override {
+    std::size_t work_items(std::size_t, unsigned) const override {
         const std::size_t replicates = first_.back();
         if (replicates == 0) return 0;
-        // About eight items a worker, each of at least four rows.
-        const std::size_t wanted = (8 * static_cast<std::size_t>(threads) + replicates - 1) / replicates;
+        // About eight items a worker of the fixed cut (the bands seed the streams), each of at
+        // least four rows.
+        const std::size_t wanted =
+            (8 * static_cast<std::size_t>(work_cut_workers) + replicates - 1) / replicates;
         bands_ = static_cast<int>(std::clamp<std::size_t>(
             wanted, 1, static_cast<std::size_t>(std::max(1, std::min(paired_.cells, single_.cells) / 4))));
         parts_.assign(replicates * static_cast<std::size_t>(bands_), Result());

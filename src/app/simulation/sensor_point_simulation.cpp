@@ -192,6 +192,10 @@ int ask_renderer_thread_count() {
     return count;
 }
 
+void override_renderer_thread_count(int count) {
+    cached_thread_count.store(std::max(0, count));
+}
+
 int renderer_thread_count() {
     const int cached = cached_thread_count.load();
     if (cached > 0) return cached;

@@ -186,6 +186,15 @@ namespace render {
 
 // The renderer's worker count, found once per process (at least 1).
 int renderer_thread_count();
+// Makes the simulations run on `count` workers from now on (0: the renderer's own count again),
+// for the tests that check the numbers do not depend on it.
+void override_renderer_thread_count(int count);
+// The workers a simulation cuts its work into items for, whatever the machine has: each item
+// draws a random stream of its own, so the cut decides the numbers, and the same project gives
+// the same ones on a machine with more or fewer cores. More items than a machine's workers only
+// take turns; a machine of far more workers may leave some idle while a few points take their
+// last chunks.
+constexpr unsigned work_cut_workers = 16;
 // Asks a short-lived real-time session every time (renderer_thread_count keeps the answer).
 int ask_renderer_thread_count();
 

@@ -587,6 +587,47 @@ TEST_F(IndirectDcmAccuracy, RepeatedRunsGiveTheSameNumbersToTheBit) {
     }
 }
 
+// The work is cut into items as for a fixed number of workers, so the numbers do not depend on the
+// machine's cores: sensor points under one sky (the direct part's maps and the reflected paths)
+// and the coefficients with a sun come out the same to the bit on 3 workers as on 16.
+TEST_F(IndirectDcmAccuracy, TheNumbersDoNotDependOnTheWorkers) {
+    const Case c;
+    scene document;
+    Room room;
+    render::ExportModel model(document, room);
+    const Points points = work_plane_group(3, 2);
+    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
+    ASSERT_TRUE(session.usable());
+    render::IndirectDcmSettings settings;
+    settings.strata = 8;
+    settings.max_chunks = 16;
+    settings.total_weights.assign(c.suns.size() + 1, 1.0);
+    render::OneSkySettings sky = render::one_sky_settings(0.0, 0);
+    sky.reflected.error_target = 0.02;
+    sky.reflected.max_chunks = 16;
+    std::vector<std::vector<float>> coefficients[2];
+    std::vector<vornColor> one_sky[2];
+    const int workers[2] = {16, 3};
+    for (int k = 0; k < 2; ++k) {
+        render::override_renderer_thread_count(workers[k]);
+        QObject context;
+        const bool coefficients_ok = render::compute_indirect_dcm(
+            session.session(), points.positions, points.indices, points.normals,
+            render::SunDirections(c.suns), true, settings, coefficients[k], &context, {}, nullptr);
+        const bool one_sky_ok =
+            render::compute_one_sky_irradiance(session.session(), points.positions, points.indices,
+                                               points.normals, sky, one_sky[k], &context, {}, nullptr);
+        render::override_renderer_thread_count(0);
+        ASSERT_TRUE(coefficients_ok);
+        ASSERT_TRUE(one_sky_ok);
+    }
+    EXPECT_EQ(coefficients[1], coefficients[0]);
+    ASSERT_EQ(one_sky[1].size(), one_sky[0].size());
+    for (std::size_t i = 0; i < one_sky[0].size(); ++i)
+        EXPECT_EQ(std::memcmp(&one_sky[1][i], &one_sky[0][i], sizeof(vornColor)), 0)
+            << i << " " << one_sky[1][i].r << " " << one_sky[0][i].r;
+}
+
 // A point facing down over a large grey plane of reflectance rho in the sun at elevation a gets
 // rho sin(a) per unit normal irradiance (the plane's radiance is rho E sin(a) / pi); the sun
 // below the horizon lights nothing.
