@@ -552,45 +552,12 @@ TEST_F(IndirectDcmAccuracy, PointsFarFromTheOriginShareTheirPathsAsNearOnesDo) {
     EXPECT_NEAR(far_sum / near_sum, 1.0, 0.03);
 }
 
-// A group of work-plane points in the daylit room, run three times on all the renderer's threads:
-// the coefficients and the standard errors of the points' totals (double sums of every chunk)
-// are the same to the bit, whichever thread finished which chunk first.
+// A group of work-plane points in the daylit room, run three times, the last on 3 workers instead
+// of 16: the coefficients and the standard errors of the points' totals (double sums of every
+// chunk), and the points under one sky (the direct part's maps and the reflected paths), are the
+// same to the bit, whichever thread finished which chunk first and however many cores the machine
+// has (the work is cut into items as for a fixed number of workers).
 TEST_F(IndirectDcmAccuracy, RepeatedRunsGiveTheSameNumbersToTheBit) {
-    const Case c;
-    scene document;
-    Room room;
-    render::ExportModel model(document, room);
-    const Points points = work_plane_group(3, 2);
-    render::DcmSession session(model, sky_division::patches_145_dc, points.lists());
-    ASSERT_TRUE(session.usable());
-    render::IndirectDcmSettings settings;
-    settings.strata = 8;
-    settings.max_chunks = 16;
-    settings.total_weights.assign(c.suns.size() + 1, 1.0);
-    std::vector<std::vector<float>> runs[3];
-    render::IndirectDcmStatistics statistics[3];
-    for (int run = 0; run < 3; ++run) {
-        QObject context;
-        ASSERT_TRUE(render::compute_indirect_dcm(session.session(), points.positions, points.indices,
-                                                 points.normals, render::SunDirections(c.suns), true,
-                                                 settings, runs[run], &context, {}, &statistics[run]));
-    }
-    for (int run = 1; run < 3; ++run) {
-        EXPECT_EQ(runs[run], runs[0]) << run;
-        ASSERT_EQ(statistics[run].total_standard_errors.size(), points.positions.size());
-        for (std::size_t i = 0; i < points.positions.size(); ++i)
-            EXPECT_EQ(std::memcmp(&statistics[run].total_standard_errors[i],
-                                  &statistics[0].total_standard_errors[i], sizeof(double)),
-                      0)
-                << run << " " << i << " " << statistics[run].total_standard_errors[i] << " "
-                << statistics[0].total_standard_errors[i];
-    }
-}
-
-// The work is cut into items as for a fixed number of workers, so the numbers do not depend on the
-// machine's cores: sensor points under one sky (the direct part's maps and the reflected paths)
-// and the coefficients with a sun come out the same to the bit on 3 workers as on 16.
-TEST_F(IndirectDcmAccuracy, TheNumbersDoNotDependOnTheWorkers) {
     const Case c;
     scene document;
     Room room;
@@ -605,27 +572,37 @@ TEST_F(IndirectDcmAccuracy, TheNumbersDoNotDependOnTheWorkers) {
     render::OneSkySettings sky = render::one_sky_settings(0.0, 0);
     sky.reflected.error_target = 0.02;
     sky.reflected.max_chunks = 16;
-    std::vector<std::vector<float>> coefficients[2];
-    std::vector<vornColor> one_sky[2];
-    const int workers[2] = {16, 3};
-    for (int k = 0; k < 2; ++k) {
-        render::override_renderer_thread_count(workers[k]);
+    std::vector<std::vector<float>> runs[3];
+    render::IndirectDcmStatistics statistics[3];
+    std::vector<vornColor> one_sky[3];
+    const int workers[3] = {16, 16, 3};
+    for (int run = 0; run < 3; ++run) {
+        render::override_renderer_thread_count(workers[run]);
         QObject context;
         const bool coefficients_ok = render::compute_indirect_dcm(
             session.session(), points.positions, points.indices, points.normals,
-            render::SunDirections(c.suns), true, settings, coefficients[k], &context, {}, nullptr);
+            render::SunDirections(c.suns), true, settings, runs[run], &context, {}, &statistics[run]);
         const bool one_sky_ok =
             render::compute_one_sky_irradiance(session.session(), points.positions, points.indices,
-                                               points.normals, sky, one_sky[k], &context, {}, nullptr);
+                                               points.normals, sky, one_sky[run], &context, {}, nullptr);
         render::override_renderer_thread_count(0);
         ASSERT_TRUE(coefficients_ok);
         ASSERT_TRUE(one_sky_ok);
     }
-    EXPECT_EQ(coefficients[1], coefficients[0]);
-    ASSERT_EQ(one_sky[1].size(), one_sky[0].size());
-    for (std::size_t i = 0; i < one_sky[0].size(); ++i)
-        EXPECT_EQ(std::memcmp(&one_sky[1][i], &one_sky[0][i], sizeof(vornColor)), 0)
-            << i << " " << one_sky[1][i].r << " " << one_sky[0][i].r;
+    for (int run = 1; run < 3; ++run) {
+        EXPECT_EQ(runs[run], runs[0]) << run;
+        ASSERT_EQ(statistics[run].total_standard_errors.size(), points.positions.size());
+        ASSERT_EQ(one_sky[run].size(), points.positions.size());
+        for (std::size_t i = 0; i < points.positions.size(); ++i) {
+            EXPECT_EQ(std::memcmp(&statistics[run].total_standard_errors[i],
+                                  &statistics[0].total_standard_errors[i], sizeof(double)),
+                      0)
+                << run << " " << i << " " << statistics[run].total_standard_errors[i] << " "
+                << statistics[0].total_standard_errors[i];
+            EXPECT_EQ(std::memcmp(&one_sky[run][i], &one_sky[0][i], sizeof(vornColor)), 0)
+                << run << " " << i << " " << one_sky[run][i].r << " " << one_sky[0][i].r;
+        }
+    }
 }
 
 // A point facing down over a large grey plane of reflectance rho in the sun at elevation a gets
