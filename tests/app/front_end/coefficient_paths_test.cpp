@@ -504,6 +504,14 @@ TEST_F(CoefficientPaths, AnnualSunBetweenTheRingDirectionsMatchesTheTracedPaths)
     ASSERT_TRUE(result.errorMessage.isEmpty()) << result.errorMessage.toStdString();
     ASSERT_EQ(result.values->size(), points.size());
 
+    // With SOLMERE_ACCURACY_RINGS as well: what a zone file's suns give, the coefficients of the
+    // ring directions as zonecbdm reads them (the nearest alone, and the four nearest blended as
+    // with -isp), against the same traced paths.
+    const bool ring_rows = printing() && std::getenv("SOLMERE_ACCURACY_RINGS");
+    const cbdm::DirectSunPlan nearest_rings =
+        cbdm::planDirectSun(weather, latitude, longitude, 0.0f, rings, false, false, true);
+    const cbdm::DirectSunPlan blended_rings =
+        cbdm::planDirectSun(weather, latitude, longitude, 0.0f, rings, false, true, true);
     for (std::size_t h = 0; h < suns.size(); ++h) {
         const vornVector& sun = suns[h];
         // The paths under that sun, the sky black, and a point outside facing it for its normal
@@ -560,6 +568,38 @@ TEST_F(CoefficientPaths, AnnualSunBetweenTheRingDirectionsMatchesTheTracedPaths)
         for (std::size_t i = 0; i < points.size(); ++i) lit_flags.push_back(own[i][0] > 0.0f ? 1.0 : 0.0);
         const std::vector<Row> lit_points = rows(points, lit_flags, lit_flags);
         const std::vector<Row> indirect = rows(points, annual_indirect, traced_indirect);
+        if (ring_rows) {
+            ASSERT_EQ(nearest_rings.hours.size(), suns.size());
+            ASSERT_EQ(blended_rings.hours.size(), suns.size());
+            const cbdm::DirectSunHour& blend = blended_rings.hours[h];
+            std::vector<vornVector> at_rings{rings.points[nearest_rings.hours[h].index[0]]};
+            for (int k = 0; k < blend.count; ++k) at_rings.push_back(rings.points[blend.index[k]]);
+            Coefficients c;
+            ASSERT_TRUE(
+                coefficients(points, indices, normals, at_rings, p.coefficients_converged, c, 0, 1.0));
+            std::vector<double> near_direct, near_indirect, blend_direct, blend_indirect;
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                near_direct.push_back(c.direct_sun[i][0]);
+                near_indirect.push_back(c.indirect_sun[i][0]);
+                double d = 0.0, r = 0.0;
+                for (int k = 0; k < blend.count; ++k) {
+                    d += blend.weight[k] * c.direct_sun[i][k + 1];
+                    r += blend.weight[k] * c.indirect_sun[i][k + 1];
+                }
+                blend_direct.push_back(d);
+                blend_indirect.push_back(r);
+            }
+            const std::vector<Row> rows_of[4] = {
+                rows(points, near_direct, traced_direct), rows(points, blend_direct, traced_direct),
+                rows(points, near_indirect, traced_indirect), rows(points, blend_indirect, traced_indirect)};
+            const auto percent = [](const Row& r) { return r.b > 0.0 ? 100.0 * (r.a / r.b - 1.0) : 0.0; };
+            for (std::size_t k = 0; k < direct.size(); ++k)
+                std::printf(
+                    "RINGS %s annual sun %s y %.1f direct nearest %+.2f%% blended %+.2f%% indirect "
+                    "nearest %+.2f%% blended %+.2f%%\n",
+                    p.name, names[h].c_str(), direct[k].y, percent(rows_of[0][k]), percent(rows_of[1][k]),
+                    percent(rows_of[2][k]), percent(rows_of[3][k]));
+        }
         // At the test's precision the indirect sun's dim rows far from the window scatter by up
         // to 3 %; converged further, the back row under the grazing sun read 1.1 % low.
         const double tolerance = p.coefficients_converged ? 0.015 : 0.03;
