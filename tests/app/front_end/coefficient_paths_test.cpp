@@ -508,10 +508,11 @@ TEST_F(CoefficientPaths, AnnualSunBetweenTheRingDirectionsMatchesTheTracedPaths)
     // ring directions as zonecbdm reads them (the nearest alone, and the four nearest blended as
     // with -isp), against the same traced paths.
     const bool ring_rows = printing() && std::getenv("SOLMERE_ACCURACY_RINGS");
-    const cbdm::DirectSunPlan nearest_rings =
-        cbdm::planDirectSun(weather, latitude, longitude, 0.0f, rings, false, false, true);
-    const cbdm::DirectSunPlan blended_rings =
-        cbdm::planDirectSun(weather, latitude, longitude, 0.0f, rings, false, true, true);
+    const auto ring_plan = [&](bool blend) {
+        return ring_rows ? cbdm::planDirectSun(weather, latitude, longitude, 0.0f, rings, false, blend, true)
+                         : cbdm::DirectSunPlan{};
+    };
+    const cbdm::DirectSunPlan nearest_rings = ring_plan(false), blended_rings = ring_plan(true);
     for (std::size_t h = 0; h < suns.size(); ++h) {
         const vornVector& sun = suns[h];
         // The paths under that sun, the sky black, and a point outside facing it for its normal
