@@ -16,8 +16,10 @@ namespace cbdm {
 // Adds to series (one entry per time stamp of the weather record) the direct-sun illuminance of
 // one point. latitude north-positive and longitude west-positive, degrees; northAngle turns the
 // model against the sky (degrees about z). coefficients: one per sun point, same order.
-// useEfficacyModel: Perez direct efficacy (else 95 lm/W); interpolate: blend the four nearest sun
-// points (else the nearest); fixedDewPoint: 11 degrees C instead of the running three-hour mean.
+// useEfficacyModel: Perez direct efficacy (else 95 lm/W); interpolate: blend four sun points (on
+// a set of rings, the two either side of the sun on the rings above and below it, bilinearly;
+// else the four nearest by inverse distance), else the nearest alone; fixedDewPoint: 11 degrees C
+// instead of the running three-hour mean.
 void accumulateDirectSunIlluminance(std::vector<float>& series, const weather_data& weatherRecord,
                                     float latitude, float longitude, float northAngle,
                                     const SphericalPointSet& sunPoints,

@@ -627,9 +627,10 @@ TEST_F(CoefficientPaths, AnnualSunBetweenTheRingDirectionsMatchesTheTracedPaths)
 // Run by hand for the tables (it prints and asserts nothing):
 //   obrant_front_end_tests --gtest_also_run_disabled_tests --gtest_filter='*ApproximationOverAYear'
 // The sun of every hour of the Mannheim year at the highest quality, per row: each hour's own sun
-// through the annual evaluation, against the sun-position approximation, the coefficients of the
-// 145 patch centres read at the four nearest blended (`-isp`, and the annual evaluation's
-// approximation) or at the nearest alone (`genzonedcm -spc` read without `-isp`). Printed: the
+// through the annual evaluation, against the suns a zone file keeps, the coefficients of the 145
+// patch centres (the sun-position approximation, `genzonedcm -spc`) and of the 2,056 ring
+// directions (`genzonedcm`'s own), each read at the four nearest blended (`zonecbdm -isp`, and
+// for the centres the annual evaluation's approximation) or at the nearest alone. Printed: the
 // annual sums' difference, and of the hours that give the row at least a tenth of its brightest
 // hour's light, the hourly differences' RMS and the largest below and above.
 TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
@@ -649,10 +650,12 @@ TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
     ASSERT_TRUE(result.errorMessage.isEmpty()) << result.errorMessage.toStdString();
     const std::vector<sensor_point_evaluation::AnnualIlluminance>& own = *result.values;
 
-    SphericalPointSet centres;
+    SphericalPointSet centres, rings;
     centres.points = sky_division::patch_centres(3);
-    Coefficients centre_coefficients;
+    rings.points = hemisphere_ring_directions(28);
+    Coefficients centre_coefficients, ring_coefficients;
     ASSERT_TRUE(coefficients(points, indices, normals, centres.points, false, centre_coefficients));
+    ASSERT_TRUE(coefficients(points, indices, normals, rings.points, false, ring_coefficients, 1));
     const std::size_t hours = read.weather.time_stamps.size();
     std::map<double, std::vector<std::size_t>> by_row;
     for (std::size_t i = 0; i < points.size(); ++i) by_row[points[i].y].push_back(i);
@@ -663,13 +666,15 @@ TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
         cbdm::planDirectSunOwnDirections(read.weather, 49.52f, -8.55f, 0.0f, false, false, hours_own);
     Coefficients replicate;
     ASSERT_TRUE(coefficients(points, indices, normals, hours_own, false, replicate, 2));
-    for (const int variant : {0, 1, 2}) {
-        const bool blend = variant == 0;
+    // 0, 1: the centres blended and nearest; 2: the replicate; 3, 4: the rings blended and nearest.
+    for (const int variant : {0, 1, 2, 3, 4}) {
+        const bool blend = variant == 0 || variant == 3;
+        const bool on_rings = variant >= 3;
         const cbdm::DirectSunPlan plan =
-            variant == 2
-                ? own_plan
-                : cbdm::planDirectSun(read.weather, 49.52f, -8.55f, 0.0f, centres, false, blend, blend);
-        const Coefficients& c = variant == 2 ? replicate : centre_coefficients;
+            variant == 2 ? own_plan
+                         : cbdm::planDirectSun(read.weather, 49.52f, -8.55f, 0.0f, on_rings ? rings : centres,
+                                               false, blend, blend);
+        const Coefficients& c = variant == 2 ? replicate : on_rings ? ring_coefficients : centre_coefficients;
         for (int part = 0; part < 2; ++part) {
             for (const auto& [y, members] : by_row) {
                 std::vector<double> exact(hours, 0.0), approximate(hours, 0.0);
@@ -703,7 +708,9 @@ TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
                     "%+.1f%%\n",
                     variant == 0   ? "blended"
                     : variant == 1 ? "nearest"
-                                   : "replicate",
+                    : variant == 2 ? "replicate"
+                    : variant == 3 ? "rings-blended"
+                                   : "rings-nearest",
                     part == 0 ? "direct" : "indirect", y,
                     year_exact > 0.0 ? 100.0 * (year_approximate / year_exact - 1.0) : 0.0, counted,
                     counted ? 100.0 * std::sqrt(squares / counted) : 0.0, 100.0 * low, 100.0 * high);

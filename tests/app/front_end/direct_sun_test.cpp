@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -158,6 +159,60 @@ TEST(DirectSun, InterpolationBlendsFourPointsByWeightsThatSumToOne) {
     const std::vector<float> ones(set.points.size(), 1.0f);
     const auto blended = cbdm::directSunIlluminance(w, 0.0f, 0.0f, 0.0f, set, ones, false, true, false);
     for (float v : blended) EXPECT_FLOAT_EQ(v, 9500.0f);
+}
+
+// On a set of rings (the zone file's 2,056 directions, the patch centres) the blend is bilinear
+// over the rings' grid: over a year's suns, the weights reproduce the sun's angle from the zenith
+// exactly from the two rings about it, and its azimuth within each ring. The inverse distances of
+// the four nearest, used before, took points of one side of the sun (a zone file's reflected sun
+// read up to 14 % off a single hour's own). A set that is not made of rings keeps that blend.
+TEST(DirectSun, BlendOnRingsIsBilinearOverTheirGrid) {
+    const epw_read_result read = read_epw_file(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_LT(read.status, 2);
+    SphericalPointSet rings, centres, scattered;
+    rings.points = hemisphere_ring_directions(28);
+    centres.points = sky_division::patch_centres(3);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> coordinate(-1.0, 1.0);
+    while (scattered.points.size() < 50) {
+        vornVector v(coordinate(random), coordinate(random), std::fabs(coordinate(random)));
+        if (v.normalize() > 0.1) scattered.points.push_back(v);
+    }
+    const auto polar = [](const vornVector& d) { return std::acos(std::clamp(d.z, -1.0, 1.0)); };
+    const auto turn = [](double a) { return std::remainder(a, 2.0 * M_PI); };
+    std::vector<vornVector> own;
+    const cbdm::DirectSunPlan suns =
+        cbdm::planDirectSunOwnDirections(read.weather, 49.52f, -8.55f, 30.0f, false, true, own);
+    ASSERT_GT(suns.hours.size(), 3000u);
+    for (const SphericalPointSet* set : {&rings, &centres, &scattered}) {
+        const cbdm::DirectSunPlan plan =
+            cbdm::planDirectSun(read.weather, 49.52f, -8.55f, 30.0f, *set, false, true, true);
+        ASSERT_EQ(plan.hours.size(), suns.hours.size());
+        double lowest = 0.0;
+        for (const vornVector& d : set->points) lowest = std::max(lowest, polar(d));
+        int checked = 0;
+        for (std::size_t h = 0; h < plan.hours.size(); ++h) {
+            const cbdm::DirectSunHour& hour = plan.hours[h];
+            const vornVector& sun = own[suns.hours[h].index[0]];
+            ASSERT_EQ(hour.count, 4);
+            double sum = 0.0, angle = 0.0, azimuth = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                ASSERT_LT(hour.index[i], set->points.size());
+                ASSERT_GE(hour.weight[i], 0.0);
+                const vornVector& p = set->points[hour.index[i]];
+                sum += hour.weight[i];
+                angle += hour.weight[i] * polar(p);
+                if (p.z < 1.0 - 1e-9)
+                    azimuth += hour.weight[i] * turn(std::atan2(p.y, p.x) - std::atan2(sun.y, sun.x));
+            }
+            EXPECT_NEAR(sum, 1.0, 1e-12);
+            if (set == &scattered || polar(sun) > lowest) continue;
+            EXPECT_NEAR(angle, polar(sun), 1e-9) << "hour " << hour.hour;
+            EXPECT_NEAR(azimuth, 0.0, 1e-9) << "hour " << hour.hour;
+            ++checked;
+        }
+        EXPECT_GT(checked, set == &scattered ? -1 : 2500);
+    }
 }
 
 namespace {
