@@ -1,6 +1,8 @@
 #include "zone_annual_illuminance.h"
 
 #include <QtConcurrent/QtConcurrentMap>
+#include <memory>
+#include <utility>
 
 #include "dcm_sky_illuminance.h"
 #include "direct_sun.h"
@@ -67,13 +69,60 @@ ZoneMeasurementSample<std::vector<float>> convertSample(
     return converted;
 }
 
+cbdm::DirectSunPlan sunPlan(const weather_data& weather, const AnnualIlluminanceParameters& p,
+                            const SphericalPointSet& directions) {
+    return cbdm::planDirectSun(weather, p.latitude, p.negatedLongitude, static_cast<float>(p.orientation),
+                               directions, p.usePerez, p.interpolateSunPosition, p.fixedDewPoint);
+}
+
+// The year's sun plan of each direction set the zones' samples hold, made once before the samples:
+// a plan depends on the weather and the directions alone, and made for every sample (twice) it
+// took most of a zone's time. Sets are told apart by their points.
+class SunPlans {
+public:
+    SunPlans(const std::vector<Zone<DCMData>>& zones, const weather_data& weather,
+             const AnnualIlluminanceParameters& p) {
+        for (const Zone<DCMData>& zone : zones)
+            for (const auto& sample : zone.samples)
+                for (const auto* sun : {&sample.value.directSun, &sample.value.indirectSun})
+                    if (sun->directions && !find(*sun->directions))
+                        plans_.emplace_back(sun->directions, sunPlan(weather, p, *sun->directions));
+    }
+    const cbdm::DirectSunPlan* find(const SphericalPointSet& set) const {
+        for (const auto& [directions, plan] : plans_)
+            if (directions.get() == &set || *directions == set) return &plan;
+        return nullptr;
+    }
+
+private:
+    std::vector<std::pair<std::shared_ptr<const SphericalPointSet>, cbdm::DirectSunPlan>> plans_;
+};
+
 void addSun(std::vector<float>& series, const weather_data& weather, const AnnualIlluminanceParameters& p,
-            const sensor_point_evaluation::SunDCMData& sun) {
+            const sensor_point_evaluation::SunDCMData& sun, const SunPlans* plans = nullptr) {
     // A sample stored without a direction set has no sun part.
-    if (!sun.directions) return;
-    cbdm::accumulateDirectSunIlluminance(series, weather, p.latitude, p.negatedLongitude,
-                                         static_cast<float>(p.orientation), *sun.directions, sun.coefficients,
-                                         p.usePerez, p.interpolateSunPosition, p.fixedDewPoint);
+    if (!sun.directions || series.empty()) return;
+    const cbdm::DirectSunPlan* plan = plans ? plans->find(*sun.directions) : nullptr;
+    if (plan)
+        cbdm::accumulateDirectSunIlluminance(series, *plan, sun.coefficients);
+    else
+        cbdm::accumulateDirectSunIlluminance(series, sunPlan(weather, p, *sun.directions), sun.coefficients);
+}
+
+std::vector<float> sampleIlluminance(const DCMData& coefficients, const weather_data& weather,
+                                     const sensor_point_evaluation::SkyLuminanceMatrix& skyLuminance,
+                                     const AnnualIlluminanceParameters& parameters, const SunPlans* plans) {
+    std::vector<float> series(weather.time_stamps.size(), 0.0f);
+    addSun(series, weather, parameters, coefficients.directSun, plans);
+    addSun(series, weather, parameters, coefficients.indirectSun, plans);
+    // The direct and the indirect sky into the same series: the two lists in one pass over the
+    // matrix would add them in another order, so they go one after the other as before.
+    float* output = series.data();
+    const float* direct = coefficients.directSky.data();
+    const float* indirect = coefficients.indirectSky.data();
+    sensor_point_evaluation::accumulateSkyIlluminance(skyLuminance, &direct, &output, 1, series.size());
+    sensor_point_evaluation::accumulateSkyIlluminance(skyLuminance, &indirect, &output, 1, series.size());
+    return series;
 }
 
 }  // namespace
@@ -115,17 +164,7 @@ std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const we
 std::vector<float> sampleAnnualIlluminance(const DCMData& coefficients, const weather_data& weather,
                                            const sensor_point_evaluation::SkyLuminanceMatrix& skyLuminance,
                                            const AnnualIlluminanceParameters& parameters) {
-    std::vector<float> series(weather.time_stamps.size(), 0.0f);
-    addSun(series, weather, parameters, coefficients.directSun);
-    addSun(series, weather, parameters, coefficients.indirectSun);
-    // The direct and the indirect sky into the same series: the two lists in one pass over the
-    // matrix would add them in another order, so they go one after the other as before.
-    float* output = series.data();
-    const float* direct = coefficients.directSky.data();
-    const float* indirect = coefficients.indirectSky.data();
-    sensor_point_evaluation::accumulateSkyIlluminance(skyLuminance, &direct, &output, 1, series.size());
-    sensor_point_evaluation::accumulateSkyIlluminance(skyLuminance, &indirect, &output, 1, series.size());
-    return series;
+    return sampleIlluminance(coefficients, weather, skyLuminance, parameters, nullptr);
 }
 
 std::vector<Zone<std::vector<float>>> computeZoneAnnualIlluminance(
@@ -133,8 +172,9 @@ std::vector<Zone<std::vector<float>>> computeZoneAnnualIlluminance(
     const std::vector<sky_matrix::Column>& skyMatrix, const AnnualIlluminanceParameters& parameters,
     QTextStream& out) {
     const sensor_point_evaluation::SkyLuminanceMatrix skyLuminance(skyMatrix, weather);
+    const SunPlans plans(zones, weather, parameters);
     const auto perSample = [&](const DCMData& coefficients) {
-        return sampleAnnualIlluminance(coefficients, weather, skyLuminance, parameters);
+        return sampleIlluminance(coefficients, weather, skyLuminance, parameters, &plans);
     };
     std::vector<Zone<std::vector<float>>> converted;
     converted.reserve(zones.size());

@@ -125,9 +125,17 @@ TEST_F(ZoneAnnualIlluminance, ZonesAreNumberedAndParallelEqualsSequential) {
         }
         s.value.directSun.directions = centres;
         s.value.directSun.coefficients.assign(145, 1e-2f * static_cast<float>(i % 11));
+        // The indirect sun of every 50th sample on the rings, each sample a set of its own with
+        // the same points (the zone's year plans one per distinct set).
+        if (i % 50 == 0) {
+            auto rings = std::make_shared<SphericalPointSet>();
+            rings->points = hemisphere_ring_directions(28);
+            s.value.indirectSun.directions = rings;
+            s.value.indirectSun.coefficients.assign(rings->points.size(), 1e-3f * static_cast<float>(i % 5));
+        }
         zone.samples.push_back(s);
     }
-    const auto p = parameters(true);
+    auto p = parameters(true);
     const auto perSample = [&](const DCMData& c) {
         return sampleAnnualIlluminance(c, input->weather, input->skyMatrix, p);
     };
@@ -141,6 +149,22 @@ TEST_F(ZoneAnnualIlluminance, ZonesAreNumberedAndParallelEqualsSequential) {
         EXPECT_EQ(parallel.samples[i].row, zone.samples[i].row);
         EXPECT_EQ(parallel.samples[i].inside, zone.samples[i].inside);
     }
+    // The whole zones' pass, with its sun plans made once, gives each sample what it gives alone,
+    // the sun blended too.
+    const sensor_point_evaluation::SkyLuminanceMatrix luminance(input->skyMatrix, input->weather);
+    for (const bool blend : {false, true}) {
+        p.interpolateSunPosition = p.fixedDewPoint = blend;
+        QString log;
+        QTextStream logged(&log);
+        const auto whole = computeZoneAnnualIlluminance({zone}, input->weather, input->skyMatrix, p, logged);
+        ASSERT_EQ(whole.size(), 1u);
+        ASSERT_EQ(whole[0].samples.size(), 500u);
+        for (std::size_t i = 0; i < 500; i += 10)
+            ASSERT_EQ(whole[0].samples[i].value,
+                      sampleAnnualIlluminance(zone.samples[i].value, input->weather, luminance, p))
+                << blend << " " << i;
+    }
+    p = parameters(true);
 
     std::vector<Zone<DCMData>> zones(3);
     zones[0].name = "A";
