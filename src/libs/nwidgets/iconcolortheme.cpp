@@ -142,9 +142,11 @@ QString IconColorTheme::themeColor(const QString& key, QIcon::Mode mode, QIcon::
         return QString();
     }
 
-    for (const auto& [m, s] : iconFallbackOrder(mode, state)) {
-        const auto found = std::find_if(list.cbegin(), list.cend(),
-                                        [&](const Entry& e) { return e.mode == m && e.state == s; });
+    for (const auto& wanted : iconFallbackOrder(mode, state)) {
+        // Not a structured binding: clang before 16 cannot capture one in the lambda.
+        const auto found = std::find_if(list.cbegin(), list.cend(), [&](const Entry& e) {
+            return e.mode == wanted.first && e.state == wanted.second;
+        });
         if (found != list.cend() && !found->color.isEmpty()) return found->color;
     }
     qWarning() << "IconThemeColorMap - Used unexpected color fallback for " << base << "("
