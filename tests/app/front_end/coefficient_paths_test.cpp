@@ -505,8 +505,8 @@ TEST_F(CoefficientPaths, AnnualSunBetweenTheRingDirectionsMatchesTheTracedPaths)
     ASSERT_EQ(result.values->size(), points.size());
 
     // With SOLMERE_ACCURACY_RINGS as well: what a zone file's suns give, the coefficients of the
-    // ring directions as zonecbdm reads them (the nearest alone, and the four nearest blended as
-    // with -isp), against the same traced paths.
+    // ring directions as zonecbdm reads them (the nearest alone, and the four about the sun blended
+    // as with -isp), against the same traced paths.
     const bool ring_rows = printing() && std::getenv("SOLMERE_ACCURACY_RINGS");
     const auto ring_plan = [&](bool blend) {
         return ring_rows ? cbdm::planDirectSun(weather, latitude, longitude, 0.0f, rings, false, blend, true)
@@ -629,8 +629,8 @@ TEST_F(CoefficientPaths, AnnualSunBetweenTheRingDirectionsMatchesTheTracedPaths)
 // The sun of every hour of the Mannheim year at the highest quality, per row: each hour's own sun
 // through the annual evaluation, against the suns a zone file keeps, the coefficients of the 145
 // patch centres (the sun-position approximation, `genzonedcm -spc`) and of the 2,056 ring
-// directions (`genzonedcm`'s own), each read at the four nearest blended (`zonecbdm -isp`, and
-// for the centres the annual evaluation's approximation) or at the nearest alone. Printed: the
+// directions (`genzonedcm`'s own), each read blended from the four about the sun (`zonecbdm
+// -isp`, and for the centres the annual evaluation's approximation) or at the nearest alone. Printed: the
 // annual sums' difference, and of the hours that give the row at least a tenth of its brightest
 // hour's light, the hourly differences' RMS and the largest below and above.
 TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
@@ -666,15 +666,24 @@ TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
         cbdm::planDirectSunOwnDirections(read.weather, 49.52f, -8.55f, 0.0f, false, false, hours_own);
     Coefficients replicate;
     ASSERT_TRUE(coefficients(points, indices, normals, hours_own, false, replicate, 2));
-    // 0, 1: the centres blended and nearest; 2: the replicate; 3, 4: the rings blended and nearest.
-    for (const int variant : {0, 1, 2, 3, 4}) {
-        const bool blend = variant == 0 || variant == 3;
-        const bool on_rings = variant >= 3;
-        const cbdm::DirectSunPlan plan =
-            variant == 2 ? own_plan
-                         : cbdm::planDirectSun(read.weather, 49.52f, -8.55f, 0.0f, on_rings ? rings : centres,
-                                               false, blend, blend);
-        const Coefficients& c = variant == 2 ? replicate : on_rings ? ring_coefficients : centre_coefficients;
+    const auto planned = [&](const SphericalPointSet& set, bool blend) {
+        return cbdm::planDirectSun(read.weather, 49.52f, -8.55f, 0.0f, set, false, blend, blend);
+    };
+    struct Variant {
+        const char* name;
+        cbdm::DirectSunPlan plan;
+        const Coefficients& coefficients;
+    };
+    const Variant variants[] = {
+        {"blended", planned(centres, true), centre_coefficients},
+        {"nearest", planned(centres, false), centre_coefficients},
+        {"replicate", own_plan, replicate},
+        {"rings-blended", planned(rings, true), ring_coefficients},
+        {"rings-nearest", planned(rings, false), ring_coefficients},
+    };
+    for (const Variant& variant : variants) {
+        const cbdm::DirectSunPlan& plan = variant.plan;
+        const Coefficients& c = variant.coefficients;
         for (int part = 0; part < 2; ++part) {
             for (const auto& [y, members] : by_row) {
                 std::vector<double> exact(hours, 0.0), approximate(hours, 0.0);
@@ -706,12 +715,7 @@ TEST_F(CoefficientPaths, DISABLED_SunPositionApproximationOverAYear) {
                 std::printf(
                     "PATHS approximation %s %s y %.1f year %+.2f%% hours %d rms %.1f%% low %+.1f%% high "
                     "%+.1f%%\n",
-                    variant == 0   ? "blended"
-                    : variant == 1 ? "nearest"
-                    : variant == 2 ? "replicate"
-                    : variant == 3 ? "rings-blended"
-                                   : "rings-nearest",
-                    part == 0 ? "direct" : "indirect", y,
+                    variant.name, part == 0 ? "direct" : "indirect", y,
                     year_exact > 0.0 ? 100.0 * (year_approximate / year_exact - 1.0) : 0.0, counted,
                     counted ? 100.0 * std::sqrt(squares / counted) : 0.0, 100.0 * low, 100.0 * high);
             }
