@@ -10,6 +10,9 @@
 #include <mutex>
 #include <tuple>
 #include <utility>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "geometry_providers.h"
 #include "render_session.h"
@@ -58,6 +61,26 @@ constexpr std::size_t visibility_budget = std::size_t{16} << 20;
 
 double luminance(const vornColor& c) {
     return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b;
+}
+
+// Whether every one of n values is +0 or -0 (what `!= 0.0` finds in none of them), from their
+// bits ORed together, two values a step and without a branch: a path of a year's sun directions
+// looks through thousands of slots for its few lit ones.
+bool all_zero(const double* values, std::size_t n) {
+    std::uint64_t bits = 0;
+    std::size_t j = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    __m128i any = _mm_setzero_si128();
+    for (; j + 2 <= n; j += 2)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j)));
+    bits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_or_si128(any, _mm_unpackhi_epi64(any, any))));
+#endif
+    for (; j < n; ++j) {
+        std::uint64_t b;
+        std::memcpy(&b, values + j, sizeof b);
+        bits |= b;
+    }
+    return (bits << 1) == 0;  // the sign bits out
 }
 
 bool finite(const vornColor& c) {
@@ -216,10 +239,12 @@ public:
     void compute(int, int, vornRay& ray, const std::vector<vornVector>&, const std::vector<std::size_t>&,
                  const std::vector<vornVector>&, std::size_t block_count, std::size_t,
                  std::atomic<std::size_t>& counter, const ProgressFunction& progress) override {
-        // Per member the item's sums, kept zero between items: only the slots an item touched
+        // The members' sums of the item, kept zero between items: only the slots an item touched
         // travel on (a year's thousands of sun directions made every item's whole sums, copied
-        // per member, cost more than its paths).
-        std::vector<std::vector<double>> sums;
+        // per member, cost more than its paths). Slot by slot, the members' values side by side
+        // (slot j of member i at j x members + i): a path adds its few lit slots to every member
+        // that shares it, and member by member those adds met a cold cache line each.
+        std::vector<double> sums;
         std::vector<double> tail(slots_, 0.0);
         std::vector<char> touched(slots_, 0);
         std::vector<std::uint32_t> touched_list;
@@ -232,7 +257,8 @@ public:
             const std::vector<std::size_t>& members = work_[w].members;
             const std::size_t m = (k - first_item_[w]) / static_cast<std::size_t>(parts_);
             const int part = static_cast<int>((k - first_item_[w]) % static_cast<std::size_t>(parts_));
-            if (sums.size() < members.size()) sums.resize(members.size(), std::vector<double>(slots_, 0.0));
+            const std::size_t width = members.size();
+            if (sums.size() < width * slots_) sums.resize(width * slots_, 0.0);
             touched_list.clear();
             const int paths =
                 member_paths(ray, work_[w], m, part, sums, tail, touched, touched_list, progress, total);
@@ -241,20 +267,21 @@ public:
             // A lone member's paths go straight into its sums.
             if (members.size() == 1)
                 for (std::size_t j = 0; j < slots_; ++j)
-                    if (sums[0][j] != 0.0 && !touched[j]) {
+                    if (sums[j] != 0.0 && !touched[j]) {
                         touched[j] = 1;
                         touched_list.push_back(static_cast<std::uint32_t>(j));
                     }
             ItemSums out;
             out.indices = touched_list;
             const std::size_t t = touched_list.size();
-            out.values.resize(members.size() * t);
-            for (std::size_t i = 0; i < members.size(); ++i)
-                for (std::size_t q = 0; q < t; ++q) {
-                    double& v = sums[i][touched_list[q]];
-                    out.values[i * t + q] = v;
-                    v = 0.0;
+            out.values.resize(width * t);
+            for (std::size_t q = 0; q < t; ++q) {
+                double* row = sums.data() + touched_list[q] * width;
+                for (std::size_t i = 0; i < width; ++i) {
+                    out.values[i * t + q] = row[i];
+                    row[i] = 0.0;
                 }
+            }
             for (std::uint32_t j : touched_list) touched[j] = 0;
             add(k, w, std::move(out));
             const double fraction = done_.step(total);
@@ -359,11 +386,11 @@ private:
     // elsewhere): g_k / pi is the density with which member k's own cosine-weighted paths hit x first, so
     // this is the balance heuristic over the members' samplings, and each member's sum stays unbiased. Other
     // paths count for their own member only. The slots they touch go into touched_list (marked in
-    // touched).
-    int member_paths(vornRay& ray, const Work& w, std::size_t m, int part,
-                     std::vector<std::vector<double>>& sums, std::vector<double>& tail,
-                     std::vector<char>& touched, std::vector<std::uint32_t>& touched_list,
-                     const ProgressFunction& progress, std::size_t total) const {
+    // touched); sums holds slot j of member k at j x count + k.
+    int member_paths(vornRay& ray, const Work& w, std::size_t m, int part, std::vector<double>& sums,
+                     std::vector<double>& tail, std::vector<char>& touched,
+                     std::vector<std::uint32_t>& touched_list, const ProgressFunction& progress,
+                     std::size_t total) const {
         const std::vector<std::size_t>& members = w.members;
         const std::size_t count = members.size();
         vornVector n = normals_[normal_indices_[members[0]]];
@@ -384,6 +411,8 @@ private:
         MemberProbes probes;
         std::vector<std::size_t> lit;
         lit.reserve(slots_);
+        std::vector<std::pair<std::size_t, double>> sharing;  // the members a path is shared with
+        sharing.reserve(count);
         // Never below a point's square: a path that began below it (away from the scene's
         // origin the square stands off the point by more than 1e-4 m) met the square first, and
         // then shared nothing with the group. The members' origins once for all the item's paths.
@@ -411,7 +440,7 @@ private:
                 vornVector d = t1 * (r * cosine) + t2 * (r * sine) + n * std::sqrt(std::max(0.0, 1.0 - u));
                 d.normalize();
                 if (count == 1) {
-                    path(ray, origin, d, sums[0], nullptr);
+                    path(ray, origin, d, sums, nullptr);
                     ray.release_scratch_to(level);
                     report_paths((a - rows_from) * strata + b + 1);
                     continue;
@@ -425,9 +454,7 @@ private:
                 // a few, and slot by slot the search took as long as the path.
                 for (std::size_t j0 = 0; j0 < slots_; j0 += 16) {
                     const std::size_t j1 = std::min(slots_, j0 + 16);
-                    bool any = false;
-                    for (std::size_t j = j0; j < j1; ++j) any |= tail[j] != 0.0;
-                    if (!any) continue;
+                    if (all_zero(tail.data() + j0, j1 - j0)) continue;
                     for (std::size_t j = j0; j < j1; ++j)
                         if (tail[j] != 0.0) lit.push_back(j);
                 }
@@ -476,14 +503,16 @@ private:
                     for (std::size_t k = 0; k < count; ++k) weights += g[k];
                 }
                 if (weights > 0.0 && g[m] > 0.0) {
-                    for (std::size_t k = 0; k < count; ++k) {
-                        if (g[k] <= 0.0) continue;
-                        const double f = g[k] / weights;
-                        double* to = sums[k].data();
-                        for (std::size_t j : lit) to[j] += f * tail[j];
+                    sharing.clear();
+                    for (std::size_t k = 0; k < count; ++k)
+                        if (g[k] > 0.0) sharing.push_back({k, g[k] / weights});
+                    for (std::size_t j : lit) {
+                        double* row = sums.data() + j * count;
+                        const double t = tail[j];
+                        for (const auto& [k, f] : sharing) row[k] += f * t;
                     }
                 } else {
-                    for (std::size_t j : lit) sums[m][j] += tail[j];
+                    for (std::size_t j : lit) sums[j * count + m] += tail[j];
                 }
                 for (std::size_t j : lit) tail[j] = 0.0;
                 ray.release_scratch_to(level);
