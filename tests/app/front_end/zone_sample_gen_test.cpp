@@ -124,6 +124,55 @@ TEST(ZoneSampling, BorderSamplesWithinOneStep) {
     EXPECT_EQ(borderColumns, (std::set<int>{4}));
 }
 
+// An L-shaped zone of many small triangles, as an imported room's floor comes: the samples cover
+// the L and its border, never the missing quarter of its bounds. Triangles without area (three
+// points on a line, or a sliver thinner than a nanometre, as triangulations leave them) cover
+// nothing; one used to take in every sample of the grid.
+TEST(ZoneSampling, ManyTrianglesAndTrianglesWithoutArea) {
+    ZoneOutline l;
+    l.name = QStringLiteral("L");
+    const auto square = [&l](double x, double y, double side) {
+        l.triangles.push_back(
+            {vornVector(x, y, 0), vornVector(x + side, y, 0), vornVector(x + side, y + side, 0)});
+        l.triangles.push_back(
+            {vornVector(x, y, 0), vornVector(x + side, y + side, 0), vornVector(x, y + side, 0)});
+    };
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j)
+            if (i < 20 || j < 20) square(0.1 * i, 0.1 * j, 0.1);
+    l.boundsMin = vornVector(0, 0, 0);
+    l.boundsMax = vornVector(4, 4, 0);
+    ZoneOutline flat = l;
+    flat.triangles.push_back({vornVector(0, 0, 0), vornVector(1, 0, 0), vornVector(3, 0, 0)});
+    flat.triangles.push_back({vornVector(4, 4, 0), vornVector(4, 4, 0), vornVector(4, 4, 0)});
+    // A sliver 10^-11 m wide along the diagonal, through the missing quarter.
+    flat.triangles.push_back({vornVector(0, 0, 0), vornVector(4, 4, 0), vornVector(2, 2 + 1e-11, 0)});
+    for (const ZoneOutline* o : {&l, &flat}) {
+        SCOPED_TRACE(o == &l ? "the L" : "the L with triangles without area");
+        EvaluationPoints points;
+        const SampleSet set = sampleZones(points, {*o}, Spacing{0.1, 0.3}, 0, {});
+        expectConsistent(points);
+        const GridDescriptor& g = set.grids[0];
+        std::size_t inside = 0, border = 0;
+        for (std::size_t i = 0; i < points.positions.size(); ++i) {
+            const vornVector& p = points.positions[i];
+            const bool inL = p.x <= 2.0 || p.y <= 2.0;
+            if (points.inside[i]) {
+                ++inside;
+                EXPECT_TRUE(inL) << p.x << ", " << p.y;
+            } else {
+                ++border;
+                EXPECT_FALSE(inL) << p.x << ", " << p.y;
+                EXPECT_TRUE(p.x <= 2.0 + 0.31 || p.y <= 2.0 + 0.31) << p.x << ", " << p.y;
+            }
+        }
+        // Steps of 3.958 / 13: columns and rows 0-6 lie within the L's arms (x or y <= 2), 7 within a step.
+        EXPECT_EQ(g.columns, 14);
+        EXPECT_EQ(inside, std::size_t(14 * 14 - 7 * 7));
+        EXPECT_EQ(border, std::size_t(7 * 2 - 1));
+    }
+}
+
 TEST(ZoneSampling, OffsetsAndDegenerateZones) {
     EvaluationPoints points;
     points.positions.push_back({9, 9, 9});  // an earlier sensor point
