@@ -121,7 +121,7 @@ void index_step(const std::string& s, StepIndex& index) {
     bool id_digits = false, id_fits = true, bad_head = false;
     std::uint32_t refs = 0;
     std::vector<int> refers_to;
-    bool in_ref = false, ref_digits = false, far_ref = false;
+    bool in_ref = false, ref_digits = false, far_ref = false, bare_ref = false;
     long long ref = 0;
     std::string first_word;  // up to 8 letters, to know "ENDSEC"
     const auto end_ref = [&] {
@@ -132,6 +132,7 @@ void index_step(const std::string& s, StepIndex& index) {
             else
                 far_ref = true;
         }
+        if (in_ref && !ref_digits) bare_ref = true;
         in_ref = false;
     };
     const auto reset = [&] {
@@ -143,6 +144,7 @@ void index_step(const std::string& s, StepIndex& index) {
         refers_to.clear();
         in_ref = false;
         far_ref = false;
+        bare_ref = false;
         first_word.clear();
     };
     while (i < n) {
@@ -184,6 +186,8 @@ void index_step(const std::string& s, StepIndex& index) {
                     index.strays.push_back({-1, begin_line, begin, i, {}});
                 else if (id_digits && head == Head::body && !bad_head && far_ref)
                     index.strays.push_back({static_cast<int>(id), begin_line, begin, i, {}, true});
+                else if (id_digits && head == Head::body && !bad_head && bare_ref)
+                    index.strays.push_back({static_cast<int>(id), begin_line, begin, i, {}, false, true});
                 else if (id_digits && head == Head::body && !bad_head) {
                     index.line.emplace(static_cast<int>(id), begin_line);
                     index.references.emplace(static_cast<int>(id), refs);
@@ -324,6 +328,8 @@ void blank_strays(std::string& s, const StepIndex& index, std::vector<std::strin
                 "line " + std::to_string(st.line) +
                 (st.refers_beyond ? ": #" + std::to_string(st.id) +
                                         " refers to an instance numbered beyond 2147483647 and is left out"
+                 : st.bare_reference
+                     ? ": #" + std::to_string(st.id) + " has a \"#\" that no number follows and is left out"
                  : st.id < 0 ? std::string(": an instance numbered beyond 2147483647 is left out")
                              : std::string(": text that is no instance is left out")));
     }

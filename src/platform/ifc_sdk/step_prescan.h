@@ -28,6 +28,9 @@ struct StepIndex {
         // A stray: an instance that refers to an instance numbered beyond an int (the reader
         // cannot read such a number).
         bool refers_beyond = false;
+        // A stray: an instance with a "#" that no number follows, where the reader's list of
+        // references reads on past the end of its text.
+        bool bare_reference = false;
     };
     std::vector<Statement> statements;
     // Text in the DATA section that is no instance ("text;" or an instance numbered beyond an
@@ -58,7 +61,7 @@ void index_step(const std::string& s, StepIndex& index);
 void blank_rings(std::string& s, const StepIndex& index, std::vector<std::string>& problems);
 // Text in the DATA section that is no instance is blanked out, so that the reader reads on past
 // it, and named; so is an instance numbered beyond what the reader holds (it would take it for
-// another), and one that refers to such a number.
+// another), one that refers to such a number, and one with a "#" that no number follows.
 void blank_strays(std::string& s, const StepIndex& index, std::vector<std::string>& problems);
 
 }  // namespace ifc_sdk::detail

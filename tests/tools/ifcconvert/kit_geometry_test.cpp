@@ -252,16 +252,19 @@ TEST_F(KitGeometry, LeavesOutInstancesThatReferBackToThemselves) {
 }
 
 // The kit indexes the text IFC++ reads: a comment inside a label is taken out before the quote
-// in it could end the label, so the ring after it is found; text that is no instance and an
-// instance numbered beyond an int are left out and named, and what follows them is read.
+// in it could end the label, so the ring after it is found; text that is no instance, an
+// instance numbered beyond an int and one with a "#" that no number follows (IFC++'s list of
+// references read past its end there) are left out and named, and what follows them is read.
 TEST_F(KitGeometry, IndexesTheTextAsIfcppReadsIt) {
     const Drawn& d = draw("reading_rules.ifc");
     const std::vector<std::string>& problems = file->readProblems();
-    ASSERT_EQ(problems.size(), 4u);
+    ASSERT_EQ(problems.size(), 6u);  // the sixth counts what #81 then lacks
     EXPECT_EQ(problems[0], "line 24: text that is no instance is left out");
     EXPECT_EQ(problems[1], "line 25: an instance numbered beyond 2147483647 is left out");
-    EXPECT_EQ(problems[2], "line 22: #60 refers back to itself through its references");
-    EXPECT_EQ(problems[3], "line 23: #61 refers back to itself through its references");
+    EXPECT_EQ(problems[2], "line 27: #80 has a \"#\" that no number follows and is left out");
+    EXPECT_EQ(problems[3], "line 22: #60 refers back to itself through its references");
+    EXPECT_EQ(problems[4], "line 23: #61 refers back to itself through its references");
+    EXPECT_EQ(problems[5], "and 1 more");
     std::string name;
     EXPECT_TRUE(file->text(file->id(40), "Name", name));
     EXPECT_EQ(name.substr(0, 5), "Sound");  // and blanks where the comment stood
