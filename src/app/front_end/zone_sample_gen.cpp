@@ -58,6 +58,15 @@ public:
             const double lowY = std::min({tri[0].y, tri[1].y, tri[2].y}) - reachY - widening;
             const double highY = std::max({tri[0].y, tri[1].y, tri[2].y}) + reachY + widening;
             if (highX < x0 || lowX > x1 || highY < y0 || lowY > y1) continue;  // near no sample
+            // A triangle over much of the zone (a fan of them from one corner) is asked
+            // everywhere instead: listed by every cell, such triangles would fill the memory.
+            const std::size_t covered = static_cast<std::size_t>(column(highX) - column(lowX) + 1) *
+                                        static_cast<std::size_t>(row(highY) - row(lowY) + 1);
+            if (covered > std::max<std::size_t>(64, cells_.size() / 16) || listed_ + covered > most_listed) {
+                everywhere_.push_back(static_cast<std::uint32_t>(t));
+                continue;
+            }
+            listed_ += covered;
             for (int c = column(lowX); c <= column(highX); ++c)
                 for (int r = row(lowY); r <= row(highY); ++r)
                     cells_[static_cast<std::size_t>(r) * columns_ + c].push_back(
@@ -102,6 +111,9 @@ private:
 
     // The reach up to which a triangle is listed by its cells (rounding included).
     static constexpr double widening = 1e-3;
+    // The entries all cells hold together, at most (64 MB).
+    static constexpr std::size_t most_listed = std::size_t{16} << 20;
+    std::size_t listed_ = 0;
     double x0_, y0_, cellX_ = 1.0, cellY_ = 1.0;
     int columns_ = 1, rows_ = 1;
     std::vector<std::vector<std::uint32_t>> cells_;

@@ -171,6 +171,21 @@ TEST(ZoneSampling, ManyTrianglesAndTrianglesWithoutArea) {
         EXPECT_EQ(inside, std::size_t(14 * 14 - 7 * 7));
         EXPECT_EQ(border, std::size_t(7 * 2 - 1));
     }
+    // A 4 m square as a fan of 400 triangles from one corner, many of them over much of the square.
+    ZoneOutline fan;
+    fan.name = QStringLiteral("Fan");
+    for (int k = 0; k < 400; ++k) {
+        const auto rim = [](int i) {
+            return i <= 200 ? vornVector(4, 0.02 * i, 0) : vornVector(4 - 0.02 * (i - 200), 4, 0);
+        };
+        fan.triangles.push_back({vornVector(0, 0, 0), rim(k), rim(k + 1)});
+    }
+    fan.boundsMin = vornVector(0, 0, 0);
+    fan.boundsMax = vornVector(4, 4, 0);
+    EvaluationPoints points;
+    sampleZones(points, {fan}, Spacing{0.1, 0.3}, 10, {});
+    EXPECT_EQ(points.positions.size(), std::size_t(41 * 41));
+    EXPECT_EQ(std::count(points.inside.begin(), points.inside.end(), true), 41 * 41);
 }
 
 TEST(ZoneSampling, OffsetsAndDegenerateZones) {
