@@ -56,11 +56,18 @@ void BM_IsoContourPicture(benchmark::State& state) {
 BENCHMARK(BM_IsoContourPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ZonePicture(benchmark::State& state) {
-    // 100 × 100 samples over a 20 m × 12 m zone, painted into 1280 × 800 pixels.
+    // 100 × 100 samples over a 20 m × 12 m zone, painted into 1280 × 800 pixels; the zone's outline
+    // in two triangles, or in 10,082 (71 x 71 cells of two each, as an imported floor may come).
     const int W = 1280, H = 800, n = 100;
     Zone<float> z;
-    z.triangles = {{vornVector(0, 0, 0), vornVector(20, 0, 0), vornVector(20, 12, 0)},
-                   {vornVector(0, 0, 0), vornVector(20, 12, 0), vornVector(0, 12, 0)}};
+    const int strips = static_cast<int>(state.range(0));
+    for (int i = 0; i < strips; ++i)
+        for (int j = 0; j < strips; ++j) {
+            const double x0 = 20.0 * i / strips, x1 = 20.0 * (i + 1) / strips;
+            const double y0 = 12.0 * j / strips, y1 = 12.0 * (j + 1) / strips;
+            z.triangles.push_back({vornVector(x0, y0, 0), vornVector(x1, y0, 0), vornVector(x1, y1, 0)});
+            z.triangles.push_back({vornVector(x0, y0, 0), vornVector(x1, y1, 0), vornVector(x0, y1, 0)});
+        }
     z.gridOrigin = vornVector(0, 0, 0.8);
     z.gridWidth = 20;
     z.gridDepth = 12;
@@ -90,7 +97,7 @@ void BM_ZonePicture(benchmark::State& state) {
     }
 }
 // Includes the generator's 100 ms progress poll, which ends every generation.
-BENCHMARK(BM_ZonePicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZonePicture)->ArgName("strips")->Arg(1)->Arg(71)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

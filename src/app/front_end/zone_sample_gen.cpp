@@ -9,6 +9,7 @@
 
 #include "furniture_item.h"
 #include "geometry/polygon.h"
+#include "geometry/triangle_cells.h"
 #include "mesh/model_mesh.h"
 #include "mesh/object_bodies.h"
 #include "product_model.h"
@@ -20,105 +21,6 @@
 namespace sensor_point_evaluation::zone_sample_gen {
 
 namespace {
-
-// A zone's triangles by where they lie, for the samples of its grid over [x0, x1] x [y0, y1]:
-// each cell lists the triangles that may hold a point within (reachX, reachY) of a sample in it,
-// so that a sample asks those instead of every triangle of the zone (an imported room's floor of
-// 10,000 triangles took 7.7 s at the finest spacing). triangle_contains_point passes points within
-// a hair of a triangle's edges; the cells take each triangle's bounds widened by that hair's
-// reach. Triangles whose reach could exceed the widening (thin slivers, far or non-finite
-// corners) are asked by every sample, as before. A triangle thinner than a nanometre covers no
-// sample: the test takes three points on a line for the whole plane, and such a triangle of an
-// imported floor once put every sample of the zone's bounds inside it.
-class TriangleIndex {
-public:
-    TriangleIndex(const std::vector<ZoneTriangle>& triangles, double x0, double y0, double x1, double y1,
-                  double reachX, double reachY)
-        : x0_(x0), y0_(y0) {
-        const double width = std::max(x1 - x0, 0.0), depth = std::max(y1 - y0, 0.0);
-        // About a cell a triangle, at most 512 a side, none narrower than the neighbourhood.
-        const double per =
-            std::sqrt(width * depth / static_cast<double>(std::max<std::size_t>(1, triangles.size())));
-        const double side = std::max({per, 2.0 * reachX, 2.0 * reachY, width / 512.0, depth / 512.0, 1e-9});
-        columns_ = std::clamp(static_cast<int>(width / side) + 1, 1, 512);
-        rows_ = std::clamp(static_cast<int>(depth / side) + 1, 1, 512);
-        cellX_ = std::max(width / columns_, 1e-12);
-        cellY_ = std::max(depth / rows_, 1e-12);
-        cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
-        for (std::size_t t = 0; t < triangles.size(); ++t) {
-            const ZoneTriangle& tri = triangles[t];
-            const double reach = toleranceReach(tri);
-            if (reach < 0.0) continue;  // no area
-            if (!(reach <= widening)) {
-                everywhere_.push_back(static_cast<std::uint32_t>(t));
-                continue;
-            }
-            const double lowX = std::min({tri[0].x, tri[1].x, tri[2].x}) - reachX - widening;
-            const double highX = std::max({tri[0].x, tri[1].x, tri[2].x}) + reachX + widening;
-            const double lowY = std::min({tri[0].y, tri[1].y, tri[2].y}) - reachY - widening;
-            const double highY = std::max({tri[0].y, tri[1].y, tri[2].y}) + reachY + widening;
-            if (highX < x0 || lowX > x1 || highY < y0 || lowY > y1) continue;  // near no sample
-            // A triangle over much of the zone (a fan of them from one corner) is asked
-            // everywhere instead: listed by every cell, such triangles would fill the memory.
-            const std::size_t covered = static_cast<std::size_t>(column(highX) - column(lowX) + 1) *
-                                        static_cast<std::size_t>(row(highY) - row(lowY) + 1);
-            if (covered > std::max<std::size_t>(64, cells_.size() / 16) || listed_ + covered > most_listed) {
-                everywhere_.push_back(static_cast<std::uint32_t>(t));
-                continue;
-            }
-            listed_ += covered;
-            for (int c = column(lowX); c <= column(highX); ++c)
-                for (int r = row(lowY); r <= row(highY); ++r)
-                    cells_[static_cast<std::size_t>(r) * columns_ + c].push_back(
-                        static_cast<std::uint32_t>(t));
-        }
-    }
-    // The triangles a sample at (x, y) asks: its cell's, then those asked everywhere.
-    const std::vector<std::uint32_t>& near(double x, double y) const {
-        return cells_[static_cast<std::size_t>(row(y)) * columns_ + column(x)];
-    }
-    const std::vector<std::uint32_t>& everywhere() const { return everywhere_; }
-
-private:
-    // Coordinates this far apart still pass the test's digits (10^9 m gives 10^-7 m of rounding).
-    static constexpr double largest = 1e9;
-    // How far beyond a triangle's bounds points may still pass triangle_contains_point's
-    // tolerance: each edge's test passes points within 1e-12 over the opposite corner's height
-    // of its line, and where two such widened lines meet at a corner of angle a, their crossing
-    // lies that distance over sin(a / 2) >= sin(a) / 2 from the corner. -1 for a triangle without
-    // area, infinite where the corners are not finite or too far out.
-    static double toleranceReach(const ZoneTriangle& t) {
-        for (const vornVector& p : t)
-            if (!(std::fabs(p.x) <= largest && std::fabs(p.y) <= largest)) return HUGE_VAL;
-        const double ab = std::hypot(t[1].x - t[0].x, t[1].y - t[0].y);
-        const double bc = std::hypot(t[2].x - t[1].x, t[2].y - t[1].y);
-        const double ca = std::hypot(t[0].x - t[2].x, t[0].y - t[2].y);
-        const double twiceArea =
-            std::fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[1].y - t[0].y) * (t[2].x - t[0].x));
-        const double longest = std::max({ab, bc, ca});
-        if (!(longest > 0.0) || twiceArea / longest < 1e-9) return -1.0;
-        const double lowestHeight = twiceArea / longest;
-        const double sharpest =
-            std::min({twiceArea / (ab * ca), twiceArea / (ab * bc), twiceArea / (bc * ca)});
-        return 2.0 * (1e-12 / lowestHeight) / sharpest;
-    }
-    int column(double x) const {
-        return static_cast<int>(std::clamp(std::floor((x - x0_) / cellX_), 0.0, columns_ - 1.0));
-    }
-    int row(double y) const {
-        return static_cast<int>(std::clamp(std::floor((y - y0_) / cellY_), 0.0, rows_ - 1.0));
-    }
-
-    // The reach up to which a triangle is listed by its cells (rounding included).
-    static constexpr double widening = 1e-3;
-    // The entries all cells hold together, at most (64 MB).
-    static constexpr std::size_t most_listed = std::size_t{16} << 20;
-    std::size_t listed_ = 0;
-    double x0_, y0_, cellX_ = 1.0, cellY_ = 1.0;
-    int columns_ = 1, rows_ = 1;
-    std::vector<std::vector<std::uint32_t>> cells_;
-    std::vector<std::uint32_t> everywhere_;
-};
 
 // Plan regions are combined in whole millimetres.
 int millimetres(double metres) {
@@ -412,7 +314,7 @@ GridDescriptor sampleZone(EvaluationPoints& points, const ZoneOutline& outline, 
     points.inside.reserve(points.inside.size() + cells);
     points.gridCell.reserve(points.gridCell.size() + cells);
 
-    const TriangleIndex index(outline.triangles, x0, y0, x1, y1, ox, oy);
+    const triangle_cells index(outline.triangles, x0, y0, x1, y1, ox, oy);
     std::size_t appended = 0;
     for (std::int64_t i = 0; i < columns; ++i) {
         const double x = i + 1 == columns ? x1 : std::min(x0 + static_cast<double>(i) * stepX, x1);

@@ -150,11 +150,11 @@ ZoneImageView makeZoneImageView(const ZoneGrid& grid, int width, int height,
 }
 
 ZoneMeasurementImageGeneratorTask::ZoneMeasurementImageGeneratorTask(
-    unsigned taskNo, const std::vector<vornVector>* triangles, const ZoneGrid* grid,
-    const ZoneImageView* view, std::uint64_t first, std::uint64_t end, std::vector<Rgb>* image,
-    std::vector<bool>* mask, std::atomic<int>* running)
+    unsigned taskNo, const ZoneImageOutline* outline, const ZoneGrid* grid, const ZoneImageView* view,
+    std::uint64_t first, std::uint64_t end, std::vector<Rgb>* image, std::vector<bool>* mask,
+    std::atomic<int>* running)
     : taskNo_(taskNo),
-      triangles_(triangles),
+      outline_(outline),
       grid_(grid),
       view_(view),
       first_(first),
@@ -172,7 +172,14 @@ void ZoneMeasurementImageGeneratorTask::run() {
     const ZoneImageView& v = *view_;
     const ZoneGrid& g = *grid_;
     const std::uint64_t columns = std::uint64_t(v.x1 - v.x0);
-    const std::vector<vornVector>& tri = *triangles_;
+    const ZoneImageOutline& outline = *outline_;
+    const auto holds = [&outline](const std::vector<std::uint32_t>& list, const vornVector& w) {
+        for (std::uint32_t t : list) {
+            const triangle_cells::triangle& tri = outline.triangles[t];
+            if (triangle_contains_point(tri[0], tri[1], tri[2], w)) return true;
+        }
+        return false;
+    };
     for (std::uint64_t k = first_; k < end_; ++k) {
         const int x = int(k % columns) + v.x0;
         const int y = int(k / columns) + v.y0;
@@ -180,17 +187,7 @@ void ZoneMeasurementImageGeneratorTask::run() {
         const std::size_t d = std::size_t(x) + std::size_t(v.height - 1 - y) * std::size_t(v.width);
         bool inside = w.x >= g.origin.x && w.x <= g.origin.x + g.sizeX && w.y >= g.origin.y &&
                       w.y <= g.origin.y + g.sizeY;
-        if (inside) {
-            inside = false;
-            for (std::size_t t = 0; t + 2 < tri.size(); t += 3) {
-                const vornVector a(tri[t].x, tri[t].y, 0.0), b(tri[t + 1].x, tri[t + 1].y, 0.0),
-                    c(tri[t + 2].x, tri[t + 2].y, 0.0);
-                if (triangle_contains_point(a, b, c, w)) {
-                    inside = true;
-                    break;
-                }
-            }
-        }
+        if (inside) inside = holds(outline.cells.near(w.x, w.y), w) || holds(outline.cells.everywhere(), w);
         float value = 0.0f;
         if (inside) {
             const double u = std::clamp((w.x - g.origin.x) / g.sizeX, 0.0, 1.0);
@@ -247,10 +244,7 @@ void ZoneMeasurementImageGenerator::run(std::vector<ZoneInput>&& inputs, int wid
         if (in.valid && i < images.size() && i < masks.size()) {
             grids.push_back(std::move(in.grid));
             views.push_back(makeZoneImageView(grids.back(), width, height, framing));
-            std::vector<vornVector> outline;
-            outline.reserve(in.triangles->size() * 3);
-            for (const ZoneTriangle& t : *in.triangles) outline.insert(outline.end(), t.begin(), t.end());
-            outlines.push_back(std::move(outline));
+            outlines.emplace_back(*in.triangles, grids.back());
             const ZoneImageView& view = views.back();
             const std::uint64_t n = std::uint64_t(view.x1 - view.x0) * std::uint64_t(view.y1 - view.y0);
             auto add = [&](std::uint64_t first, std::uint64_t end) {

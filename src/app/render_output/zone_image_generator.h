@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "color_mapper.h"
+#include "geometry/triangle_cells.h"
 #include "vorn/matrix.h"
 #include "vorn/vector.h"
 #include "zone.h"
@@ -96,12 +98,23 @@ float zonePictureMetresPerPixel(const Zone<T>& zone, int width, int height, cons
     return std::isfinite(m) ? float(m) : 0.0f;
 }
 
+// A zone's outline as the picture's tasks ask it: its triangles, and their cells over its grid
+// (a pixel asks its cell's triangles, not all of them).
+struct ZoneImageOutline {
+    ZoneImageOutline(std::vector<triangle_cells::triangle> outline, const ZoneGrid& grid)
+        : triangles(std::move(outline)),
+          cells(triangles, grid.origin.x, grid.origin.y, grid.origin.x + grid.sizeX,
+                grid.origin.y + grid.sizeY, 0.0, 0.0) {}
+    std::vector<triangle_cells::triangle> triangles;
+    triangle_cells cells;
+};
+
 class ZoneMeasurementImageGeneratorTask : public QObject, public QRunnable {
     Q_OBJECT
 public:
-    ZoneMeasurementImageGeneratorTask(unsigned taskNo, const std::vector<vornVector>* triangles,
-                                      const ZoneGrid* grid, const ZoneImageView* view, std::uint64_t first,
-                                      std::uint64_t end, std::vector<Rgb>* image, std::vector<bool>* mask,
+    ZoneMeasurementImageGeneratorTask(unsigned taskNo, const ZoneImageOutline* outline, const ZoneGrid* grid,
+                                      const ZoneImageView* view, std::uint64_t first, std::uint64_t end,
+                                      std::vector<Rgb>* image, std::vector<bool>* mask,
                                       std::atomic<int>* running = nullptr);
     void run() override;
 
@@ -110,7 +123,7 @@ signals:
 
 private:
     unsigned taskNo_;
-    const std::vector<vornVector>* triangles_;
+    const ZoneImageOutline* outline_;
     const ZoneGrid* grid_;
     const ZoneImageView* view_;
     std::uint64_t first_, end_;
@@ -161,7 +174,7 @@ private:
     };
     std::vector<ZoneGrid> grids;
     std::vector<ZoneImageView> views;
-    std::vector<std::vector<vornVector>> outlines;
+    std::vector<ZoneImageOutline> outlines;
     std::vector<TaskState> taskStates;
     std::size_t taskCount_ = 0;
     QMutex mutex_;

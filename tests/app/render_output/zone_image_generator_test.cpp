@@ -127,7 +127,7 @@ TEST(ZoneImages, EmptyPixelRectangleRunsOneEmptyTask) {
     // The task alone: (0, false), then (1, true).
     ZoneGrid grid;
     ZoneImageView view;
-    std::vector<vornVector> outline;
+    const ZoneImageOutline outline({}, grid);
     std::vector<Rgb> image;
     std::vector<bool> mask;
     ZoneMeasurementImageGeneratorTask* task =
@@ -195,6 +195,29 @@ TEST(ZoneImages, PaintsInterpolatedValuesInsideTheZone) {
     EXPECT_LT(leftMost, rightMost);
     // Pixel column 20 lies at x = (20 - 40) / 40 * 4/0.9/2 + 2 ≈ 0.889 m: value 10 × 0.889.
     EXPECT_NEAR(leftMost, 8.889f, 0.01f);
+}
+
+// The same room as an imported floor of many small triangles, with triangles of no area among
+// them (three points on a line, as triangulations leave them): the same picture to the pixel.
+TEST(ZoneImages, ManyTrianglesPaintTheSamePictureAsTwo) {
+    const int W = 80, H = 60;
+    Zone<float> two = rectangleZone(4, 2, 5, 3, ramp), many = two;
+    many.triangles.clear();
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 20; ++j) {
+            const double x0 = 0.1 * i, x1 = x0 + 0.1, y0 = 0.1 * j, y1 = y0 + 0.1;
+            many.triangles.push_back({vornVector(x0, y0, 0), vornVector(x1, y0, 0), vornVector(x1, y1, 0)});
+            many.triangles.push_back({vornVector(x0, y0, 0), vornVector(x1, y1, 0), vornVector(x0, y1, 0)});
+        }
+    many.triangles.push_back({vornVector(0, 0, 0), vornVector(1, 0, 0), vornVector(3, 0, 0)});
+    std::vector<std::vector<Rgb>> images(2, std::vector<Rgb>(std::size_t(W * H)));
+    std::vector<std::vector<bool>> masks(2, std::vector<bool>(std::size_t(W * H), false));
+    ZoneMeasurementImageGenerator gen;
+    ASSERT_TRUE(
+        generateAndWait(gen, {two, many}, W, H, ZoneImageFraming::fit(0.9), images, masks, 10.0).back().done);
+    EXPECT_GT(std::count(masks[0].begin(), masks[0].end(), true), 2000);
+    EXPECT_EQ(masks[1], masks[0]);
+    EXPECT_EQ(images[1], images[0]);
 }
 
 TEST(ZoneImages, ExplicitAreaAndEdgesCountAsInside) {
