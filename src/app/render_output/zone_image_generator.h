@@ -104,7 +104,7 @@ struct ZoneImageOutline {
     ZoneImageOutline(std::vector<triangle_cells::triangle> outline, const ZoneGrid& grid)
         : triangles(std::move(outline)),
           cells(triangles, grid.origin.x, grid.origin.y, grid.origin.x + grid.sizeX,
-                grid.origin.y + grid.sizeY, 0.0, 0.0) {}
+                grid.origin.y + grid.sizeY) {}
     std::vector<triangle_cells::triangle> triangles;
     triangle_cells cells;
 };

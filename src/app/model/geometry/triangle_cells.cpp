@@ -36,13 +36,13 @@ double tolerance_reach(const triangle_cells::triangle& t) {
 }  // namespace
 
 triangle_cells::triangle_cells(const std::vector<triangle>& triangles, double x0, double y0, double x1,
-                               double y1, double reach_x, double reach_y)
+                               double y1)
     : x0_(x0), y0_(y0) {
     const double width = std::max(x1 - x0, 0.0), depth = std::max(y1 - y0, 0.0);
-    // About a cell a triangle, at most 512 a side, none narrower than the reach.
+    // About a cell a triangle, at most 512 a side.
     const double per =
         std::sqrt(width * depth / static_cast<double>(std::max<std::size_t>(1, triangles.size())));
-    const double side = std::max({per, 2.0 * reach_x, 2.0 * reach_y, width / 512.0, depth / 512.0, 1e-9});
+    const double side = std::max({per, width / 512.0, depth / 512.0, 1e-9});
     columns_ = std::clamp(static_cast<int>(width / side) + 1, 1, 512);
     rows_ = std::clamp(static_cast<int>(depth / side) + 1, 1, 512);
     cell_x_ = std::max(width / columns_, 1e-12);
@@ -56,16 +56,16 @@ triangle_cells::triangle_cells(const std::vector<triangle>& triangles, double x0
             everywhere_.push_back(static_cast<std::uint32_t>(t));
             continue;
         }
-        const double low_x = std::min({tri[0].x, tri[1].x, tri[2].x}) - reach_x - widening;
-        const double high_x = std::max({tri[0].x, tri[1].x, tri[2].x}) + reach_x + widening;
-        const double low_y = std::min({tri[0].y, tri[1].y, tri[2].y}) - reach_y - widening;
-        const double high_y = std::max({tri[0].y, tri[1].y, tri[2].y}) + reach_y + widening;
+        const double low_x = std::min({tri[0].x, tri[1].x, tri[2].x}) - widening;
+        const double high_x = std::max({tri[0].x, tri[1].x, tri[2].x}) + widening;
+        const double low_y = std::min({tri[0].y, tri[1].y, tri[2].y}) - widening;
+        const double high_y = std::max({tri[0].y, tri[1].y, tri[2].y}) + widening;
         if (high_x < x0 || low_x > x1 || high_y < y0 || low_y > y1) continue;  // near no point
-        // A triangle over much of the rectangle (a fan of them from one corner) is asked
-        // everywhere instead: listed by every cell, such triangles would fill the memory.
+        // Beyond the budget (many triangles over much of the rectangle, as fans of them from one
+        // corner make them) a triangle is asked everywhere instead.
         const std::size_t covered = static_cast<std::size_t>(column(high_x) - column(low_x) + 1) *
                                     static_cast<std::size_t>(row(high_y) - row(low_y) + 1);
-        if (covered > std::max<std::size_t>(64, cells_.size() / 16) || listed_ + covered > most_listed) {
+        if (listed_ + covered > most_listed) {
             everywhere_.push_back(static_cast<std::uint32_t>(t));
             continue;
         }

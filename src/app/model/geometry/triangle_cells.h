@@ -5,8 +5,8 @@
 // zone picture, asking every triangle at every sample and pixel). Made for triangle_contains_point
 // (z ignored): it passes points within a hair of a triangle's edges, and the cells take each
 // triangle's bounds widened by that hair's reach; triangles whose reach could exceed the widening
-// (thin slivers, far or non-finite corners) and those over much of the rectangle are asked at
-// every point instead. A triangle thinner than a nanometre is listed nowhere: it covers no
+// (thin slivers, far or non-finite corners), and those beyond the cells' budget of entries, are
+// asked at every point instead. A triangle thinner than a nanometre is listed nowhere: it covers no
 // point, but the test takes three points on a line for the whole plane (one such triangle of an
 // imported floor once put every sample of its zone's bounds inside the zone).
 
@@ -20,10 +20,8 @@
 class triangle_cells {
 public:
     using triangle = std::array<vornVector, 3>;
-    // Cells over [x0, x1] x [y0, y1] for points asked together with points up to reach_x and
-    // reach_y away from them.
-    triangle_cells(const std::vector<triangle>& triangles, double x0, double y0, double x1, double y1,
-                   double reach_x, double reach_y);
+    // Cells over [x0, x1] x [y0, y1], where the points asked lie.
+    triangle_cells(const std::vector<triangle>& triangles, double x0, double y0, double x1, double y1);
     // The triangles a point (x, y) of the rectangle asks, by their index: its cell's, and those
     // asked everywhere. Points outside the rectangle may miss triangles.
     const std::vector<std::uint32_t>& near(double x, double y) const {
