@@ -70,9 +70,19 @@ bool all_zero(const double* values, std::size_t n) {
     std::uint64_t bits = 0;
     std::size_t j = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-    __m128i any = _mm_setzero_si128();
-    for (; j + 2 <= n; j += 2)
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + j)));
+    const auto at = [values](std::size_t k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + k));
+    };
+    // Eight values a step into four sums of their own, so that no OR waits for the one before.
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+    for (; j + 8 <= n; j += 8) {
+        a = _mm_or_si128(a, at(j));
+        b = _mm_or_si128(b, at(j + 2));
+        c = _mm_or_si128(c, at(j + 4));
+        d = _mm_or_si128(d, at(j + 6));
+    }
+    for (; j + 2 <= n; j += 2) a = _mm_or_si128(a, at(j));
+    const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
     bits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_or_si128(any, _mm_unpackhi_epi64(any, any))));
 #endif
     for (; j < n; ++j) {
