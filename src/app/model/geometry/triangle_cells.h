@@ -1,6 +1,6 @@
 #pragma once
 // Triangles of the plan listed by cells of a grid over a rectangle, so that a point of the
-// rectangle asks only the triangles that may hold it or a point near it, instead of all of them
+// rectangle asks only the triangles that may hold it, instead of all of them
 // (an imported room's floor of 10,000 triangles took 7.7 s for its zone samples and 8.5 s for its
 // zone picture, asking every triangle at every sample and pixel). Made for triangle_contains_point
 // (z ignored): it passes points within a hair of a triangle's edges, and the cells take each
