@@ -316,15 +316,6 @@ GridDescriptor sampleZone(EvaluationPoints& points, const ZoneOutline& outline, 
 
     // The cells take in the neighbours a step beyond the grid's bounds too.
     const triangle_cells index(outline.triangles, x0 - ox, y0 - oy, x1 + ox, y1 + oy);
-    // Whether a triangle holds q: those of q's cell, then those asked everywhere.
-    const auto held = [&](const vornVector& q) {
-        for (const std::vector<std::uint32_t>* list : {&index.near(q.x, q.y), &index.everywhere()})
-            for (std::uint32_t t : *list) {
-                const ZoneTriangle& tri = outline.triangles[t];
-                if (triangle_contains_point(tri[0], tri[1], tri[2], q)) return true;
-            }
-        return false;
-    };
     std::size_t appended = 0;
     for (std::int64_t i = 0; i < columns; ++i) {
         const double x = i + 1 == columns ? x1 : std::min(x0 + static_cast<double>(i) * stepX, x1);
@@ -332,9 +323,9 @@ GridDescriptor sampleZone(EvaluationPoints& points, const ZoneOutline& outline, 
             const double y = j + 1 == rows ? y1 : std::min(y0 + static_cast<double>(j) * stepY, y1);
             const vornVector p(x, y, z);
             // Inside a triangle, or (a border sample) with a neighbour inside one.
-            const bool inside = held(p);
+            const bool inside = index.holds(p);
             bool border = false;
-            for (int n = 0; n < 8 && !inside && !border; ++n) border = held(p + neighbours[n]);
+            for (int n = 0; n < 8 && !inside && !border; ++n) border = index.holds(p + neighbours[n]);
             if (!inside && !border) continue;
             points.positions.push_back(p);
             points.normalIndex.push_back(normal);

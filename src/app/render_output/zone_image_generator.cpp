@@ -8,8 +8,6 @@
 #include <cmath>
 #include <mutex>
 
-#include "geometry/polygon.h"
-
 namespace render_output {
 
 namespace {
@@ -150,7 +148,7 @@ ZoneImageView makeZoneImageView(const ZoneGrid& grid, int width, int height,
 }
 
 ZoneMeasurementImageGeneratorTask::ZoneMeasurementImageGeneratorTask(
-    unsigned taskNo, const ZoneImageOutline* outline, const ZoneGrid* grid, const ZoneImageView* view,
+    unsigned taskNo, const triangle_cells* outline, const ZoneGrid* grid, const ZoneImageView* view,
     std::uint64_t first, std::uint64_t end, std::vector<Rgb>* image, std::vector<bool>* mask,
     std::atomic<int>* running)
     : taskNo_(taskNo),
@@ -172,14 +170,7 @@ void ZoneMeasurementImageGeneratorTask::run() {
     const ZoneImageView& v = *view_;
     const ZoneGrid& g = *grid_;
     const std::uint64_t columns = std::uint64_t(v.x1 - v.x0);
-    const ZoneImageOutline& outline = *outline_;
-    const auto holds = [&outline](const std::vector<std::uint32_t>& list, const vornVector& w) {
-        for (std::uint32_t t : list) {
-            const triangle_cells::triangle& tri = outline.triangles[t];
-            if (triangle_contains_point(tri[0], tri[1], tri[2], w)) return true;
-        }
-        return false;
-    };
+    const triangle_cells& outline = *outline_;
     for (std::uint64_t k = first_; k < end_; ++k) {
         const int x = int(k % columns) + v.x0;
         const int y = int(k / columns) + v.y0;
@@ -187,7 +178,7 @@ void ZoneMeasurementImageGeneratorTask::run() {
         const std::size_t d = std::size_t(x) + std::size_t(v.height - 1 - y) * std::size_t(v.width);
         bool inside = w.x >= g.origin.x && w.x <= g.origin.x + g.sizeX && w.y >= g.origin.y &&
                       w.y <= g.origin.y + g.sizeY;
-        if (inside) inside = holds(outline.cells.near(w.x, w.y), w) || holds(outline.cells.everywhere(), w);
+        if (inside) inside = outline.holds(w);
         float value = 0.0f;
         if (inside) {
             const double u = std::clamp((w.x - g.origin.x) / g.sizeX, 0.0, 1.0);
@@ -244,7 +235,9 @@ void ZoneMeasurementImageGenerator::run(std::vector<ZoneInput>&& inputs, int wid
         if (in.valid && i < images.size() && i < masks.size()) {
             grids.push_back(std::move(in.grid));
             views.push_back(makeZoneImageView(grids.back(), width, height, framing));
-            outlines.emplace_back(*in.triangles, grids.back());
+            const ZoneGrid& grid = grids.back();
+            outlines.emplace_back(*in.triangles, grid.origin.x, grid.origin.y, grid.origin.x + grid.sizeX,
+                                  grid.origin.y + grid.sizeY);
             const ZoneImageView& view = views.back();
             const std::uint64_t n = std::uint64_t(view.x1 - view.x0) * std::uint64_t(view.y1 - view.y0);
             auto add = [&](std::uint64_t first, std::uint64_t end) {

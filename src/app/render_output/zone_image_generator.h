@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <vector>
 
 #include "color_mapper.h"
@@ -98,21 +97,10 @@ float zonePictureMetresPerPixel(const Zone<T>& zone, int width, int height, cons
     return std::isfinite(m) ? float(m) : 0.0f;
 }
 
-// A zone's outline as the picture's tasks ask it: its triangles, and their cells over its grid
-// (a pixel asks its cell's triangles, not all of them).
-struct ZoneImageOutline {
-    ZoneImageOutline(std::vector<triangle_cells::triangle> outline, const ZoneGrid& grid)
-        : triangles(std::move(outline)),
-          cells(triangles, grid.origin.x, grid.origin.y, grid.origin.x + grid.sizeX,
-                grid.origin.y + grid.sizeY) {}
-    std::vector<triangle_cells::triangle> triangles;
-    triangle_cells cells;
-};
-
 class ZoneMeasurementImageGeneratorTask : public QObject, public QRunnable {
     Q_OBJECT
 public:
-    ZoneMeasurementImageGeneratorTask(unsigned taskNo, const ZoneImageOutline* outline, const ZoneGrid* grid,
+    ZoneMeasurementImageGeneratorTask(unsigned taskNo, const triangle_cells* outline, const ZoneGrid* grid,
                                       const ZoneImageView* view, std::uint64_t first, std::uint64_t end,
                                       std::vector<Rgb>* image, std::vector<bool>* mask,
                                       std::atomic<int>* running = nullptr);
@@ -123,7 +111,7 @@ signals:
 
 private:
     unsigned taskNo_;
-    const ZoneImageOutline* outline_;
+    const triangle_cells* outline_;  // the zone's triangles, by cells of its grid
     const ZoneGrid* grid_;
     const ZoneImageView* view_;
     std::uint64_t first_, end_;
@@ -174,7 +162,7 @@ private:
     };
     std::vector<ZoneGrid> grids;
     std::vector<ZoneImageView> views;
-    std::vector<ZoneImageOutline> outlines;
+    std::vector<triangle_cells> outlines;
     std::vector<TaskState> taskStates;
     std::size_t taskCount_ = 0;
     QMutex mutex_;

@@ -64,8 +64,8 @@ double luminance(const vornColor& c) {
 }
 
 // Whether every one of n values is +0 or -0 (what `!= 0.0` finds in none of them), from their
-// bits ORed together, two values a step and without a branch: a path of a year's sun directions
-// looks through thousands of slots for its few lit ones.
+// bits ORed together, eight values a step and without a branch: a path of a year's sun
+// directions looks through thousands of slots for its few lit ones.
 bool all_zero(const double* values, std::size_t n) {
     std::uint64_t bits = 0;
     std::size_t j = 0;

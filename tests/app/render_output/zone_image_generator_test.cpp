@@ -127,7 +127,7 @@ TEST(ZoneImages, EmptyPixelRectangleRunsOneEmptyTask) {
     // The task alone: (0, false), then (1, true).
     ZoneGrid grid;
     ZoneImageView view;
-    const ZoneImageOutline outline({}, grid);
+    const triangle_cells outline({}, 0.0, 0.0, 0.0, 0.0);
     std::vector<Rgb> image;
     std::vector<bool> mask;
     ZoneMeasurementImageGeneratorTask* task =

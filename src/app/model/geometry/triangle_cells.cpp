@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include "polygon.h"
 
 namespace {
 
@@ -35,9 +38,9 @@ double tolerance_reach(const triangle_cells::triangle& t) {
 
 }  // namespace
 
-triangle_cells::triangle_cells(const std::vector<triangle>& triangles, double x0, double y0, double x1,
-                               double y1)
-    : x0_(x0), y0_(y0) {
+triangle_cells::triangle_cells(std::vector<triangle> list, double x0, double y0, double x1, double y1)
+    : triangles_(std::move(list)), x0_(x0), y0_(y0) {
+    const std::vector<triangle>& triangles = triangles_;
     const double width = std::max(x1 - x0, 0.0), depth = std::max(y1 - y0, 0.0);
     // About a cell a triangle, at most 512 a side.
     const double per =
@@ -48,6 +51,7 @@ triangle_cells::triangle_cells(const std::vector<triangle>& triangles, double x0
     cell_x_ = std::max(width / columns_, 1e-12);
     cell_y_ = std::max(depth / rows_, 1e-12);
     cells_.resize(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
+    std::size_t listed = 0;
     for (std::size_t t = 0; t < triangles.size(); ++t) {
         const triangle& tri = triangles[t];
         const double reach = tolerance_reach(tri);
@@ -65,15 +69,25 @@ triangle_cells::triangle_cells(const std::vector<triangle>& triangles, double x0
         // corner make them) a triangle is asked everywhere instead.
         const std::size_t covered = static_cast<std::size_t>(column(high_x) - column(low_x) + 1) *
                                     static_cast<std::size_t>(row(high_y) - row(low_y) + 1);
-        if (listed_ + covered > most_listed) {
+        if (listed + covered > most_listed) {
             everywhere_.push_back(static_cast<std::uint32_t>(t));
             continue;
         }
-        listed_ += covered;
+        listed += covered;
         for (int c = column(low_x); c <= column(high_x); ++c)
             for (int r = row(low_y); r <= row(high_y); ++r)
                 cells_[static_cast<std::size_t>(r) * columns_ + c].push_back(static_cast<std::uint32_t>(t));
     }
+}
+
+bool triangle_cells::holds(const vornVector& p) const {
+    for (const std::vector<std::uint32_t>* list :
+         {&cells_[static_cast<std::size_t>(row(p.y)) * columns_ + column(p.x)], &everywhere_})
+        for (std::uint32_t t : *list) {
+            const triangle& tri = triangles_[t];
+            if (triangle_contains_point(tri[0], tri[1], tri[2], p)) return true;
+        }
+    return false;
 }
 
 int triangle_cells::column(double x) const {

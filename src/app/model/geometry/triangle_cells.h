@@ -20,22 +20,19 @@
 class triangle_cells {
 public:
     using triangle = std::array<vornVector, 3>;
-    // Cells over [x0, x1] x [y0, y1], where the points asked lie.
-    triangle_cells(const std::vector<triangle>& triangles, double x0, double y0, double x1, double y1);
-    // The triangles a point (x, y) of the rectangle asks, by their index: its cell's, and those
-    // asked everywhere. Points outside the rectangle may miss triangles.
-    const std::vector<std::uint32_t>& near(double x, double y) const {
-        return cells_[static_cast<std::size_t>(row(y)) * columns_ + column(x)];
-    }
-    const std::vector<std::uint32_t>& everywhere() const { return everywhere_; }
+    // The triangles (kept), with cells over [x0, x1] x [y0, y1], where the points asked lie.
+    triangle_cells(std::vector<triangle> list, double x0, double y0, double x1, double y1);
+    // Whether one of the triangles holds p (triangle_contains_point), asking those of p's cell and
+    // those asked everywhere. p must lie in the rectangle: outside it, it may miss triangles.
+    bool holds(const vornVector& p) const;
 
 private:
     int column(double x) const;
     int row(double y) const;
 
+    std::vector<triangle> triangles_;
     double x0_, y0_, cell_x_ = 1.0, cell_y_ = 1.0;
     int columns_ = 1, rows_ = 1;
-    std::size_t listed_ = 0;
     std::vector<std::vector<std::uint32_t>> cells_;
     std::vector<std::uint32_t> everywhere_;
 };
