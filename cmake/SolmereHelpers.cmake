@@ -1,20 +1,22 @@
 # solmere_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>] [PROCESSORS <n>]
 #                  [TIMED_TESTS <patterns...>])
 # One GoogleTest program per library or subsystem, registered with CTest.
-# Tests run with a private HOME and offscreen Qt; those labelled "gl" run under Xvfb, one at a
-# time. Label "gl_timed_window" (instead of "gl"): window tests whose waits a loaded machine can
-# stretch; scripts/test runs such a test again after a failure (and lists it), and no other. (One
-# label per test: the test discovery cannot carry a list of labels.) TIMED_TESTS (GoogleTest
-# filter patterns, e.g. "Suite.Test" or "Suite.*") label only the matching tests of a "gl"
-# program "gl_timed_window": the program is discovered twice, once without them and once with
-# only them.
+# Tests run with a private HOME, offscreen Qt and the C.UTF-8 locale; those labelled "gl" run
+# under Xvfb, one at a time. Label "gl_timed_window" (instead of "gl"): window tests whose waits a
+# loaded machine can stretch; scripts/test runs such a test again after a failure (and lists it),
+# and no other. (One label per test: the test discovery cannot carry a list of labels.)
+# TIMED_TESTS (GoogleTest filter patterns, e.g. "Suite.Test" or "Suite.*") label only the matching
+# tests of a "gl" program "gl_timed_window": the program is discovered twice, once without them and
+# once with only them.
 function(solmere_add_test name)
   cmake_parse_arguments(T "" "PROCESSORS" "SOURCES;LIBS;LABELS;TIMED_TESTS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test_bin)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${SOLMERE_GENERATED_DIR})
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # The user's language never reaches a test (messages, the decimal comma): the tests that need a
+  # locale of their own make it themselves.
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ENVIRONMENT_MODIFICATION "LC_ALL=set:C.UTF-8")
   if(T_PROCESSORS)
     # Programs whose tests render on every core: CTest counts each as that many of its -j slots,
     # so a parallel run does not start more of them than the machine can carry.

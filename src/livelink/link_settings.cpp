@@ -1,9 +1,11 @@
 #include "link_settings.h"
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
 
 #include "link_protocol.h"
 #include "link_runtime.h"
@@ -56,9 +58,13 @@ void load_settings() {
     const std::string text = setting("time-out");
     int ms = kDefaultWaitMs;
     if (!text.empty()) {
-        char* end = nullptr;
-        const double seconds = std::strtod(text.c_str(), &end);
-        if (*end == '\0' && std::isfinite(seconds) && seconds >= 0.01 && seconds <= 3600.0)
+        // Read with a point in any host: strtod would follow the host's locale, and a German host
+        // read "1.5" as 1 with text left over.
+        double seconds = 0.0;
+        const char* const last = text.data() + text.size();
+        const std::from_chars_result r = std::from_chars(text.data(), last, seconds);
+        if (r.ec == std::errc() && r.ptr == last && std::isfinite(seconds) && seconds >= 0.01 &&
+            seconds <= 3600.0)
             ms = static_cast<int>(std::lround(seconds * 1000.0));
         else
             vorn_report_warning(

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "german_locale.h"
 #include "link_settings.h"
 #include "link_test_support.h"
 #include "query.h"
@@ -321,6 +322,13 @@ TEST_F(Waits, TheTimeOutIsASettingOfTenSecondsByDefault) {
         EXPECT_EQ(vorn_link_detail::wait_ms(), 10000) << bad;
     }
     EXPECT_TRUE(warned("Ignoring the live link's time-out \"soon\""));
+    // A host under a German locale (a decimal comma for the C library) reads the same point.
+    {
+        const test_locale::GermanNumbers german;
+        ASSERT_TRUE(german.usable()) << "no German locale: localedef and the locales package make one";
+        use_settings("time-out = 2.5\n");
+    }
+    EXPECT_EQ(vorn_link_detail::wait_ms(), 2500);
 }
 
 }  // namespace

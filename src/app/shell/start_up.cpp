@@ -492,6 +492,7 @@ std::optional<int> answer_without_window(const command_line& line, int& argc, ch
         case command_line::command_mode: {
             // Command modes print their result and end; they need neither a display nor OpenGL.
             QCoreApplication app(argc, argv);
+            keep_c_library_numbers();
             return run_command_mode(line.mode, line.paths);
         }
         case command_line::window:
@@ -502,6 +503,7 @@ std::optional<int> answer_without_window(const command_line& line, int& argc, ch
 
 int run_gen_zone_dcm(int& argc, char** argv) {
     QCoreApplication app(argc, argv);
+    keep_c_library_numbers();
     return genZoneDcm(argc, argv) ? 0 : 1;
 }
 
@@ -514,6 +516,7 @@ int run_zone_cbdm(const QStringList& arguments, int& argc, char** argv) {
     release_x_probe();
     name_runtime_folder();
     QGuiApplication app(argc, argv);
+    keep_c_library_numbers();
     return zoneCbdm(argc, argv) ? 0 : 1;
 }
 
@@ -523,6 +526,7 @@ std::optional<int> answer_view_zone_cbdm(const QStringList& arguments, int& argc
     // Its help needs no window.
     if (zone_modes::helpWanted(InputParser(argc, argv, true))) {
         QCoreApplication app(argc, argv);
+        keep_c_library_numbers();
         showViewZoneCbdmHelp(argc, argv);
         return 0;
     }

@@ -17,3 +17,11 @@ signals:
 protected:
     bool event(QEvent* event) override;
 };
+
+// Qt's application objects hand the user's locale to the C library as well (setlocale(LC_ALL,
+// "")): under a German one printf writes "0,5" and scanf and strtod stop at the point. The
+// renderer's scene text, the catalogue's models and the files written with the C library's
+// numbers must not follow the user's language, so every application object of the program is
+// followed by this, which puts the C library's numbers back to the "C" locale. What the interface
+// shows and reads goes through QLocale, which keeps the user's own.
+void keep_c_library_numbers();

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <sstream>
 
 #include "NsgParameter.h"
+#include "german_locale.h"
 
 using namespace nsg;
 using Builder = Parameter::Builder;
@@ -43,24 +42,16 @@ TEST(Parameter, LimitsAndSliderRangeFromHints) {
     EXPECT_FALSE(floatParameter("-limits,3-").limits(lo, hi));
 }
 
-// A German LC_NUMERIC makes scanf read "0,25" as one number; hints must not care. Without an
-// installed German locale one is compiled into a private folder.
+// A German LC_NUMERIC makes scanf read "0,25" as one number; hints must not care.
 TEST(Parameter, HintsIgnoreTheLocale) {
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    QTemporaryDir localeDir;
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        QProcess localedef;
-        localedef.start("localedef", {"-i", "de_DE", "-f", "UTF-8", localeDir.filePath("de_DE.UTF-8")});
-        localedef.waitForFinished(60000);
-        qputenv("LOCPATH", localeDir.path().toLocal8Bit());
-        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    float lo = 0, hi = 0, scanned = 0;
+    bool ok = false;
+    {
+        const test_locale::GermanNumbers german;
+        ASSERT_TRUE(german.usable()) << "no German locale: localedef and the locales package make one";
+        ok = floatParameter("-spin,0.25,0.75,0.1-").sliderRange(lo, hi);
+        std::sscanf("0,5", "%g", &scanned);  // the locale really is in force
     }
-    float lo = 0, hi = 0;
-    const bool ok = floatParameter("-spin,0.25,0.75,0.1-").sliderRange(lo, hi);
-    float scanned = 0;
-    std::sscanf("0,5", "%g", &scanned);  // the locale really is in force
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    qunsetenv("LOCPATH");
     EXPECT_EQ(scanned, 0.5f);
     ASSERT_TRUE(ok);
     EXPECT_EQ(lo, 0.25f);

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -292,9 +293,10 @@ enum normal_dir { px = 1, nx, py, ny, pz, nz };
 
 std::string num(double v) {
     if (std::fabs(v) < 5e-7) v = 0.0;  // no "-0.000000"
+    // Six decimals with a point whatever the locale (printf would follow the C library's).
     char s[48];
-    std::snprintf(s, sizeof s, "%.6f", v);
-    return s;
+    const std::to_chars_result r = std::to_chars(s, s + sizeof s, v, std::chars_format::fixed, 6);
+    return std::string(s, r.ptr);
 }
 
 class obj_builder {
