@@ -78,6 +78,13 @@ TEST_F(SensorPoints, ALineTheRendererCannotPlaceIsRefusedNamingTheFileAndTheLine
         {"2 -2e7 0.85 0 0 1", "-2e7 lies beyond 1e+07"},
         {"2 2 0.85 0 0 1e8", "1e8 lies beyond 1e+07"},
         {"2 2 0.85 0 0", "5 numbers instead of six"},
+        // A spreadsheet's decimal commas, its columns split by semicolons or tabs.
+        {"2,5;2;0,85;0;0;1",
+         "8 numbers instead of six (six with decimal commas: the numbers take a decimal "
+         "point here)"},
+        {"2,5\t-2,25\t0,85\t0\t0\t1",
+         "9 numbers instead of six (six with decimal commas: the numbers take a decimal point here)"},
+        {"2,5;2;0,85;0;0", "7 numbers instead of six"},
     };
     for (const Case& c : cases) {
         const QString path = write("0 0 1 0 0 1\n\n" + c.line + "\n1 1 1 0 0 1\n");

@@ -32,6 +32,18 @@ bool any_number(const QStringList& parts) {
     return false;
 }
 
+// Whether the line holds six numbers when its commas are decimal commas (a spreadsheet of a
+// language that writes them, its columns split by semicolons, tabs or blanks).
+bool six_with_decimal_commas(const QString& line) {
+    static const QRegularExpression columns(QStringLiteral("[;\\s]"));
+    static const QRegularExpression decimal_comma(QStringLiteral("^[-+]?[0-9]+(,[0-9]+)?$"));
+    const QStringList parts = line.split(columns, Qt::SkipEmptyParts);
+    if (parts.size() != 6 || !line.contains(QLatin1Char(','))) return false;
+    for (const QString& part : parts)
+        if (!decimal_comma.match(part).hasMatch()) return false;
+    return true;
+}
+
 }  // namespace
 
 sensor_point_set::sensor_point_set(const QString& path, const scene& project)
@@ -112,9 +124,11 @@ void sensor_point_set::load() {
             continue;
         }
         if (parts.size() != 6) {
-            error_ = line_error(
-                path_, line_number,
-                QCoreApplication::translate("QObject", "%1 numbers instead of six").arg(parts.size()));
+            QString reason =
+                QCoreApplication::translate("QObject", "%1 numbers instead of six").arg(parts.size());
+            if (six_with_decimal_commas(line))
+                reason += reason_text(" (six with decimal commas: the numbers take a decimal point here)");
+            error_ = line_error(path_, line_number, reason);
             return;
         }
         point p;
