@@ -459,7 +459,10 @@ QString obj_problem(const QString& obj_path, bool converted, bool read, const im
     if (!info.exists())
         return converted ? tr("The converter wrote no model.") : tr("The file does not exist.");
     if (!info.isFile() || !info.isReadable()) return tr("The file cannot be read.");
-    if (!read) return tr("The file is not an OBJ model.");
+    if (!read)
+        return model.read_problem().isEmpty()
+                   ? tr("The file is not an OBJ model.")
+                   : tr("The file cannot be read as an OBJ model: %1").arg(model.read_problem());
     if (model.vertices.empty()) return tr("The file holds no vertices.");
     if (model.vertex_indices.empty()) return tr("The file holds no faces.");
     return QString();

@@ -289,6 +289,28 @@ TEST_F(ObjMesh, VertexLines) {
     EXPECT_EQ(m->texture_coordinate_count, 1);
 }
 
+// An exporter's decimal commas would leave every coordinate at its whole part: the file is refused,
+// naming its first such line. Commas elsewhere, and short lines without one, read as before.
+TEST_F(ObjMesh, NumbersWithDecimalCommasAreRefused) {
+    for (const QByteArray& text : {QByteArray("v 0 0 0\nv 1,5 0 0\nv 0 1,5 0\nf 1 2 3\n"),
+                                   QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0,5 0,5\nf 1//1 2//1 3//1\n"),
+                                   QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0,25 0\nf 1/1 2/1 3/1\n")}) {
+        const auto m = read(text, false, false);
+        EXPECT_TRUE(m->problem.startsWith(QStringLiteral("line ")) &&
+                    m->problem.contains(QStringLiteral("commas")))
+            << m->problem.toStdString();
+    }
+    EXPECT_EQ(
+        read("v 0 0 0\nv 1,5 0 0\n", false, false)->problem,
+        QStringLiteral("line 2 (\"v 1,5 0 0\") has commas inside its numbers; OBJ numbers take a decimal "
+                       "point and stand apart by blanks"));
+    const auto fine =
+        read("# made 1,5 times\ng wall,1\nusemtl white,2\nv 0 0 0 # a,1\nv 1 0 0\nv 0 1\nf 1 2 3\n");
+    EXPECT_TRUE(fine->problem.isEmpty());
+    EXPECT_EQ(fine->triangle_count, 1);
+    EXPECT_EQ(fine->vertices[7], 1.0f);
+}
+
 // A model at surveyed coordinates (here millimetres, 5,439 km north) keeps its detail: the file's
 // numbers are read in double precision and kept relative to a whole-unit point near its box.
 TEST_F(ObjMesh, FarModelsAreKeptRelativeToAPointNearThem) {

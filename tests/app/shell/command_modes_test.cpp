@@ -460,6 +460,8 @@ TEST_F(Converters, ModesRefuseAModelTheWindowRefuses) {
     } const cases[] = {
         {"points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\n", "The file holds no faces."},
         {"empty.obj", "# nothing\n", "The file holds no vertices."},
+        {"comma.obj", "v 0 0 0\nv 1,5 0 0\nv 0 1,5 0\nf 1 2 3\n",
+         "The file cannot be read as an OBJ model: line 2 (\"v 1,5 0 0\") has commas inside its numbers"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

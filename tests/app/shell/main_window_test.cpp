@@ -148,12 +148,19 @@ TEST_F(MainWindow, BadStartFilesAreToldAfterTheBusyBoxCloses) {
         QFile f(junk);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
+    const QString comma = home.filePath("comma.obj");
+    {
+        QFile f(comma);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("v 0 0 0\nv 1,5 0 0\nv 0 1,5 0\nf 1 2 3\n");
+    }
     const struct {
         QString path;
         const char* says;
     } cases[] = {{home.filePath("gone.vuo"), "does not exist"},
                  {damaged, "is damaged or is not an Obrant project"},
-                 {junk, "holds no vertices"}};
+                 {junk, "holds no vertices"},
+                 {comma, "has commas inside its numbers"}};
     for (const auto& c : cases) {
         main_frame window(title, c.path);
         watch->asked.clear();

@@ -493,7 +493,9 @@ void imported_model::take_geometry(const obj_mesh& mesh) {
 
 bool imported_model::import_obj(const QString& path) {
     obj_mesh mesh;
-    if (!mesh.read(path, true)) return false;
+    const bool read = mesh.read(path, true);
+    read_problem_ = mesh.problem;
+    if (!read) return false;
     if (library_.empty()) build_material_library();
     clear_geometry();
     take_geometry(mesh);
@@ -505,7 +507,9 @@ bool imported_model::import_obj(const QString& path) {
 
 bool imported_model::update_from_obj(const QString& path) {
     obj_mesh mesh;
-    if (!mesh.read(path, true)) return false;
+    const bool read = mesh.read(path, true);
+    read_problem_ = mesh.problem;
+    if (!read) return false;
     // A moved model stays where it was: the new geometry is put relative to the same point of the
     // file's coordinates, so that views and sensor positions keep their meaning.
     double frame[3] = {0, 0, 0};

@@ -85,6 +85,8 @@ public:
     // Replaces the geometry from a newer version of the file; same-named materials keep their
     // settings. False (model unchanged) when the file cannot be read.
     bool update_from_obj(const QString& path);
+    // Why the last of the two refused its file, when the file's text is to blame (else empty).
+    const QString& read_problem() const { return read_problem_; }
 
     // The record of the project file. read takes the file's format version (31 and later) and
     // fails on a short or damaged record; write writes the layout of the version (0: the newest)
@@ -145,6 +147,7 @@ private:
     void refresh_from_library();
 
     material_library_map library_;
+    QString read_problem_;
     std::vector<imported_material> materials_;
     std::vector<material_mesh> meshes_;
     float scale_ = 1.0f;

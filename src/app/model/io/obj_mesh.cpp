@@ -255,6 +255,9 @@ void obj_mesh::reset() {
     texture_coordinates_incomplete = false;
     warned_material_limit_ = false;
     dropped_faces_ = 0;
+    decimal_comma_line_ = 0;
+    decimal_comma_text_.clear();
+    problem.clear();
 }
 
 bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_flag) {
@@ -311,6 +314,15 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
     file.close();
     finish_vertices();
     if (!accepted) return false;
+    if (decimal_comma_line_ > 0) {
+        // Every coordinate would stop at its comma: the model would be read as rubble.
+        problem = QStringLiteral(
+                      "line %1 (\"%2\") has commas inside its numbers; OBJ numbers take a decimal "
+                      "point and stand apart by blanks")
+                      .arg(decimal_comma_line_)
+                      .arg(from_utf8(decimal_comma_text_));
+        return false;
+    }
 
     if (dropped_faces_ > 0)
         qCDebug(obj_log).noquote() << QStringLiteral(
@@ -322,6 +334,17 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
     generate_texture_coordinates(generate_texture_coordinates_flag);
     sort_materials();
     return true;
+}
+
+void obj_mesh::note_decimal_comma(std::string_view line, std::int64_t line_number) {
+    if (decimal_comma_line_ > 0) return;
+    // A digit, a comma, a digit: "0,5" is a number written with a decimal comma.
+    for (std::size_t i = 1; i + 1 < line.size(); ++i)
+        if (line[i] == ',' && is_digit(line[i - 1]) && is_digit(line[i + 1])) {
+            decimal_comma_line_ = line_number;
+            decimal_comma_text_ = std::string(line.substr(0, std::min<std::size_t>(line.size(), 60)));
+            return;
+        }
 }
 
 void obj_mesh::parse_line(std::string_view line, const QString& folder, std::int64_t line_number) {
@@ -337,6 +360,7 @@ void obj_mesh::parse_line(std::string_view line, const QString& folder, std::int
                 // Positions in double precision until the file is read: see finish_vertices.
                 double v[6] = {0, 0, 0, 0, 0, 0};
                 const int n = parse_numbers(line.substr(2), v, 6);
+                if (n < 3) note_decimal_comma(line, line_number);
                 wide_vertices_.insert(wide_vertices_.end(), {v[0], v[1], v[2]});
                 if (n > 3) {
                     constexpr float by_255 = 0.003921569f;
@@ -347,12 +371,12 @@ void obj_mesh::parse_line(std::string_view line, const QString& folder, std::int
                 ++vertex_count;
             } else if (second == 'n') {
                 float v[3] = {0, 0, 0};
-                parse_floats(line.substr(2), v, 3);
+                if (parse_floats(line.substr(2), v, 3) < 3) note_decimal_comma(line, line_number);
                 normals.insert(normals.end(), {v[0], v[1], v[2]});
                 ++normal_count;
             } else if (second == 't') {
                 float v[2] = {0, 0};
-                parse_floats(line.substr(2), v, 2);
+                if (parse_floats(line.substr(2), v, 2) < 2) note_decimal_comma(line, line_number);
                 texture_coordinates.insert(texture_coordinates.end(), {v[0], v[1]});
                 ++texture_coordinate_count;
             }

@@ -66,8 +66,10 @@ public:
     obj_mesh& operator=(const obj_mesh&) = delete;
 
     // Reads the file (the exact path "-" reads standard input). False when it cannot be opened or
-    // is rejected as not OBJ text; what was read up to a rejection stays in the object.
+    // is rejected as not OBJ text, or as written with decimal commas; what was read up to a
+    // rejection stays in the object, and `problem` says why when the file itself is to blame.
     bool read(const QString& path, bool generate_texture_coordinates);
+    QString problem;
 
     std::vector<float> vertices;  // x, y, z per v line, relative to origin
     // The point of the file's coordinates that the vertices are relative to: zero, except for a
@@ -111,6 +113,7 @@ private:
     void reset();
     void parse_line(std::string_view line, const QString& folder, std::int64_t line_number);
     void parse_face(std::string_view line, std::int64_t line_number);
+    void note_decimal_comma(std::string_view line, std::int64_t line_number);
     void use_material(std::string_view name);
     void change_part(std::string_view name);
     void close_part();
@@ -130,6 +133,9 @@ private:
     std::vector<double> wide_vertices_;          // the v lines while the file is read
     bool warned_material_limit_ = false;
     std::int64_t dropped_faces_ = 0;  // faces with a corner that is not a finite number
+    // The first v, vn or vt line whose numbers stop at a comma (an exporter's decimal commas).
+    std::int64_t decimal_comma_line_ = 0;
+    std::string decimal_comma_text_;
 };
 
 // Reads up to three numbers; three set the three channels, one or two set all three to the
