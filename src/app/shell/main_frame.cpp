@@ -655,6 +655,9 @@ bool main_frame::import_model_file(const QString& path, bool update) {
     model_import job(path, true);
     set_converter_wait_hook(nullptr);
     end_busy();
+    // The box must not come up by itself, from its own timer, over a message of what follows (it
+    // shows itself once its minimum duration has passed, shown before or not).
+    progress.reset();
     if (!job.succeeded()) {
         set_central_widget_enabled(true);  // the converter run has told the user why
         return false;

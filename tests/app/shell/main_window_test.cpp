@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "diagnostics.h"
 #include "gl_view.h"
@@ -118,14 +119,19 @@ TEST_F(MainWindow, GridSpacingRepaintsThePlan) {
     EXPECT_GE(repaint.count(), 1);
 }
 
-// Records, for every message, whether a busy box was still on screen.
+// Records, for every message, whether a busy box was on screen, or would come up over it while the
+// message box waits: a progress box left alone shows itself from its own timer.
 class busy_watching_prompts : public scripted_prompts {
 public:
     QList<bool> busy_shown;
     QMessageBox::StandardButton ask(QWidget* parent, const message_box& box) override {
         bool busy = false;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) busy = true;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!qobject_cast<QProgressDialog*>(w)) continue;
+            if (w->isVisible()) busy = true;
+            for (const QTimer* timer : w->findChildren<QTimer*>())
+                if (timer->isActive()) busy = true;
+        }
         busy_shown.append(busy);
         return scripted_prompts::ask(parent, box);
     }
