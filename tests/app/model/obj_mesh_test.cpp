@@ -294,7 +294,8 @@ TEST_F(ObjMesh, VertexLines) {
 TEST_F(ObjMesh, NumbersWithDecimalCommasAreRefused) {
     for (const QByteArray& text : {QByteArray("v 0 0 0\nv 1,5 0 0\nv 0 1,5 0\nf 1 2 3\n"),
                                    QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0,5 0,5\nf 1//1 2//1 3//1\n"),
-                                   QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0,25 0\nf 1/1 2/1 3/1\n")}) {
+                                   QByteArray("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0,25 0\nf 1/1 2/1 3/1\n"),
+                                   QByteArray("v 0 0 0\nv 4 0 0\nv 0 3 2,5\nf 1 2 3\n")}) {
         const auto m = read(text, false, false);
         EXPECT_TRUE(m->problem.startsWith(QStringLiteral("line ")) &&
                     m->problem.contains(QStringLiteral("commas")))

@@ -338,9 +338,11 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
 
 void obj_mesh::note_decimal_comma(std::string_view line, std::int64_t line_number) {
     if (decimal_comma_line_ > 0) return;
-    // A digit, a comma, a digit: "0,5" is a number written with a decimal comma.
-    for (std::size_t i = 1; i + 1 < line.size(); ++i)
-        if (line[i] == ',' && is_digit(line[i - 1]) && is_digit(line[i + 1])) {
+    // A digit, a comma, a digit before any comment: "0,5" is a number written with a decimal
+    // comma (whole numbers have none, so "v 1 2 2,5" reads three numbers and stops at the third's).
+    const std::string_view numbers = line.substr(0, line.find('#'));
+    for (std::size_t i = numbers.find(','); i != std::string_view::npos; i = numbers.find(',', i + 1))
+        if (i > 0 && i + 1 < numbers.size() && is_digit(numbers[i - 1]) && is_digit(numbers[i + 1])) {
             decimal_comma_line_ = line_number;
             decimal_comma_text_ = std::string(line.substr(0, std::min<std::size_t>(line.size(), 60)));
             return;
@@ -360,7 +362,7 @@ void obj_mesh::parse_line(std::string_view line, const QString& folder, std::int
                 // Positions in double precision until the file is read: see finish_vertices.
                 double v[6] = {0, 0, 0, 0, 0, 0};
                 const int n = parse_numbers(line.substr(2), v, 6);
-                if (n < 3) note_decimal_comma(line, line_number);
+                note_decimal_comma(line, line_number);
                 wide_vertices_.insert(wide_vertices_.end(), {v[0], v[1], v[2]});
                 if (n > 3) {
                     constexpr float by_255 = 0.003921569f;
@@ -371,12 +373,14 @@ void obj_mesh::parse_line(std::string_view line, const QString& folder, std::int
                 ++vertex_count;
             } else if (second == 'n') {
                 float v[3] = {0, 0, 0};
-                if (parse_floats(line.substr(2), v, 3) < 3) note_decimal_comma(line, line_number);
+                parse_floats(line.substr(2), v, 3);
+                note_decimal_comma(line, line_number);
                 normals.insert(normals.end(), {v[0], v[1], v[2]});
                 ++normal_count;
             } else if (second == 't') {
                 float v[2] = {0, 0};
-                if (parse_floats(line.substr(2), v, 2) < 2) note_decimal_comma(line, line_number);
+                parse_floats(line.substr(2), v, 2);
+                note_decimal_comma(line, line_number);
                 texture_coordinates.insert(texture_coordinates.end(), {v[0], v[1]});
                 ++texture_coordinate_count;
             }

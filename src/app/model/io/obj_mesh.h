@@ -133,7 +133,7 @@ private:
     std::vector<double> wide_vertices_;          // the v lines while the file is read
     bool warned_material_limit_ = false;
     std::int64_t dropped_faces_ = 0;  // faces with a corner that is not a finite number
-    // The first v, vn or vt line whose numbers stop at a comma (an exporter's decimal commas).
+    // The first v, vn or vt line with a comma inside a number (an exporter's decimal commas).
     std::int64_t decimal_comma_line_ = 0;
     std::string decimal_comma_text_;
 };
