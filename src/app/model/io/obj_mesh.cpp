@@ -255,8 +255,6 @@ void obj_mesh::reset() {
     texture_coordinates_incomplete = false;
     warned_material_limit_ = false;
     dropped_faces_ = 0;
-    decimal_comma_line_ = 0;
-    decimal_comma_text_.clear();
     problem.clear();
 }
 
@@ -313,16 +311,12 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
     if (accepted) accepted = lines.finish(on_line);
     file.close();
     finish_vertices();
-    if (!accepted) return false;
-    if (decimal_comma_line_ > 0) {
-        // Every coordinate would stop at its comma: the model would be read as rubble.
-        problem = QStringLiteral(
-                      "line %1 (\"%2\") has commas inside its numbers; OBJ numbers take a decimal "
-                      "point and stand apart by blanks")
-                      .arg(decimal_comma_line_)
-                      .arg(from_utf8(decimal_comma_text_));
+    if (!accepted) {
+        problem.clear();  // not OBJ text at all
         return false;
     }
+    // Every coordinate would stop at its comma: the model would be read as rubble.
+    if (!problem.isEmpty()) return false;
 
     if (dropped_faces_ > 0)
         qCDebug(obj_log).noquote() << QStringLiteral(
@@ -337,14 +331,17 @@ bool obj_mesh::read(const QString& file_path, bool generate_texture_coordinates_
 }
 
 void obj_mesh::note_decimal_comma(std::string_view line, std::int64_t line_number) {
-    if (decimal_comma_line_ > 0) return;
+    if (!problem.isEmpty()) return;
     // A digit, a comma, a digit before any comment: "0,5" is a number written with a decimal
     // comma (whole numbers have none, so "v 1 2 2,5" reads three numbers and stops at the third's).
-    const std::string_view numbers = line.substr(0, line.find('#'));
-    for (std::size_t i = numbers.find(','); i != std::string_view::npos; i = numbers.find(',', i + 1))
-        if (i > 0 && i + 1 < numbers.size() && is_digit(numbers[i - 1]) && is_digit(numbers[i + 1])) {
-            decimal_comma_line_ = line_number;
-            decimal_comma_text_ = std::string(line.substr(0, std::min<std::size_t>(line.size(), 60)));
+    for (std::size_t i = line.find_first_of(",#"); i != std::string_view::npos && line[i] == ',';
+         i = line.find_first_of(",#", i + 1))
+        if (i > 0 && i + 1 < line.size() && is_digit(line[i - 1]) && is_digit(line[i + 1])) {
+            problem = QStringLiteral(
+                          "line %1 (\"%2\") has commas inside its numbers; OBJ numbers take a decimal "
+                          "point and stand apart by blanks")
+                          .arg(line_number)
+                          .arg(from_utf8(line.substr(0, std::min<std::size_t>(line.size(), 60))));
             return;
         }
 }

@@ -113,6 +113,8 @@ private:
     void reset();
     void parse_line(std::string_view line, const QString& folder, std::int64_t line_number);
     void parse_face(std::string_view line, std::int64_t line_number);
+    // Names the first v, vn or vt line with a comma inside a number (an exporter's decimal commas)
+    // as the file's problem.
     void note_decimal_comma(std::string_view line, std::int64_t line_number);
     void use_material(std::string_view name);
     void change_part(std::string_view name);
@@ -133,9 +135,6 @@ private:
     std::vector<double> wide_vertices_;          // the v lines while the file is read
     bool warned_material_limit_ = false;
     std::int64_t dropped_faces_ = 0;  // faces with a corner that is not a finite number
-    // The first v, vn or vt line with a comma inside a number (an exporter's decimal commas).
-    std::int64_t decimal_comma_line_ = 0;
-    std::string decimal_comma_text_;
 };
 
 // Reads up to three numbers; three set the three channels, one or two set all three to the
