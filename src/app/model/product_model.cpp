@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t max_line = 1023;
 constexpr std::size_t max_name = 511;
 constexpr std::size_t max_word = 63;
+// The bounds of a model without vertices.
+const vornVectorf empty_size(-2e8f, -2e8f, -2e8f);
 
 std::string first_word(const std::string& text, std::size_t limit) {
     std::istringstream s(text);
@@ -384,7 +386,7 @@ void product_model::compute_bounds() {
     vornVectorf lo = start_lo, hi = start_hi;
     for (const vornVectorf& v : vertices) extend(lo, hi, v);
     if (vertices.empty()) {
-        size = vornVectorf(-2e8f, -2e8f, -2e8f);
+        size = empty_size;
         centre = vornVectorf(0, 0, 0);
     } else {
         size = hi - lo;
@@ -437,9 +439,15 @@ std::ostream& product_model::write(std::ostream& out) const {
 }
 
 bool product_model::read(std::istream& in, std::int32_t version) {
-    read_checked(in, size);
+    // A model without vertices keeps the size its bounds give it (-2e8 on each axis), which no
+    // stored-number limit would let through: it is checked once the vertices are known.
+    const std::streamoff size_at = in.fail() ? std::streamoff(-1) : std::streamoff(in.tellg());
+    in.read(reinterpret_cast<char*>(&size), sizeof size);
     read_checked(in, centre);
-    if (!read_list(in, vertices) || !read_list(in, normals) || !read_list(in, tex_coords)) return false;
+    if (!read_list(in, vertices)) return false;
+    if (!(vertices.empty() && size == empty_size) && !check_stored_numbers(in, size_at, &size.x, 3))
+        return false;
+    if (!read_list(in, normals) || !read_list(in, tex_coords)) return false;
 
     std::int32_t n = 0;
     // Smallest group: name length and part count; smallest part: name length and face count.

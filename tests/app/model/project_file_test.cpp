@@ -17,7 +17,9 @@
 #include "binary_stream.h"
 #include "diagnostics.h"
 #include "full_disk.h"
+#include "furniture_item.h"
 #include "io/sensor_point_set.h"
+#include "product_model.h"
 #include "scene.h"
 #include "solmere_test_paths.h"
 #include "test_util.h"
@@ -325,6 +327,32 @@ TEST_F(ProjectFile, SaveLoadRoundTrip) {
     EXPECT_EQ(b.building.the_roof.type, 0);
     ASSERT_TRUE(project_file::write(path("again.vuo"), &b));
     EXPECT_EQ(file_bytes(path("again.vuo")), file_bytes(path("round.vuo")));
+}
+
+// A piece whose model has no vertices (its bounds give it a size of -2e8) is written like any
+// other; the project must read back, while a size beyond the stored-number limit on a model that
+// has vertices still marks a damaged file.
+TEST_F(ProjectFile, APieceWithAnEmptyModelReadsBack) {
+    scene a;
+    auto piece = std::make_unique<furniture_item>();
+    piece->model = std::make_shared<product_model>();
+    std::istringstream nothing("# no vertices\n");
+    piece->model->read_obj(nothing, QString());
+    ASSERT_TRUE(piece->model->vertices.empty());
+    a.building.furniture.push_back(std::move(piece));
+    ASSERT_TRUE(project_file::write(path("empty_piece.vuo"), &a));
+    scene b;
+    QString error;
+    ASSERT_TRUE(project_file::read(path("empty_piece.vuo"), &b, &error)) << error.toStdString();
+    ASSERT_EQ(b.building.furniture.size(), 1u);
+    EXPECT_TRUE(b.building.furniture[0]->model->vertices.empty());
+    EXPECT_EQ(b.building.furniture[0]->model->size, a.building.furniture[0]->model->size);
+
+    // The same record with one vertex (and the empty size) is damaged.
+    a.building.furniture[0]->model->vertices.push_back(vornVectorf(0, 0, 0));
+    ASSERT_TRUE(project_file::write(path("sized_piece.vuo"), &a));
+    scene c;
+    EXPECT_FALSE(project_file::read(path("sized_piece.vuo"), &c, &error));
 }
 
 // Only a project whose imported model was moved off its surveyed coordinates needs the newer
