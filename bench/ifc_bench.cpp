@@ -5,7 +5,9 @@
 // addTriangle for entities drawn in order (time per triangle, which must not grow with the entity count);
 // and the main program's -import of the Duplex (time and peak memory of the whole run); large
 // tessellations through the ifcconvert program: a triangulated face set of 2 million triangles, and
-// a prism whose two faces have 100,000 corners each (as a polygonal face set and as a faceted B-rep).
+// a prism whose two faces have 100,000 corners each (as a polygonal face set and as a faceted B-rep);
+// and a village of twenty copies of the IFC4 house in one model against the house alone (the time a
+// house, which must not grow with the model).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -19,12 +21,14 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +208,91 @@ BENCHMARK_CAPTURE(BM_ReferenceModel, duplex_ifc2x3, "duplex_ifc2x3.ifc")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+
+// A village: copies of the IFC4 reference house side by side in one project, 25 m apart in rows
+// of five. Copy k numbers its entities on by k * 100,000 (the project, #66, stays the one of
+// the first copy), takes GlobalIds of its own and places its site (#114 at the point #112) at a
+// point of its own. A model this size shows what grows faster than the model does.
+std::string village_file(int copies) {
+    std::ifstream in(std::string(SOLMERE_TEST_DATA_DIR) + "/ifc/fzk_haus_ifc4.ifc", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    const std::size_t data = text.find("DATA;\n") + 6, end = text.rfind("ENDSEC;");
+    if (data == std::string::npos + 6 || end == std::string::npos || end < data) std::abort();
+    std::vector<std::string> entities;
+    for (std::size_t at = data; at < end;) {
+        const std::size_t stop = std::min(text.find(";\n", at), end);
+        entities.push_back(text.substr(at, stop - at));
+        at = stop + 2;
+    }
+    std::string out = text.substr(0, data);
+    for (int k = 0; k < copies; ++k) {
+        const long offset = 100000L * k;
+        const auto number = [offset](long n) { return "#" + std::to_string(n == 66 ? n : n + offset); };
+        for (const std::string& entity : entities) {
+            std::string copy;
+            long own = -1;
+            for (std::size_t i = 0; i < entity.size();) {
+                if (entity[i] == '#' && i + 1 < entity.size() &&
+                    std::isdigit(static_cast<unsigned char>(entity[i + 1]))) {
+                    std::size_t j = i + 1;
+                    long n = 0;
+                    while (j < entity.size() && std::isdigit(static_cast<unsigned char>(entity[j])))
+                        n = n * 10 + (entity[j++] - '0');
+                    if (own < 0 && copy.find_first_not_of(" \n") == std::string::npos) own = n;
+                    copy += number(n);
+                    i = j;
+                } else {
+                    copy += entity[i++];
+                }
+            }
+            if (copy.find_first_not_of(" \n") == std::string::npos) continue;
+            if (k > 0) {
+                if (own == 66) continue;
+                // The entity's GlobalId, the first string after its type: its last four characters.
+                const std::size_t open = copy.find("('");
+                if (open != std::string::npos && open + 24 < copy.size() && copy[open + 24] == '\'') {
+                    const std::string tag = std::to_string(1000 + k);
+                    copy.replace(open + 20, 4, tag.substr(tag.size() - 4));
+                }
+                if (own == 114) {
+                    const std::string from = "(" + number(112) + ",", to = "(" + number(999) + ",";
+                    const std::size_t at = copy.find(from);
+                    if (at == std::string::npos) std::abort();
+                    copy.replace(at, from.size(), to);
+                    out += number(999) + "= IFCCARTESIANPOINT((" + std::to_string(25 * (k % 5)) + ".," +
+                           std::to_string(25 * (k / 5)) + ".,0.));\n";
+                }
+            }
+            out += copy + ";\n";
+        }
+    }
+    return out + text.substr(end);
+}
+
+void BM_ConvertVillage(benchmark::State& state) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ifc_bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    const std::filesystem::path folder = pattern;
+    const std::string input = (folder / "village.ifc").string(), output = (folder / "village.obj").string();
+    const int copies = static_cast<int>(state.range(0));
+    std::ofstream(input, std::ios::binary) << village_file(copies);
+    Run run;
+    for (auto _ : state) {
+        run = convert(input, output);
+        if (!run.ok) {
+            state.SkipWithError("ifcconvert failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(run.peak_kib) / 1024.0;
+    state.counters["ms_per_house"] = run.seconds * 1000.0 / copies;
+    std::error_code ec;
+    state.counters["ifc_MiB"] = static_cast<double>(std::filesystem::file_size(input, ec)) / (1 << 20);
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_ConvertVillage)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // An IFC4 file of one proxy whose body is the given representation item (its number 100, the
 // lines before it in `items`).

@@ -1,6 +1,9 @@
 #include "vectorization.h"
 
+#include <pthread.h>
+
 #include <cmath>
+#include <exception>
 
 namespace ifc_convert {
 
@@ -66,8 +69,45 @@ std::unique_ptr<GsSimpleDevice> GsSimpleDevice::createObject(
     return device;
 }
 
+namespace {
+
+struct DrawingRun {
+    const ifc_sdk::File* file;
+    SimpleView* view;
+    std::exception_ptr failure;
+};
+
+void* draw_products(void* argument) {
+    auto* run = static_cast<DrawingRun*>(argument);
+    try {
+        run->file->vectorize(*run->view);
+    } catch (...) {
+        run->failure = std::current_exception();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The products are drawn on a thread of their own, which the C library gives a heap of its own:
+// the drawing's short-lived meshes (every cut of an opening makes and drops thousands of blocks)
+// then no longer fill the gaps between the read model's millions of entities, where each request
+// searched ever longer free lists (a model of twenty houses took more than twice the time per
+// house of one house). The output is the same; the thread is joined before anything else runs. Its stack is
+// set, not left to the process's limit (2 MiB when that is unlimited).
 void GsSimpleDevice::update(const ifc_sdk::File& file) {
-    file.vectorize(*view_);
+    DrawingRun run{&file, view_.get(), nullptr};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, std::size_t{64} << 20);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, draw_products, &run) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started)
+        pthread_join(thread, nullptr);
+    else
+        draw_products(&run);
+    if (run.failure) std::rethrow_exception(run.failure);
 }
 
 std::shared_ptr<OdGiConveyorGeometryDumper> createSink(std::shared_ptr<IfcGeometryCollector> collector) {
