@@ -303,6 +303,12 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
         if (!ok) return fail("Error: Could not parse occupancy schedule start time. Check format hh:mm.");
         o.occupancyEnd = parseTimeOfDay(value("-ocp", 1), &ok);
         if (!ok) return fail("Error: Could not parse occupancy schedule end time. Check format hh:mm.");
+        // The schedule takes the hours between its times within each day: one that ends before it
+        // starts (across midnight) would count no hour, and every metric would read 0.
+        if (o.occupancyEnd < o.occupancyStart)
+            return fail(
+                "Error: The occupancy schedule ends before it starts, so no hour would count. Give the hours "
+                "of one day, the earlier time first.");
         o.occupancyFilter = std::make_shared<cbdm::occupancy::CustomFilter>(o.occupancyStart, o.occupancyEnd);
     } else {
         o.occupancyFilter = std::make_shared<cbdm::occupancy::DovuvudaHoursFilter>();

@@ -131,7 +131,11 @@ TEST(ZoneCbdmOptions, OccupancySchedule) {
         {{"-tai", "-ocp", "24:00", "17:00"}, start},
         {{"-tai", "-ocp", "8:00", "17:60"}, end},
         {{"-tai", "-ocp", "8:-1", "17:00"}, start},
-        {{"-tai", "-ocp", ":30", "17:00"}, start}};
+        {{"-tai", "-ocp", ":30", "17:00"}, start},
+        // Across midnight no hour would count: refused, not reported as a year without light.
+        {{"-tai", "-ocp", "17:00", "08:00"},
+         "Error: The occupancy schedule ends before it starts, so no hour would count. Give the hours of one "
+         "day, the earlier time first."}};
     for (const Case& c : cases) {
         p = parse(with(c.tokens));
         EXPECT_FALSE(p.options.valid);
