@@ -12,11 +12,16 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
                                 QTextStream& out) {
     ZoneCbdmInput input;
     epw_read_result read = read_epw_file(weatherPath);
-    // Every line that was not read, and every header problem, is named: a refused file must say
-    // why, and an accepted one what it lacks. The filled gaps are named together, in one line.
-    for (const epw_refused_line& refused : read.refused)
-        out << "Warning: Weather file " << weatherPath << ", line " << refused.line << ": " << refused.reason
-            << Qt::endl;
+    // The lines that were not read, and every header problem, are named: a refused file must say
+    // why, and an accepted one what it lacks. The filled gaps are named together, in one line. A
+    // file that is no weather file at all would name each of its lines: the first ten say enough.
+    constexpr std::size_t namedLines = 10;
+    for (std::size_t i = 0; i < read.refused.size() && i < namedLines; ++i)
+        out << "Warning: Weather file " << weatherPath << ", line " << read.refused[i].line << ": "
+            << read.refused[i].reason << Qt::endl;
+    if (read.refused.size() > namedLines)
+        out << "Warning: Weather file " << weatherPath << ": " << read.refused.size() - namedLines
+            << " more lines not read" << Qt::endl;
     if (read.status == 2) {
         for (const QString& problem : read.message.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             out << "Error: Weather file " << weatherPath << ": " << problem << Qt::endl;

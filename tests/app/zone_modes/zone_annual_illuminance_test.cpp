@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
@@ -195,6 +196,29 @@ TEST(ZoneCbdmInputLoading, AnUnreadableWeatherFileIsReported) {
     const QString path = dir.filePath("none.epw");
     EXPECT_EQ(text, "Error: Weather file " + path + ": Could not find: " + path +
                         "\nError: Could not read weather file.\n");
+}
+
+// A file that is no weather file names its first ten lines, then how many more it did not read,
+// and is refused.
+TEST(ZoneCbdmInputLoading, AFileOfOtherLinesNamesTheFirstTen) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("notes.epw");
+    QFile notes(path);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 400; ++i) notes.write("not,a,weather,record\n");
+    notes.close();
+    QString text;
+    QTextStream out(&text);
+    const ZoneCbdmInput input = loadZoneCbdmInput(path, 0, true, out);
+    out.flush();
+    EXPECT_FALSE(input.ok);
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.filter(QRegularExpression(", line [0-9]+: ")).size(), 10) << text.toStdString();
+    const QStringList more = lines.filter(QStringLiteral(" more lines not read"));
+    ASSERT_EQ(more.size(), 1) << text.toStdString();
+    EXPECT_TRUE(more[0].startsWith("Warning: Weather file " + path + ": ")) << more[0].toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QLatin1String("Error: "))) << text.toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Warning: ")).size(), 11) << text.toStdString();
 }
 
 // One missing radiation value or one "nan" does not cost the year: the values are filled from the
