@@ -574,6 +574,14 @@ int import_mode(const QString& input, const QString& output) {
         qCritical().noquote() << "Could not read input file:" << input;
         return 1;
     }
+    if (!importable_model_file(input)) {
+        qCritical().noquote() << QStringLiteral("Could not import \"%1\": %2")
+                                     .arg(input,
+                                          QCoreApplication::translate(
+                                              "model_import",
+                                              "Only OBJ, SketchUp, DWG, DXF and IFC files can be imported."));
+        return 1;
+    }
     const stop_signals stop;
     return import_into(input, output);
 }

@@ -608,16 +608,6 @@ bool main_frame::import_model(const QString& path, bool update) {
     return import_model_file(path, update);
 }
 
-namespace {
-
-bool known_model_suffix(const QString& path) {
-    static const QStringList suffixes = {QStringLiteral("obj"), QStringLiteral("skp"), QStringLiteral("dwg"),
-                                         QStringLiteral("dxf"), QStringLiteral("ifc")};
-    return suffixes.contains(QFileInfo(path).suffix().toLower());
-}
-
-}  // namespace
-
 bool main_frame::import_model_file(const QString& path, bool update) {
     if (update && m_scene.imported_flag == 0) return false;
     const auto fail = [this, &path](const QString& reason) {
@@ -633,7 +623,7 @@ bool main_frame::import_model_file(const QString& path, bool update) {
     const QFileInfo input(path);
     if (!input.exists()) return fail(tr("The file does not exist."));
     if (!input.isFile() || !input.isReadable()) return fail(tr("The file cannot be read."));
-    if (!known_model_suffix(path))
+    if (!importable_model_file(path))
         return fail(tr("Only OBJ, SketchUp, DWG, DXF and IFC files can be imported."));
 
     set_central_widget_enabled(false);

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     if (!args.hasKey(11) || !args.hasKey(12)) {
         std::fprintf(stderr,
                      "ifcconvert converts an IFC model to OBJ for the program, which starts it: use "
-                     "\"obrant -import <model.ifc> <out.obj>\" or File > Import.\n");
+                     "\"obrant -import <model.ifc> <out.obj>\" or File > Import project.\n");
         return 1;
     }
     const std::string input = args.getString(11, "-");

@@ -17,7 +17,7 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "Obrant_geometry_sketchup converts a SketchUp model to OBJ for the program, which starts "
-                 "it: use \"obrant -import <model.skp> <out.obj>\" or File > Import.\n");
+                 "it: use \"obrant -import <model.skp> <out.obj>\" or File > Import project.\n");
     return -1;
 }
 

@@ -462,6 +462,9 @@ TEST_F(Converters, ModesRefuseAModelTheWindowRefuses) {
         {"empty.obj", "# nothing\n", "The file holds no vertices."},
         {"comma.obj", "v 0 0 0\nv 1,5 0 0\nv 0 1,5 0\nf 1 2 3\n",
          "The file cannot be read as an OBJ model: line 2 (\"v 1,5 0 0\") has commas inside its numbers"},
+        // -import only: -dumpjson reads any file as OBJ.
+        {"model.txt", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         "Only OBJ, SketchUp, DWG, DXF and IFC files can be imported."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,7 +473,8 @@ TEST_F(Converters, ModesRefuseAModelTheWindowRefuses) {
         const QString output = home.filePath("out.obj");
         const QString json = home.filePath("stats.json");
         ASSERT_TRUE(write_all(output, "old"));
-        for (int mode = 0; mode < 2; ++mode) {
+        const bool import_only = QFileInfo(obj).suffix() == QLatin1String("txt");
+        for (int mode = 0; mode < (import_only ? 1 : 2); ++mode) {
             message_capture log;
             EXPECT_EQ(mode == 0 ? import_mode(obj, output) : dumpjson_mode(obj, json), 1);
             const QString all = log.criticals().join('|');

@@ -192,7 +192,7 @@ TEST(ImportServer, OnlyImportsAndUpdatesOfExistingObjFilesBecomeRequests) {
 
 class ShellServices : public private_home {};
 
-// A model sent by another program is imported into the running window, like File > Import.
+// A model sent by another program is imported into the running window, like File > Import project.
 TEST_F(ShellServices, AModelSentToTheWindowIsImported) {
     main_frame window(title, QString());
     const quint16 port = window.import_server_listening_port();

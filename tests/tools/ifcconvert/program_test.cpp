@@ -130,7 +130,7 @@ TEST(IfcConvertProgram, WithoutBothPathsEndsWithOneAndWritesNothing) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err,
                   "ifcconvert converts an IFC model to OBJ for the program, which starts it: use "
-                  "\"obrant -import <model.ifc> <out.obj>\" or File > Import.\n");
+                  "\"obrant -import <model.ifc> <out.obj>\" or File > Import project.\n");
         EXPECT_TRUE(work.entries().empty());
     }
 }

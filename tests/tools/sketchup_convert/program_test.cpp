@@ -91,7 +91,8 @@ TEST_F(ConverterProgram, RunsOnlyWithTheProgramsMarker) {
         const run_result r = run(converter, c.arguments, dir.path());
         EXPECT_EQ(r.code, 255);  // -1 as the shell sees it
         // One line says who starts it.
-        EXPECT_TRUE(r.errors.endsWith("use \"obrant -import <model.skp> <out.obj>\" or File > Import.\n"))
+        EXPECT_TRUE(
+            r.errors.endsWith("use \"obrant -import <model.skp> <out.obj>\" or File > Import project.\n"))
             << r.errors.toStdString();
         EXPECT_EQ(r.errors.count('\n'), 1);
         EXPECT_TRUE(files().isEmpty()) << files().join(' ').toStdString();

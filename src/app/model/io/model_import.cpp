@@ -82,6 +82,12 @@ QString ifc_converter_name() {
     return executable("ifcconvert");
 }
 
+bool importable_model_file(const QString& path) {
+    static const QStringList suffixes = {QStringLiteral("obj"), QStringLiteral("skp"), QStringLiteral("dwg"),
+                                         QStringLiteral("dxf"), QStringLiteral("ifc")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
 void set_converter_stop_flag(const volatile std::sig_atomic_t* flag) {
     stop_flag = flag;
 }

@@ -18,6 +18,9 @@ QString sketchup_converter_name();
 QString dwg_converter_name();
 QString ifc_converter_name();
 
+// True when the file's suffix names a kind of model the import takes (OBJ, SketchUp, DWG, DXF, IFC).
+bool importable_model_file(const QString& path);
+
 class model_import {
 public:
     enum : int { failed = 0, obj_file = 1, from_sketchup = 2, from_dwg = 3, from_ifc = 4 };
