@@ -209,6 +209,31 @@ BENCHMARK_CAPTURE(BM_ReferenceModel, duplex_ifc2x3, "duplex_ifc2x3.ifc")
     ->UseManualTime()
     ->Iterations(3);
 
+// Converts one generated IFC file (written into a private folder, removed at the end) in every
+// iteration: the time of each run as the iteration's time, the peak memory and the file's size
+// as counters. The last run is returned.
+Run convert_generated(benchmark::State& state, const std::string& text) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ifc_bench.XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    const std::filesystem::path folder = pattern;
+    const std::string input = (folder / "model.ifc").string(), output = (folder / "model.obj").string();
+    std::ofstream(input, std::ios::binary) << text;
+    Run run;
+    for (auto _ : state) {
+        run = convert(input, output);
+        if (!run.ok) {
+            state.SkipWithError("ifcconvert failed");
+            break;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["peak_MiB"] = static_cast<double>(run.peak_kib) / 1024.0;
+    std::error_code ec;
+    state.counters["ifc_MiB"] = static_cast<double>(std::filesystem::file_size(input, ec)) / (1 << 20);
+    std::filesystem::remove_all(folder, ec);
+    return run;
+}
+
 // A village: copies of the IFC4 reference house side by side in one project, 25 m apart in rows
 // of five. Copy k numbers its entities on by k * 100,000 (the project, #66, stays the one of
 // the first copy), takes GlobalIds of its own and places its site (#114 at the point #112) at a
@@ -271,26 +296,9 @@ std::string village_file(int copies) {
 }
 
 void BM_ConvertVillage(benchmark::State& state) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ifc_bench.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    const std::filesystem::path folder = pattern;
-    const std::string input = (folder / "village.ifc").string(), output = (folder / "village.obj").string();
     const int copies = static_cast<int>(state.range(0));
-    std::ofstream(input, std::ios::binary) << village_file(copies);
-    Run run;
-    for (auto _ : state) {
-        run = convert(input, output);
-        if (!run.ok) {
-            state.SkipWithError("ifcconvert failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-    }
-    state.counters["peak_MiB"] = static_cast<double>(run.peak_kib) / 1024.0;
+    const Run run = convert_generated(state, village_file(copies));
     state.counters["ms_per_house"] = run.seconds * 1000.0 / copies;
-    std::error_code ec;
-    state.counters["ifc_MiB"] = static_cast<double>(std::filesystem::file_size(input, ec)) / (1 << 20);
-    std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(BM_ConvertVillage)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
@@ -391,26 +399,9 @@ std::string wavy_prism_file(int n, bool brep) {
 }
 
 void BM_ConvertLarge(benchmark::State& state, const char* what) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ifc_bench.XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    const std::filesystem::path folder = pattern;
-    const std::string input = (folder / "large.ifc").string(), output = (folder / "large.obj").string();
     const std::string kind = what;
-    std::ofstream(input, std::ios::binary)
-        << (kind == "terrain" ? terrain_file(1000) : wavy_prism_file(100000, kind == "brep"));
-    Run run;
-    for (auto _ : state) {
-        run = convert(input, output);
-        if (!run.ok) {
-            state.SkipWithError("ifcconvert failed");
-            break;
-        }
-        state.SetIterationTime(run.seconds);
-    }
-    state.counters["peak_MiB"] = static_cast<double>(run.peak_kib) / 1024.0;
-    std::error_code ec;
-    state.counters["ifc_MiB"] = static_cast<double>(std::filesystem::file_size(input, ec)) / (1 << 20);
-    std::filesystem::remove_all(folder, ec);
+    convert_generated(state,
+                      kind == "terrain" ? terrain_file(1000) : wavy_prism_file(100000, kind == "brep"));
 }
 BENCHMARK_CAPTURE(BM_ConvertLarge, triangles_2m, "terrain")
     ->Unit(benchmark::kMillisecond)
