@@ -93,8 +93,8 @@ void* draw_products(void* argument) {
 // the drawing's short-lived meshes (every cut of an opening makes and drops thousands of blocks)
 // then no longer fill the gaps between the read model's millions of entities, where each request
 // searched ever longer free lists (a model of twenty houses took more than twice the time per
-// house of one house). The output is the same; the thread is joined before anything else runs. Its stack is
-// set, not left to the process's limit (2 MiB when that is unlimited).
+// house of one house). The output is the same; the thread is joined before anything else runs.
+// Its stack is set, not left to the process's limit (2 MiB when that is unlimited).
 void GsSimpleDevice::update(const ifc_sdk::File& file) {
     DrawingRun run{&file, view_.get(), nullptr};
     pthread_attr_t attributes;
