@@ -31,6 +31,9 @@ constexpr int kSlotCount = 128;
 constexpr size_t kPoolBytes = kSlotSize * kSlotCount + kSlotSize;  // 8,256: room to align
 constexpr uint64_t kHeader = 32;
 constexpr uint64_t kTag = 4;
+// A guarded block's tag sits right before its header (or its data), at the end of this much room
+// in front: what follows keeps malloc's alignment.
+constexpr uint64_t kTagRoom = 16;
 constexpr uint64_t kFlags = VORN_MEM_DETACHED | VORN_MEM_AUTO;
 constexpr size_t kQuarantineBlocks = 4096;
 
@@ -119,27 +122,33 @@ void unlink(Header* header) {
     if (header->next) header->next->previous = header->previous;
 }
 
-// A fresh guarded allocation: 0xFF throughout, "okok" in front.
+// A fresh guarded allocation: 0xFF throughout, "okok" in front. Answers the tag's address; the
+// block starts kTag bytes on.
 char* guarded_allocation(uint64_t bytes) {
-    auto* allocation = static_cast<char*>(std::malloc(bytes + kTag));
-    if (!allocation) return nullptr;
-    std::memset(allocation, 0xFF, bytes + kTag);
-    std::memcpy(allocation, "okok", kTag);
-    return allocation;
+    auto* block = static_cast<char*>(std::malloc(bytes + kTagRoom));
+    if (!block) return nullptr;
+    std::memset(block, 0xFF, bytes + kTagRoom);
+    char* tag = block + (kTagRoom - kTag);
+    std::memcpy(tag, "okok", kTag);
+    return tag;
+}
+
+void free_guarded(void* tag) {
+    std::free(static_cast<char*>(tag) - (kTagRoom - kTag));
 }
 
 void give_back_guarded(char* tag) {
     tag[0] = '*';
     g_quarantine->push_back(tag);
     while (g_quarantine->size() > kQuarantineBlocks) {
-        std::free(g_quarantine->front());
+        free_guarded(g_quarantine->front());
         g_quarantine->pop_front();
     }
 }
 
 void empty_quarantine() {
     if (!g_quarantine) return;
-    for (void* p : *g_quarantine) std::free(p);
+    for (void* p : *g_quarantine) free_guarded(p);
     g_quarantine->clear();
 }
 
@@ -610,7 +619,7 @@ void vorn_guard_free(void* p) {
         char* tag = static_cast<char*>(p) - kTag;
         if (std::memcmp(tag, "okok", kTag) == 0) {
             tag[0] = '*';
-            std::free(tag);
+            free_guarded(tag);
         } else {
             vorn_report_fatal("Trying to free memory at %p not allocated by vorn_malloc??\n", p);
         }

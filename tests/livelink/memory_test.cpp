@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,7 @@ TEST_F(MemoryRuntime, GuardTagsMarkLiveAndReleasedBlocks) {
     ASSERT_NE(p, nullptr);
     const unsigned char* tag = p - 32 - 4;
     EXPECT_EQ(std::memcmp(tag, "okok", 4), 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u) << "aligned as malloc's";
     EXPECT_EQ(p[0], 0xFF) << "a guarded block starts filled";
     vorn_free(p);
     // Released guarded allocations are held back, so the tag can still be read.
@@ -95,6 +97,7 @@ TEST_F(MemoryRuntime, GuardTagsMarkLiveAndReleasedBlocks) {
     // Untracked guarded allocations.
     void* g = vorn_guard_alloc(8);
     EXPECT_EQ(std::memcmp(static_cast<char*>(g) - 4, "okok", 4), 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(g) % alignof(std::max_align_t), 0u);
     vorn_guard_free(g);
     vorn_guard_free(g);
     EXPECT_NE(reporter.entries().back().text.find("Trying to free memory twice??"), std::string::npos);

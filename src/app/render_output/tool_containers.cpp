@@ -42,8 +42,9 @@ void ToolboxWidget::addTool(Tool* tool) {
     tools_.append(tool);
     tool->installEventFilter(observer_);
     // A tool deleted on its own leaves the row with its separator.
-    connect(tool, &QObject::destroyed, this, [this](QObject* gone) {
-        const int i = int(tools_.indexOf(static_cast<Tool*>(gone)));
+    // The pointer is kept from here: by the signal the object is no longer a Tool to cast to.
+    connect(tool, &QObject::destroyed, this, [this, tool] {
+        const int i = int(tools_.indexOf(tool));
         if (i < 0) return;
         tools_.removeAt(i);
         delete separators_.takeAt(i);

@@ -35,7 +35,12 @@ NColorWidget::NColorWidget(const nsg::Color& color, const QSize& size, bool open
     setAcceptDrops(true);
 }
 
-NColorWidget::~NColorWidget() = default;
+NColorWidget::~NColorWidget() {
+    // A dialog still open, or waiting for its deferred delete, goes with the children after this
+    // object has stopped being an NColorWidget: its signals must not reach our members then.
+    for (NColorDialog* dialog : findChildren<NColorDialog*>(Qt::FindDirectChildrenOnly))
+        disconnect(dialog, nullptr, this, nullptr);
+}
 
 void NColorWidget::setColor(const QColor& color, bool withAlpha) {
     if (withAlpha) {

@@ -84,6 +84,10 @@ NDoubleSliderEdit::NDoubleSliderEdit(double sliderMin, double sliderMax, float* 
 
 NDoubleSliderEdit::~NDoubleSliderEdit() {
     m_rangeTimer.stop();
+    // A shown window loses its focus while QWidget's destructor closes it, after this object and
+    // its timer are gone: the field's and slider's focus-out must not reach us then.
+    disconnect(m_slider, nullptr, this, nullptr);
+    disconnect(m_edit, nullptr, this, nullptr);
 }
 
 void NDoubleSliderEdit::create(double sliderMin, double sliderMax, float* value) {

@@ -136,8 +136,10 @@ private:
 
 namespace ViewCtrl {
 
-enum ViewMode { UserDefined = 0 };
-enum DollyMouseMode { DollyMode0 = 0, DollyMode1 = 1, DollyMode2 = 2, DollyMode3 = 3 };
+// Fixed to int: the presets are numbered 1 to 13 and the settings may hold any number, values
+// an enum without a fixed type may not take.
+enum ViewMode : int { UserDefined = 0 };
+enum DollyMouseMode : int { DollyMode0 = 0, DollyMode1 = 1, DollyMode2 = 2, DollyMode3 = 3 };
 
 // The navigation preset of the 3D views: a view mode that rebinds Tumble, Pan, Dolly and
 // Dolly (Alternative) of the mouse action table to one of thirteen gesture sets, or (mode 0)

@@ -123,6 +123,9 @@ void NTabWidgetDragDropHelper::restoreDocked2Tabs() {
 NDragOutEventFilter::NDragOutEventFilter(NTextIconTabWidget* tabWidget)
     : QObject(tabWidget), m_tabWidget(tabWidget) {
     setObjectName(nwidgets::texts::dragOutEventFilterName);
+    // The tab widget announces its end before it deletes its children, the tab bar among them,
+    // whose last events still pass this filter: from then on there is no tab widget to ask.
+    connect(tabWidget, &QObject::destroyed, this, [this] { m_tabWidget = nullptr; });
 }
 
 void NDragOutEventFilter::restoreCursor() {
@@ -133,7 +136,7 @@ void NDragOutEventFilter::restoreCursor() {
 
 bool NDragOutEventFilter::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget) return false;
+    if (!widget || !m_tabWidget) return false;
     const QEvent::Type type = event->type();
     if (m_state == 2 && !m_draggedDock) {
         m_state = 0;

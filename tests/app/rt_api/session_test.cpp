@@ -295,8 +295,8 @@ TEST_F(SessionSetUp, EnvSamplerTwoGivesAppmZeroInEveryMode) {
 
 TEST(UniformIllumination, IndirectIsPiInEveryChannel) {
     vornColor c;
-    vornRay* ray = nullptr;
-    EXPECT_EQ(uniform_illumination().compute_indirect(c, *ray), 1);
+    vornRay ray;
+    EXPECT_EQ(uniform_illumination().compute_indirect(c, ray), 1);
     uint32_t bits = 0;
     std::memcpy(&bits, &c.r, 4);
     EXPECT_EQ(bits, 0x40490FDBu);

@@ -163,6 +163,9 @@ TEST_F(BrushTest, RendererEntriesFlattenByGroup) {
                 line.find("color_color") != std::string::npos)
                 skipped = true;
         EXPECT_TRUE(skipped);
+        // The edits run on the render thread and write into this round's nodes: let them land
+        // before the nodes go out of scope.
+        rt.waitForRenderThread();
     }
     rt.waitForRenderThread();
     EXPECT_EQ(rt.nodeEditsFreed(), rt.nodeEditsMade());

@@ -452,9 +452,11 @@ TEST(FrameParameters, TheContextOfThisBuildPutsTheEnvironmentUpAndTakesItDown) {
         EXPECT_EQ(single->context().params().environment,
                   reinterpret_cast<uint64_t>(state.frame_parameters.address));
 
+        // The environment goes with the exit: what it held is seen given back to the device.
+        cuda_sim::resetCallCounts();
         renderer->exit(scene);
-        EXPECT_EQ(state.block.texture, 0u);
-        EXPECT_EQ(state.array, nullptr);
+        EXPECT_EQ(cuda_sim::callCount("cudaDestroyTextureObject"), 1u);
+        EXPECT_EQ(cuda_sim::callCount("cudaFreeMipmappedArray"), 1u);
         renderer.reset();
         vorn_set_gpu_devices(scene, nullptr);
         vorn_set_rt_api(scene, nullptr);

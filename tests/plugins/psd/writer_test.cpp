@@ -334,9 +334,11 @@ struct Picture {
     void put(Psd::Document& d, int layer, uint32_t x, uint32_t y, uint32_t w, uint32_t h) const {
         const size_t b = static_cast<size_t>(depth / 8);
         std::vector<unsigned char> block(static_cast<size_t>(w) * h * 4 * b);
-        for (uint32_t j = 0; j < h; ++j)
+        // Only what lies in the picture is copied: a block past its edges is zero there.
+        const uint32_t across = x < width ? std::min(w, width - x) : 0;
+        for (uint32_t j = 0; j < h && y + j < height; ++j)
             std::memcpy(&block[static_cast<size_t>(j) * w * 4 * b], sample((y + j) * size_t{width} + x, 0),
-                        w * 4 * b);
+                        across * 4 * b);
         const int bx = static_cast<int>(x), by = static_cast<int>(y), bw = static_cast<int>(w),
                   bh = static_cast<int>(h);
         if (depth == 8) d.writeBlock8Bit(block.data(), bw, bh, bx, by, layer);

@@ -29,6 +29,14 @@ private:
     std::string path_;
 };
 
+// Programs built with AddressSanitizer reserve terabytes of shadow memory as they start and so
+// cannot run under an address-space limit: their runs leave the limit out.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_sanitizer = true;
+#else
+inline constexpr bool address_sanitizer = false;
+#endif
+
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 bool file_exists(const std::string& path);

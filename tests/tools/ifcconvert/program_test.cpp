@@ -329,7 +329,11 @@ TEST(IfcConvertProgram, WritesTheSameBytesWhateverTheAddresses) {
         std::vector<std::string> limited = {"--as=16000000000", "--", converter};
         for (const std::string& item : converter_arguments(data(name), b.file("m.obj")))
             limited.push_back(item);
-        ASSERT_EQ(run_process("/usr/bin/prlimit", limited, b.path(), other_addresses).exit_code, 0);
+        if (address_sanitizer) limited.erase(limited.begin(), limited.begin() + 3);
+        ASSERT_EQ(run_process(address_sanitizer ? converter : "/usr/bin/prlimit", limited, b.path(),
+                              other_addresses)
+                      .exit_code,
+                  0);
         EXPECT_TRUE(read_file(a.file("m.obj")) == read_file(b.file("m.obj"))) << name;
         EXPECT_TRUE(read_file(a.file("m.mtl")) == read_file(b.file("m.mtl"))) << name;
     }

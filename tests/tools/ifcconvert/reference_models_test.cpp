@@ -197,7 +197,7 @@ std::string convert(const std::string& input, const std::string& output,
         args.push_back(a.toStdString());
     // With other addresses, under an address-space limit too (as containers and CI jobs set).
     const std::string program = std::string(SOLMERE_BIN_DIR) + "/ifcconvert";
-    if (!environment.empty() && file_exists("/usr/bin/prlimit")) {
+    if (!environment.empty() && !address_sanitizer && file_exists("/usr/bin/prlimit")) {
         args.insert(args.begin(), {"--as=16000000000", "--", program});
         const ProcessResult r = run_process("/usr/bin/prlimit", args, "", environment);
         EXPECT_EQ(r.exit_code, 0) << r.err;

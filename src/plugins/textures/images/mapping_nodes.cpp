@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "gpu/hand_out.h"
@@ -59,18 +60,35 @@ VORN_STATIC_ASSERT_PARAMETER(kWarp2dParameters, 3, Warp2d, uvmap)
 
 // ---- simplex lattice ----
 
+namespace {
+
+// The fine octaves of a warp reach coordinates beyond 32-bit cells: those (and NaN) take the
+// cell the processor's conversion gives them, and cell sums wrap, both without undefined
+// behaviour and with the cells they always had.
+int32_t latticeCell(float v) {
+    const float f = std::floor(v);
+    return f >= -2147483648.0f && f < 2147483648.0f ? static_cast<int32_t>(f) : INT32_MIN;
+}
+
+int32_t wrappingSum(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
+}  // namespace
+
 void simplexCell(float x, float y, SimplexCorner c[3]) {
     const float s = (x + y) * 0.3660254f;
-    const auto i = static_cast<int32_t>(std::floor(x + s));
-    const auto j = static_cast<int32_t>(std::floor(y + s));
-    const float t = static_cast<float>(i + j) * 0.21132487f;
+    const int32_t i = latticeCell(x + s);
+    const int32_t j = latticeCell(y + s);
+    const float t = static_cast<float>(wrappingSum(i, j)) * 0.21132487f;
     const float x0 = x - (static_cast<float>(i) - t), y0 = y - (static_cast<float>(j) - t);
+    const int32_t i1 = wrappingSum(i, 1), j1 = wrappingSum(j, 1);
     c[0] = {x0, y0, i, j};
     if (y0 < x0)
-        c[1] = {x0 - 0.7886751f, y0 + 0.21132487f, i + 1, j};
+        c[1] = {x0 - 0.7886751f, y0 + 0.21132487f, i1, j};
     else
-        c[1] = {x0 + 0.21132487f, y0 - 0.7886751f, i, j + 1};
-    c[2] = {x0 - 0.57735026f, y0 - 0.57735026f, i + 1, j + 1};
+        c[1] = {x0 + 0.21132487f, y0 - 0.7886751f, i, j1};
+    c[2] = {x0 - 0.57735026f, y0 - 0.57735026f, i1, j1};
 }
 
 float simplexCornerAngle(uint64_t seed, int32_t ci, int32_t cj) {
