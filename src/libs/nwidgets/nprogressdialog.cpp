@@ -144,6 +144,9 @@ NProgressObserverDialog::NProgressObserverDialog(QWidget* parent, const QString&
     : m_shared(std::make_shared<Shared>()), m_title(title) {
     auto* dialog = new QProgressDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     m_shared->dialog = dialog;
+    // Qt's dialog arms its show timer when it is made: without this an observer that is never
+    // opened would show an empty box four seconds later. open() shows it, and values as Qt does.
+    dialog->reset();
     dialog->setMinimumWidth(200);
     dialog->setAutoClose(false);
     dialog->setModal(modal);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 TEST(ProgressDialog, DefaultDurationNeverShowsItself) {
     NProgressDialog dialog(QStringLiteral("Computing daylight factors"));
@@ -142,6 +143,26 @@ TEST(ProgressObserverDialog, ConstructorTitleWinsAndNoCancelExcludesInput) {
     EXPECT_EQ(observer.dialog()->windowTitle(), QStringLiteral("Baking"));
     EXPECT_TRUE(observer.progress(5));
     observer.close();
+}
+
+// Qt's progress dialog arms its own show timer when it is made: an observer made and not
+// opened, or opened and closed before that fired, must not pop up an empty box seconds later.
+TEST(ProgressObserverDialog, NeitherUnopenedNorClosedShowsItselfLater) {
+    auto armed = [](const QProgressDialog* d) {
+        for (const QTimer* t : d->findChildren<QTimer*>())
+            if (t->isActive()) return true;
+        return false;
+    };
+    NProgressObserverDialog unopened(nullptr, QStringLiteral("Exporting"), false, false);
+    EXPECT_FALSE(armed(unopened.dialog()));
+    EXPECT_FALSE(unopened.dialog()->isVisible());
+
+    NProgressObserverDialog closed(nullptr, QStringLiteral("Exporting"), false, false);
+    closed.open(QString());
+    EXPECT_TRUE(closed.dialog()->isVisible());
+    closed.close();
+    EXPECT_FALSE(armed(closed.dialog()));
+    EXPECT_FALSE(closed.dialog()->isVisible());
 }
 
 TEST(ProgressObserverDialog, CopiesShareTheDialogUntilTheLastGoes) {
