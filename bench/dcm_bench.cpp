@@ -171,8 +171,8 @@ BENCHMARK(BM_VisibilityDcm)
     ->UseRealTime()
     ->Iterations(3);
 
-// The indirect sun alone for a list of directions (a session of its own included): the 145 patch
-// centres, or a dense hemisphere set.
+// The indirect sun alone for a list of directions spread evenly over the hemisphere (a session of
+// its own included): as many as the sky's patches, or a dense set.
 void BM_IndirectSunDcm(benchmark::State& state) {
     Study study(state.range(0), state.range(2));
     const std::vector<vornVector> directions = hemisphere_directions(static_cast<int>(state.range(1)));

@@ -1317,7 +1317,7 @@ bool ask_for_chunks(const std::vector<PointStatistics>& points, const std::vecto
         int least = 0;
         if (!relaxed && !settings.total_weights.empty()) {
             // The spread of few chunk means is itself uncertain: the error is taken larger
-            // while the chunks are few (by a fifth at 20 chunks, a tenth at 40), or by the
+            // while the chunks are few (by a tenth at 20 chunks, a twentieth at 40), or by the
             // spread's own standard error (total_variance_bound).
             ratio = total_error_ratio(s, i, settings);
             if (!(settings.total_variance_bound > 0.0))

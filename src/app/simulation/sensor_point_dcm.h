@@ -1,9 +1,9 @@
 #pragma once
 // Daylight coefficients of evaluation points, computed on the renderer core in one session of
 // their own: direct sun (one coefficient per sun direction), direct sky (one per sky patch),
-// indirect (the ground patch, and each sky patch as an indirect-only sun at its centre) and the
-// indirect-sun matrix behind the last. The visibility steps trace rays; the indirect steps read
-// the photon-mapping module at small indirect-only squares placed at the points.
+// indirect (the ground patch, and each sky patch as light from all over it) and the indirect-sun
+// matrix. The visibility steps trace rays; the indirect steps trace backward paths from the
+// points that every source shares (indirect_dcm.h).
 //
 // Units: direct sun, illuminance per unit direct normal illuminance; direct sky, illuminance per
 // unit patch emission (radiance times solid angle); indirect, irradiance per unit source colour.
