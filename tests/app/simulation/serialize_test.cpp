@@ -355,7 +355,13 @@ TEST(Serialize, TheDefaultSerializerMovesPlainValuesByteForByte) {
         std::uint8_t b;
         double c;
     };
-    const Plain p{-3, 200, 2.5};
+    // Its padding too goes byte for byte: zeroed here, so that the comparison reads no
+    // uninitialised bytes.
+    Plain p;
+    std::memset(&p, 0, sizeof p);
+    p.a = -3;
+    p.b = 200;
+    p.c = 2.5;
     const std::string bytes = writeRecord(p);
     ASSERT_EQ(bytes.size(), sizeof(Plain));
     EXPECT_EQ(std::memcmp(bytes.data(), &p, sizeof(Plain)), 0);

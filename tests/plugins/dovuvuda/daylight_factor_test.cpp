@@ -99,7 +99,10 @@ TEST(DaylightFactor, OtherRaysPassThrough) {
     vornColor w;
     ASSERT_EQ(bsdf.sampler(0)->sample(w, *r, out), 1);
     EXPECT_EQ(out.direction.z, 1.0);
-    EXPECT_NEAR(out.origin.z, 1e-5, 1e-9);
+    // The hit lies on the plane to the float arithmetic of the traversal, which differs between
+    // processors' instruction sets (under valgrind's AVX2 emulation 6e-8 below it); the offset of
+    // 1e-5 beyond it is what counts.
+    EXPECT_NEAR(out.origin.z, 1e-5, 1e-7);
     EXPECT_EQ(w.r, 1.0f);
 }
 
