@@ -22,9 +22,21 @@ namespace sensor_point_evaluation::zone_sample_gen {
 
 namespace {
 
-// Plan regions are combined in whole millimetres.
+// Plan regions are combined in whole millimetres, in ints: a project may hold coordinates up to
+// 10,000 km, beyond an int's millimetres, so they are held within 1,000 km, where a rectangle's
+// width between two of them still fits (no building reaches that far).
+constexpr double plan_reach = 1.0e9;  // millimetres
 int millimetres(double metres) {
-    return static_cast<int>(metres * 1000.0);
+    const double mm = metres * 1000.0;
+    if (!(mm == mm)) return 0;
+    return static_cast<int>(std::clamp(mm, -plan_reach, plan_reach));
+}
+
+// A length from a side at `from` millimetres, held so that the far side stays within reach.
+int millimetres_from(int from, double metres) {
+    const double mm = std::trunc(metres * 1000.0);
+    if (!(mm == mm)) return 0;
+    return static_cast<int>(std::clamp(mm, 0.0, plan_reach - from));
 }
 
 QRegion regionOf(const std::vector<vornVector>& ring) {
@@ -199,8 +211,9 @@ std::vector<ZoneOutline> houseWorkplaneOutline(const scene& document, const Work
         region -= QRegion(left, bottom, right - left, top - bottom);
     }
     if (area) {
-        region &= QRegion(millimetres(area->left), millimetres(area->bottom),
-                          millimetres(area->right - area->left), millimetres(area->top - area->bottom));
+        const int left = millimetres(area->left), bottom = millimetres(area->bottom);
+        region &= QRegion(left, bottom, millimetres_from(left, area->right - area->left),
+                          millimetres_from(bottom, area->top - area->bottom));
     }
     return {outlineOfRegion(ZoneSampleGenTranslationContext::tr("Workplane"), region, height)};
 }

@@ -56,6 +56,13 @@ void addRectangle(house& h, double width, double depth) {
     h.update_wall_faces();
 }
 
+// Whether one of an outline's triangles holds the plan point.
+bool covers(const ZoneOutline& o, double x, double y) {
+    for (const auto& t : o.triangles)
+        if (triangle_contains_point(t[0], t[1], t[2], vornVector(x, y, 0))) return true;
+    return false;
+}
+
 }  // namespace
 
 struct GridCase {
@@ -243,11 +250,6 @@ TEST(ZoneSampling, HouseZonesAreNumberedAndIslandsSubtracted) {
     ASSERT_EQ(outlines.size(), 2u);
     EXPECT_EQ(outlines[0].name, QStringLiteral("Zone 1"));
     EXPECT_EQ(outlines[1].name, QStringLiteral("Zone 2"));
-    auto covers = [](const ZoneOutline& o, double x, double y) {
-        for (const auto& t : o.triangles)
-            if (triangle_contains_point(t[0], t[1], t[2], vornVector(x, y, 0))) return true;
-        return false;
-    };
     for (const auto& t : outlines[0].triangles) EXPECT_DOUBLE_EQ(t[0].z, 0.85);
     // The room loses the square; the square's inside, smaller than either island, keeps its area.
     EXPECT_TRUE(covers(outlines[0], 1.0, 1.0));
@@ -278,6 +280,17 @@ TEST(ZoneSampling, HouseWorkplaneLeavesOutInnerWallsAndKeepsToTheArea) {
     for (std::size_t i = 0; i < points.positions.size(); ++i)
         if (points.inside[i] && std::fabs(points.positions[i].x - 3.0) < 0.09) onWall = true;
     EXPECT_FALSE(onWall);
+    EXPECT_FALSE(covers(houseWorkplaneOutline(document, nullptr, 0.85)[0], 3.0, 2.0));
+
+    // An area thousands of kilometres wide (a project may hold lengths up to 10,000 km): its
+    // width in millimetres is beyond an int, and it still holds the whole house.
+    for (const float half : {1.5e6f, 9.0e6f}) {
+        const WorkplaneArea wide{-half, half, half, -half};
+        const std::vector<ZoneOutline> outline = houseWorkplaneOutline(document, &wide, 0.85);
+        ASSERT_EQ(outline.size(), 1u);
+        EXPECT_TRUE(covers(outline[0], 1.0, 2.0)) << half;
+        EXPECT_FALSE(covers(outline[0], 3.0, 2.0)) << half;
+    }
 
     WorkplaneArea area{1.0f, 2.0f, 2.0f, 1.0f};
     EvaluationPoints limited;
