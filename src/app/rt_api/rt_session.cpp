@@ -152,7 +152,11 @@ int rt_session::init(const vornRT_init_options& options) {
         vorn_warning("Initialization failed...\n");
         return 7;
     }
+    // The session's ray belongs to the session's thread, which picks with it while frames render.
+    // The scene's first slot is the core's for the work of a frame (its modules take thread 0's
+    // ray on the render thread), so the session's thread takes a slot of its own.
     thread_id_ = vorn_thread_id_get(links_.scene);
+    if (thread_id_ == 1) thread_id_ = vorn_thread_id_get(links_.scene);
     vorn_scene_thread_init(links_.scene, thread_id_);
     links_.ray = vorn_get_primary_ray(links_.scene, thread_id_, 1);
     links_.error_info = vorn_get_error_info(links_.scene);
@@ -216,12 +220,20 @@ bool rt_session::settings_update() {
 
 void rt_session::thread_entry(void* arg) {
     auto* self = static_cast<rt_session*>(arg);
-    vorn_mode_set(self->links_.scene, "Rendering");
+    vornScene* scene = self->links_.scene;
+    vorn_mode_set(scene, "Rendering");
+    // The render thread's batches take a ray of their own slot: the session's ray is its
+    // thread's, which picks with it under the scene lock while the batches' ends run without it.
+    const int slot = vorn_thread_id_get(scene);
+    vornRay* own =
+        slot > 0 && vorn_scene_thread_init(scene, slot) ? vorn_get_primary_ray(scene, slot, 1) : nullptr;
+    vornRay* ray = own ? own : self->links_.ray;
     self->links_.state->running.store(true, std::memory_order_release);
     if (self->links_.state->idle_only)
-        self->links_.state->idle_loop(self->links_.scene, self->links_.ray);
+        self->links_.state->idle_loop(scene, ray);
     else
-        self->links_.state->render_loop(self->links_.scene, self->links_.ray);
+        self->links_.state->render_loop(scene, ray);
+    if (own) vorn_scene_thread_exit(scene, slot);
     self->links_.state->loop_active.store(false, std::memory_order_release);
 }
 

@@ -276,6 +276,9 @@ TEST(RtPick, ThroughTheCutAwayCoverUnlessAskedForItAndNothingOnEmptyBackground) 
     EXPECT_NEAR(p.position[2], 0.0, 1e-6);
     EXPECT_NEAR(p.distance, 1.0, 1e-4);
     EXPECT_EQ(p.ray, c.s().ray_get());
+    // The session's ray is its thread's alone: the render thread's frames take the scene's first
+    // slot (thread 0's ray), and a pick holds only the scene lock, which frames do not take.
+    EXPECT_NE(vorn_get_primary_ray(c.scene(), 0, 1), c.s().ray_get());
 
     vornRT_pick q;
     ASSERT_TRUE(c.s().pick(32, 24, q, 1));
