@@ -575,11 +575,8 @@ int import_mode(const QString& input, const QString& output) {
         return 1;
     }
     if (!importable_model_file(input)) {
-        qCritical().noquote() << QStringLiteral("Could not import \"%1\": %2")
-                                     .arg(input,
-                                          QCoreApplication::translate(
-                                              "model_import",
-                                              "Only OBJ, SketchUp, DWG, DXF and IFC files can be imported."));
+        qCritical().noquote()
+            << QStringLiteral("Could not import \"%1\": %2").arg(input, unimportable_model_reason());
         return 1;
     }
     const stop_signals stop;

@@ -623,8 +623,7 @@ bool main_frame::import_model_file(const QString& path, bool update) {
     const QFileInfo input(path);
     if (!input.exists()) return fail(tr("The file does not exist."));
     if (!input.isFile() || !input.isReadable()) return fail(tr("The file cannot be read."));
-    if (!importable_model_file(path))
-        return fail(tr("Only OBJ, SketchUp, DWG, DXF and IFC files can be imported."));
+    if (!importable_model_file(path)) return fail(unimportable_model_reason());
 
     set_central_widget_enabled(false);
     // A converter runs as a program of its own: while it works the window shows it and answers,

@@ -88,6 +88,12 @@ bool importable_model_file(const QString& path) {
     return suffixes.contains(QFileInfo(path).suffix().toLower());
 }
 
+QString unimportable_model_reason() {
+    // Translated where the window's texts are.
+    return QCoreApplication::translate("main_frame",
+                                       "Only OBJ, SketchUp, DWG, DXF and IFC files can be imported.");
+}
+
 void set_converter_stop_flag(const volatile std::sig_atomic_t* flag) {
     stop_flag = flag;
 }

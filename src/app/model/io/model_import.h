@@ -18,8 +18,10 @@ QString sketchup_converter_name();
 QString dwg_converter_name();
 QString ifc_converter_name();
 
-// True when the file's suffix names a kind of model the import takes (OBJ, SketchUp, DWG, DXF, IFC).
+// True when the file's suffix names a kind of model the import takes (OBJ, SketchUp, DWG, DXF, IFC),
+// and the reason given for a file it does not take (the window's and the command mode's).
 bool importable_model_file(const QString& path);
+QString unimportable_model_reason();
 
 class model_import {
 public:
