@@ -22,6 +22,15 @@ QByteArray script_text(const QString& text) {
     return report_script_string(text).toUtf8();
 }
 
+// The page finds a zone's picture by its file name, read as a reference relative to the page: a
+// '#' or a '?' in the name would begin the reference's fragment or query, and a '%' an escape.
+QString picture_reference(QString fileName) {
+    fileName.replace(QLatin1Char('%'), QLatin1String("%25"));
+    fileName.replace(QLatin1Char('#'), QLatin1String("%23"));
+    fileName.replace(QLatin1Char('?'), QLatin1String("%3F"));
+    return fileName;
+}
+
 QByteArray list_text(const QByteArray& items) {
     return QByteArrayLiteral("\n    [\n      ") + items + QByteArrayLiteral("\n    ]\n  ");
 }
@@ -97,7 +106,7 @@ QByteArray zone_data(const std::vector<ZoneInfo>& zones, const QStringList& imag
         insertBytes(entry, QStringLiteral("annualZoneTarget"), annual_target(s));
         const QString image =
             static_cast<qsizetype>(z) < imagePaths.size() ? QFileInfo(imagePaths[z]).fileName() : QString();
-        insertBytes(entry, QStringLiteral("imgPath"), script_text(image));
+        insertBytes(entry, QStringLiteral("imgPath"), script_text(picture_reference(image)));
         insertBytes(entry, QStringLiteral("zoneName"), script_text(zones[z].name));
         items += entry + ",\n";
     }

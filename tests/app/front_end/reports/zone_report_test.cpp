@@ -164,6 +164,23 @@ TEST_F(ZoneReport, OutsideNamesStayInsideTheirStrings) {
     EXPECT_TRUE(projectLine.startsWith("var projectName = 'p\\x22insert version\\x22\\x3c/script\\x3e';"));
 }
 
+// The page finds each picture by its file name as a reference relative to the page: a name with
+// a '#', a '?' or a '%' still names its own file.
+TEST_F(ZoneReport, PictureReferencesNameTheirFiles) {
+    const dovuvuda_metric::Metric metric = dovuvuda_metric::DovuvudaAutonomy(300.0);
+    const QStringList names = {QStringLiteral("Room #1"), QStringLiteral("Store?"),
+                               QStringLiteral("Bath 100%41"), QStringLiteral("Zone 1")};
+    std::vector<ZoneInfo> zones;
+    for (const QString& name : names) zones.push_back(zone(name, {0.5f}, metric));
+    const QStringList references = string_values(write(metric, zones), "imgPath");
+    ASSERT_EQ(references.size(), names.size());
+    const QUrl page = QUrl::fromLocalFile(path());
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(page.resolved(QUrl(references[i])).toLocalFile().toStdString(),
+                  dir.filePath(names[i] + ".png").toStdString());
+    EXPECT_EQ(references.last(), QStringLiteral("Zone 1.png"));
+}
+
 TEST_F(ZoneReport, WriteFailureKeepsTheOldReport) {
     const dovuvuda_metric::Metric metric = dovuvuda_metric::DovuvudaFactor{};
     const QString blocked = dir.filePath(QStringLiteral("missing/report.html"));
