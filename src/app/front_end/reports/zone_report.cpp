@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
+#include <cmath>
 
 #include "NSaveFile.h"
 #include "builtin_tables.h"
@@ -15,6 +17,20 @@ namespace {
 
 QByteArray number(double value) {
     return report_number_bytes(value, 'g', 6);
+}
+
+// The page shows a zone's figures with this many decimals.
+constexpr int decimal_places = 2;
+
+// A figure the page shows with decimal_places decimals: six significant digits hold them below
+// 10 000; a larger figure (sunlit illuminance, total annual illuminance) keeps as many more digits
+// as its decimals need, where six made 123456.25 read 123456.00.
+QByteArray figure(float value) {
+    int digits = 6;
+    const double size = std::abs(static_cast<double>(value));
+    if (std::isfinite(size) && size >= 1e4)
+        digits = std::min(17, static_cast<int>(std::floor(std::log10(size))) + 1 + decimal_places);
+    return report_number_bytes(value, 'g', digits);
 }
 
 // Texts go into single-quoted script strings.
@@ -89,16 +105,16 @@ QByteArray zone_data(const std::vector<ZoneInfo>& zones, const QStringList& imag
         QByteArray entry = zone_data_fragment;
         using html_template::insertBytes;
         // Numbers first: the names filled last cannot then be taken for placeholders.
-        insertBytes(entry, QStringLiteral("min"), number(s.minimum() * 100.0f));
-        insertBytes(entry, QStringLiteral("max"), number(s.maximum() * 100.0f));
-        insertBytes(entry, QStringLiteral("mean"), number(s.mean() * 100.0f));
+        insertBytes(entry, QStringLiteral("min"), figure(s.minimum() * 100.0f));
+        insertBytes(entry, QStringLiteral("max"), figure(s.maximum() * 100.0f));
+        insertBytes(entry, QStringLiteral("mean"), figure(s.mean() * 100.0f));
         insertBytes(entry, QStringLiteral("uni1Value"), number(s.uniformity1()));
         insertBytes(entry, QStringLiteral("uni1Ratio"), number(s.uniformity1_ratio()));
         insertBytes(entry, QStringLiteral("uni2Value"), number(s.uniformity2()));
         insertBytes(entry, QStringLiteral("uni2Ratio"), number(s.uniformity2_ratio()));
         for (int key = 0; key < 19; ++key) {
             insertBytes(entry, QString::fromLatin1(level_key("pctl", key)),
-                        number(s.percentile(key) * 100.0f));
+                        figure(s.percentile(key) * 100.0f));
             insertBytes(entry, QString::fromLatin1(level_key("fracAbove", key)),
                         number(s.fraction_above(key) * 100.0f));
         }
@@ -143,7 +159,7 @@ QByteArray zone_report::script(const dovuvuda_metric::Metric& metric, const QStr
                     bin >= 0 && bin < 4 ? QByteArray(maps[bin]) : QByteArrayLiteral("\"NONE\""));
         insertBytes(js, QStringLiteral("upperBound"), number(udi->upper));
     }
-    insertBytes(js, QStringLiteral("decimalPlaces"), QByteArrayLiteral("2"));
+    insertBytes(js, QStringLiteral("decimalPlaces"), QByteArray::number(decimal_places));
     insertBytes(js, QStringLiteral("version"), QByteArray(version));
     return js;
 }

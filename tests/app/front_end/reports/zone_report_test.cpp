@@ -150,6 +150,29 @@ TEST_F(ZoneReport, UsefulDaylightIlluminanceOfTheExceededBin) {
     EXPECT_TRUE(page.contains("var lowerBound = 3000;"));
 }
 
+// The page shows a zone's figures with two decimals; the figures carry them also from 10 000 on
+// (sunlit illuminance, total annual illuminance), where six significant digits fall short.
+TEST_F(ZoneReport, FiguresCarryTheDecimalsThePageShows) {
+    struct Case {
+        dovuvuda_metric::Metric metric;
+        float sample;        // as the zone's statistics hold it
+        const char* figure;  // the shown value, x100
+    };
+    const Case cases[] = {
+        {dovuvuda_metric::TotalAnnualIlluminance{}, 1234.5625f, "123456.25"},
+        {dovuvuda_metric::TotalAnnualIlluminance{}, 12.5f, "1250"},
+        {dovuvuda_metric::Illuminance{}, 123.4375f, "12343.75"},
+        {dovuvuda_metric::Illuminance{}, 99.9975f, "9999.75"},
+        {dovuvuda_metric::DovuvudaAutonomy(300.0), 0.625f, "62.5"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray page = write(c.metric, {zone(QStringLiteral("Zone 1"), {c.sample}, c.metric)});
+        for (const char* key : {"min", "max", "mean", "pctl50", "pctl05"})
+            EXPECT_TRUE(page.contains(QByteArray("\n      ") + key + ": " + c.figure + ",\n"))
+                << key << " " << c.figure;
+    }
+}
+
 TEST_F(ZoneReport, OutsideNamesStayInsideTheirStrings) {
     const dovuvuda_metric::Metric metric = dovuvuda_metric::DovuvudaFactor{};
     const QString quoted = QStringLiteral("O'Brien \"A\"");
