@@ -46,6 +46,8 @@ bool roof::build(scene& s, bool keep_ridge) {
             w->end_x = static_cast<float>(line.back().x);
             w->end_y = static_cast<float>(line.back().y);
             w->end_height = static_cast<float>(line.back().z);
+            // A wall that no face meets above any more loses the top points of an earlier ridge.
+            w->top_points.clear();
             if (line.size() > 2) w->top_points.assign(line.begin() + 1, line.end() - 1);
             lowest =
                 std::min({lowest, static_cast<double>(w->start_height), static_cast<double>(w->end_height)});

@@ -9,6 +9,7 @@
 #include "binary_stream.h"
 #include "diagnostics.h"
 #include "house.h"
+#include "mesh/model_mesh.h"
 #include "opening.h"
 #include "scene.h"
 #include "wall.h"
@@ -186,6 +187,43 @@ TEST(Roof, TwoSlopesFollowTheWallHeight) {
     EXPECT_NEAR(r.ridge_height, 4.5f, 1e-5);
     EXPECT_NEAR(r.ridge[0].z, 4.5, 1e-5);
     EXPECT_NEAR(wall_at(h, 3)->start_height, 2.5f, 1e-5);
+}
+
+// A ridge drawn again across the other way: the walls that were gables become eave walls and
+// keep no peak of the old ridge, which would stand above the roof as a wall of the old gable.
+TEST(Roof, RedrawnRidgeLeavesNoOldGableOnTheWalls) {
+    scene s;
+    house& h = s.building;
+    rectangle(h);
+    roof& r = h.the_roof;
+    r.type = 2;
+    r.pitch = 45.0f;
+    r.ridge_height = 3.0f;
+    r.ridge = {{0, 2, 3}, {10, 2, 3}};
+    ASSERT_TRUE(r.build(s, true));
+    ASSERT_EQ(wall_at(h, 0)->top_points.size(), 1u);
+
+    ASSERT_NEAR(h.wall_height, 1.0f, 1e-6);
+    r.ridge = {{5, 0, 3}, {5, 4, 3}};
+    ASSERT_TRUE(r.build(s, false));  // the eaves stay at 1: the ridge rises to 6
+    ASSERT_NEAR(r.ridge_height, 6.0f, 1e-5);
+    for (int i : {0, 2}) {
+        const wall* eave = wall_at(h, i);
+        EXPECT_TRUE(eave->top_points.empty()) << i;
+        EXPECT_NEAR(eave->max_height(), 1.0, 1e-5) << i;
+    }
+    for (int i : {1, 3}) {
+        ASSERT_EQ(wall_at(h, i)->top_points.size(), 1u) << i;
+        EXPECT_NEAR(wall_at(h, i)->top_points[0].z, 6.0, 1e-5) << i;
+    }
+    // The wall surfaces: two gables 10 m wide rising 5 m above 1 m eaves, two eave walls 4 by 1.
+    model_mesh& m = h.mesh();
+    m.build(h);
+    double walls = 0.0;
+    const auto& t = m.outer_walls;
+    for (std::size_t i = 0; i + 2 < t.size(); i += 3)
+        walls += 0.5 * (t[i + 1] - t[i]).cross(t[i + 2] - t[i]).length();
+    EXPECT_NEAR(walls, 2 * (10 * 1 + 0.5 * 10 * 5) + 2 * 4 * 1, 1e-4);
 }
 
 TEST(Roof, TwoSlopesWithoutUsableRidgeChangeNothing) {
