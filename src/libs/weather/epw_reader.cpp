@@ -613,6 +613,10 @@ bool epw_read_record(const QStringList& fields, weather_data& weather, QString* 
 
 namespace {
 
+// No irradiance at the ground exceeds the solar constant (W/m2); gendaymtx takes none above it
+// and would leave the whole hour dark, while the direct sun would still use the value.
+constexpr float highest_irradiance = 1367.0f;
+
 // A series the daylight computations use, with the range its values can take; a value outside it
 // counts as missing, as the weather file's missing code does. Light follows the sun: its gaps are
 // filled from hours of the same side of sunrise and sunset; a month without most of its
@@ -627,8 +631,9 @@ struct used_series {
 };
 const used_series used_fields[] = {
     {&weather_data::dew_point_temperature, 7, -70.0f, 70.0f, false, false},
-    {&weather_data::direct_normal_radiation, direct_normal_field, 0.0f, 9998.0f, true, true},
-    {&weather_data::diffuse_horizontal_radiation, diffuse_horizontal_field, 0.0f, 9998.0f, true, true},
+    {&weather_data::direct_normal_radiation, direct_normal_field, 0.0f, highest_irradiance, true, true},
+    {&weather_data::diffuse_horizontal_radiation, diffuse_horizontal_field, 0.0f, highest_irradiance, true,
+     true},
     {&weather_data::diffuse_horizontal_illuminance, 18, 0.0f, 999899.0f, true, false},
 };
 constexpr size_t used_count = sizeof(used_fields) / sizeof(used_fields[0]);

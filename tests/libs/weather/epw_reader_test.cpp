@@ -495,6 +495,9 @@ TEST_F(EpwFiles, MissingValuesOfUsedFieldsAreFilledFromTheNeighbouringHours) {
         {14, "9999", &weather_data::direct_normal_radiation, "direct normal radiation"},
         {14, "abc", &weather_data::direct_normal_radiation, "direct normal radiation"},
         {14, "-5", &weather_data::direct_normal_radiation, "direct normal radiation"},
+        // Above the solar constant: no irradiance at the ground, and no sky for gendaymtx.
+        {14, "5000", &weather_data::direct_normal_radiation, "direct normal radiation"},
+        {15, "1400", &weather_data::diffuse_horizontal_radiation, "diffuse horizontal radiation"},
         {15, "9999", &weather_data::diffuse_horizontal_radiation, "diffuse horizontal radiation"},
         {15, "1e999", &weather_data::diffuse_horizontal_radiation, "diffuse horizontal radiation"},
         {7, "nan", &weather_data::dew_point_temperature, "dew point temperature"},
@@ -722,7 +725,7 @@ TEST_F(EpwFiles, ALongGapIsFilledFromTheNearestDaysAtTheSameHour) {
 
 // Where the sun rises or sets within an hour from one day to the next, the nearest day at the same
 // hour may be night where the gap's hour is day: such a day is passed over. Day hours of the
-// file hold 100 W/m2 of diffuse radiation, night hours 5000, so a value taken across shows.
+// file hold 100 W/m2 of diffuse radiation, night hours 1000, so a value taken across shows.
 TEST_F(EpwFiles, AGapIsNeverFilledAcrossNightAndDay) {
     const auto up = header_sun_up;
     // A day on which one hour's side of the horizon changes.
@@ -738,7 +741,7 @@ TEST_F(EpwFiles, AGapIsNeverFilledAcrossNightAndDay) {
         for (int h = 1; h <= 24; ++h) {
             QStringList fields = record_line(d, h).split(',');
             fields[15] = d >= gap_first && d <= gap_last ? QStringLiteral("9999")
-                                                         : QString::number(up(d, h) ? 100 : 5000);
+                                                         : QString::number(up(d, h) ? 100 : 1000);
             records << fields.join(',');
         }
     const epw_read_result r = read_epw_file(write(header_lines() + records));
@@ -750,7 +753,7 @@ TEST_F(EpwFiles, AGapIsNeverFilledAcrossNightAndDay) {
         const QDate d = w.time_stamps[i].date();
         if (d < gap_first || d > gap_last) continue;
         const int hour = w.time_stamps[i].time().hour() + 1;
-        EXPECT_EQ(w.diffuse_horizontal_radiation[i], up(d, hour) ? 100.0f : 5000.0f)
+        EXPECT_EQ(w.diffuse_horizontal_radiation[i], up(d, hour) ? 100.0f : 1000.0f)
             << d.toString(Qt::ISODate).toStdString() << " hour " << hour;
         ++checked;
     }
