@@ -117,7 +117,9 @@ bool read_wea_header(std::istream& in, WeaFile& wea, int& line_number, std::stri
     double units = 0.0;
     const HeaderField fields[] = {{"latitude", &wea.latitude, 90.0, false},
                                   {"longitude", &wea.longitude, 180.0, false},
-                                  {"time_zone", &wea.time_zone, 180.0, false},
+                                  // Time zones run from UTC-12 to UTC+14: the clocks of Samoa
+                                  // and Kiribati keep meridians 195 and 210 degrees east.
+                                  {"time_zone", &wea.time_zone, 210.0, false},
                                   {"site_elevation", &wea.elevation, 1e5, true},
                                   {"weather_data_file_units", &units, 10.0, false}};
     for (const HeaderField& field : fields) {

@@ -246,10 +246,10 @@ TEST(Command, RefusesAHeaderItCannotUse) {
          {},
          replaced("time_zone -15", "time_zone 1e6"),
          "line 4: time_zone 1e+06 out of range"},
-        {"time zone -181",
+        {"time zone -211",
          {},
-         replaced("time_zone -15", "time_zone -181"),
-         "line 4: time_zone -181 out of range"},
+         replaced("time_zone -15", "time_zone -211"),
+         "line 4: time_zone -211 out of range"},
         {"elevation text",
          {},
          replaced("site_elevation 96", "site_elevation Csb"),
@@ -266,7 +266,7 @@ TEST(Command, RefusesAHeaderItCannotUse) {
 
 TEST(WeaReader, ElevationIsItsLeadingNumberAndRangesAreInclusive) {
     std::istringstream in(
-        "place Somewhere_XYZ\nlatitude -90\nlongitude 180\ntime_zone -180\nsite_elevation 235,Csb\n"
+        "place Somewhere_XYZ\nlatitude -90\nlongitude 180\ntime_zone -210\nsite_elevation 235,Csb\n"
         "weather_data_file_units 1\n1 1 0.5 0 0\n");
     gendaymtx::WeaFile wea;
     std::string error;
@@ -275,6 +275,41 @@ TEST(WeaReader, ElevationIsItsLeadingNumberAndRangesAreInclusive) {
     EXPECT_EQ(wea.latitude, -90.0);
     ASSERT_EQ(wea.records.size(), 1u);
     EXPECT_EQ(wea.records[0].line, 7);
+}
+
+// West of the date line the clocks of Samoa and Tonga (UTC+13) and of the Line Islands (UTC+14)
+// run a day ahead of their longitude: their standard meridians lie 195 and 210 degrees east, and
+// their hours are placed where the sun stands then. Fiji (UTC+12) and Baker Island (UTC-12) for
+// the other side.
+TEST(Sun, PlacesAcrossTheDateLine) {
+    const struct {
+        const char* name;
+        double latitude, longitude_east, utc_offset;
+    } places[] = {
+        {"Apia", -13.8, -171.78, 13.0},
+        {"Kiritimati", 1.87, -157.4, 14.0},
+        {"Suva", -18.14, 178.44, 12.0},
+        {"Baker Island", 0.19, -176.48, -12.0},
+    };
+    for (const auto& place : places) {
+        char header[256];
+        std::snprintf(header, sizeof header,
+                      "place %s\nlatitude %g\nlongitude %g\ntime_zone %g\nsite_elevation 2\n"
+                      "weather_data_file_units 1\n",
+                      place.name, place.latitude, -place.longitude_east, -15.0 * place.utc_offset);
+        const Matrix m = run_matrix({"-O1"}, std::string(header) + "1 15 12.5 600 100\n");
+        ASSERT_EQ(m.steps, 1u) << place.name;
+        EXPECT_GT(m.at(0, 0), 0.0f) << place.name << ": the noon sky is dark";
+        const gendaymtx::Site site{place.latitude, -place.longitude_east, -15.0 * place.utc_offset};
+        for (int hour = 0; hour < 24; hour += 3) {
+            const gendaymtx::WeaRecord record{1, 15, hour + 0.5, 600.0, 100.0, 0, true, {}};
+            gendaymtx::SkyColumn column{};
+            const gendaymtx::SkyState state = gendaymtx::compute_sky_column(site, record, {}, column);
+            const render::SunPosition almanac = render::sun_position_at(
+                place.latitude, place.longitude_east, 2001, 1, 15, hour + 0.5, place.utc_offset);
+            EXPECT_NEAR(state.sun_altitude, almanac.altitude, 1.0) << place.name << " hour " << hour;
+        }
+    }
 }
 
 TEST(Command, UnusableRecordsAreNamedAndWrittenAsZeros) {
