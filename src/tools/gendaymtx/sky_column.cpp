@@ -24,7 +24,7 @@ int day_of_year(const WeaRecord& record) {
 // The sun after the solar-geometry formulas of the IES Lighting Handbook (declination as a sine of
 // the day, solar time from an equation of time of two sines). Annual matrices are compared hour
 // by hour with those of established tools that place the sun this way, so this formula is kept
-// rather than the almanac algorithm; it stays within a degree of it.
+// rather than the almanac algorithm; it stays within 1.4 degrees of it.
 render::SunPosition handbook_sun(const Site& site, int day, double hour) {
     const double declination = 0.4093 * std::sin(2.0 * pi / 365.0 * (day - 81));
     const double solar_time = hour + 0.170 * std::sin(4.0 * pi / 373.0 * (day - 80)) -

@@ -423,10 +423,17 @@ TEST_P(ClassicOutputs, AgreeHourByHour) {
     ASSERT_EQ(wea.records.size(), classic.steps);
 
     double ours_total = 0.0, classic_total = 0.0, ours_ground = 0.0, classic_ground = 0.0;
-    int sun_up = 0, close = 0, similar_shape = 0;
+    int sun_up = 0, close = 0, similar_shape = 0, patch_off = 0;
     for (size_t t = 0; t < classic.steps; ++t) {
         if (!(sun_altitude(wea.records[t]) > 0.0)) continue;
         ++sun_up;
+        // Every row, the ground and each patch, within 5 % of the hour's brightest value.
+        float brightest = 0.0f, off = 0.0f;
+        for (int p = 0; p < patch_count; ++p) {
+            brightest = std::max(brightest, classic.at(p, t));
+            off = std::max(off, std::abs(ours.at(p, t) - classic.at(p, t)));
+        }
+        if (off > 0.05f * brightest) ++patch_off;
         const double a = horizontal(ours, t), b = horizontal(classic, t);
         ours_total += a;
         classic_total += b;
@@ -442,6 +449,7 @@ TEST_P(ClassicOutputs, AgreeHourByHour) {
         if (std::abs(sa - sb) <= 0.1 * sb) ++similar_shape;
     }
     EXPECT_GT(sun_up, 550);
+    EXPECT_EQ(patch_off, 0);
     EXPECT_NEAR(ours_total, classic_total, 0.02 * classic_total);
     EXPECT_GE(close, 0.97 * sun_up) << close << " of " << sun_up;
     EXPECT_GE(similar_shape, 0.97 * sun_up) << similar_shape << " of " << sun_up;
