@@ -56,6 +56,36 @@ TEST(SunPosition, EquatorPutsTheSunOnTheSideOfTheSeason) {
     EXPECT_LT(june.azimuth, 360.0);
 }
 
+// Positions of the NOAA solar calculator's algorithm (a few thousandths of a degree): polar day
+// and night on both sides, the southern summer's sun to the north, a site far west of its zone's
+// meridian, and places either side of the date line, in local standard time.
+TEST(SunPosition, PublishedPositionsWorldwide) {
+    const struct {
+        const char* place;
+        double latitude, longitude, hour, offset;
+        int month, day;
+        double azimuth, altitude;
+    } cases[] = {
+        {"Longyearbyen, midnight sun", 78.22, 15.65, 0.0, 1.0, 6, 21, 0.186, 11.659},
+        {"Longyearbyen, polar night", 78.22, 15.65, 12.0, 1.0, 12, 21, 181.007, -11.661},
+        {"McMurdo, midnight sun", -77.85, 166.67, 0.0, 12.0, 12, 21, 191.963, 11.565},
+        {"McMurdo, polar night", -77.85, 166.67, 12.0, 12.0, 6, 21, 12.895, -11.614},
+        {"Sydney, summer noon", -33.87, 151.21, 12.0, 10.0, 12, 21, 351.534, 79.465},
+        {"Sydney, winter morning", -33.87, 151.21, 9.0, 10.0, 6, 21, 42.581, 18.909},
+        {"Boise, far west of its meridian", 43.6, -116.2, 12.0, -7.0, 6, 21, 150.708, 67.655},
+        {"Apia on UTC+13", -13.8, -172.0, 12.0, 13.0, 1, 1, 142.65, 78.171},
+        {"Apia on UTC-11", -13.8, -172.0, 12.0, -11.0, 1, 1, 141.993, 78.162},
+        {"179.9 E on UTC+12", 52.0, 179.9, 0.5, 12.0, 3, 1, 6.084, -45.523},
+        {"179.9 W on UTC-12", 52.0, -179.9, 0.5, -12.0, 3, 1, 6.398, -45.126},
+    };
+    for (const auto& c : cases) {
+        const render::SunPosition p =
+            render::sun_position_at(c.latitude, c.longitude, 2024, c.month, c.day, c.hour, c.offset);
+        EXPECT_NEAR(p.altitude, c.altitude, 0.03) << c.place;
+        EXPECT_NEAR(p.azimuth, c.azimuth, 0.03 / std::cos(c.altitude * 3.14159265358979 / 180.0)) << c.place;
+    }
+}
+
 TEST(SunPosition, DirectionFromAzimuthAndAltitude) {
     const vornVector east = render::direction_from_azimuth_altitude({90.0, 0.0});
     EXPECT_NEAR(east.x, 1.0, 1e-12);
