@@ -81,7 +81,7 @@ float grid_steps(float v) {
 }  // namespace
 
 house::operator house_shell() const {
-    return {outer_walls, the_roof, floor_triangles()};
+    return {outer_walls, the_roof};
 }
 
 void house::delete_walls() {

@@ -221,7 +221,7 @@ bool opening::placement_valid(const house_shell& h) const {
             if (kind & 0x40) {
                 if (roof_height(lower) - hc < 0.0 || roof_height(upper) - hc < 0.0) return false;
                 const plan_rect shaft{shaft_x, shaft_y, shaft_width, shaft_depth};
-                if (!polygon::contains_rect(h.floor, shaft)) return false;
+                if (!polygon::contains_rect(outline, shaft)) return false;
                 for (const opening* p = rf.openings; p; p = p->next) {
                     if (p == this || !(p->kind & 0x40)) continue;
                     if (rect_overlaps(shaft,

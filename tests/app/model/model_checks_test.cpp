@@ -173,8 +173,6 @@ TEST(ModelChecks, RoofProductPlacement) {
     opening* shaft = roof_window(h, 7, 0.5f);
     shaft->kind = 0x41;
     shaft->update_shaft_rect(h);
-    EXPECT_FALSE(shaft->placement_valid(h));  // no floor built yet
-    h.mesh().floor = {{0, 0, 0}, {0, 4, 0}, {10, 4, 0}, {10, 0, 0}};
     EXPECT_TRUE(shaft->placement_valid(h));
     opening* second = roof_window(h, 7, 2.1f);
     second->kind = 0x41;
@@ -184,6 +182,26 @@ TEST(ModelChecks, RoofProductPlacement) {
 
     model_checks_enabled = 0;
     EXPECT_TRUE(second->placement_valid(h));
+}
+
+// The floor's triangles share a diagonal through the middle of the house: a shaft across it lies
+// on the floor all the same; one reaching past the north wall does not.
+TEST(ModelChecks, LightShaftAcrossTheFloorsTriangles) {
+    checks_on on;
+    scene s;
+    sloped_house(s, 30);
+    house& h = s.building;
+    h.the_roof.ceiling_height = 2.5f;
+    h.mesh().build(h);
+    ASSERT_EQ(h.mesh().floor.size(), 6u);
+    opening* shaft = roof_window(h, 4.6f, 1.4f);
+    shaft->kind = 0x41;
+    shaft->update_shaft_rect(h);
+    ASSERT_LT(shaft->shaft_x, 5.0f);
+    ASSERT_GT(shaft->shaft_x + shaft->shaft_width, 5.0f);
+    EXPECT_TRUE(shaft->placement_valid(h));
+    shaft->shaft_y = 3.5f;
+    EXPECT_FALSE(shaft->placement_valid(h));
 }
 
 wall* add_opening(wall* w, float x, float y, float width, float height, std::uint32_t kind = 0x2) {
