@@ -45,13 +45,21 @@ float fractionAtLeastHalf(const std::vector<float>& values) {
     return float(double(count) / double(values.size()));
 }
 
+std::vector<float> insideValues(const std::vector<float>& values, const std::vector<AnnualSample>& samples) {
+    std::vector<float> inside;
+    inside.reserve(values.size());
+    for (std::size_t k = 0; k < values.size() && k < samples.size(); ++k)
+        if (samples[k].inside) inside.push_back(values[k]);
+    return inside;
+}
+
 std::array<float, 4> halfDovuvudaFractions(const std::vector<std::size_t>& daylightHours,
                                            const std::vector<AnnualSample>& samples) {
     const double targets[4] = {100.0, 300.0, 500.0, 750.0};
     std::array<float, 4> fractions{};
     for (std::size_t t = 0; t < 4; ++t)
-        fractions[t] = fractionAtLeastHalf(
-            evaluateSamples(dovuvuda_metric::DovuvudaAutonomy(targets[t]), daylightHours, samples));
+        fractions[t] = fractionAtLeastHalf(insideValues(
+            evaluateSamples(dovuvuda_metric::DovuvudaAutonomy(targets[t]), daylightHours, samples), samples));
     return fractions;
 }
 
@@ -77,8 +85,10 @@ std::vector<ZoneInfo> evaluateZoneInfos(const dovuvuda_metric::CbdmMetric& metri
     std::vector<ZoneInfo> infos;
     infos.reserve(zones.size());
     for (std::size_t i = 0; i < zones.size(); ++i) {
-        value_statistics statistics(evaluateSamples(metric, occupiedHours, zones[i].samples, hoursPerRecord),
-                                    full);
+        value_statistics statistics(
+            insideValues(evaluateSamples(metric, occupiedHours, zones[i].samples, hoursPerRecord),
+                         zones[i].samples),
+            full);
         const auto& f = halfFractions[i].fractions;
         statistics.set_half_dovuvuda_fractions(f[0], f[1], f[2], f[3]);
         infos.push_back(ZoneInfo{zones[i].name, std::move(statistics)});

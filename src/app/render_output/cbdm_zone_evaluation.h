@@ -36,13 +36,18 @@ std::vector<float> evaluateSamples(const dovuvuda_metric::CbdmMetric& metric,
 // The share of values at or above 0.5; 0 for no values.
 float fractionAtLeastHalf(const std::vector<float>& values);
 
-// The shares of samples above 100, 300, 500 and 750 lux in at least half of the daylight hours.
+// The values (one per sample, in sample order) of the samples inside the zone: border samples,
+// just outside its triangles, shape its picture's edge but are no part of the zone.
+std::vector<float> insideValues(const std::vector<float>& values, const std::vector<AnnualSample>& samples);
+
+// The shares of the samples inside the zone above 100, 300, 500 and 750 lux in at least half of
+// the daylight hours.
 std::array<float, 4> halfDovuvudaFractions(const std::vector<std::size_t>& daylightHours,
                                            const std::vector<AnnualSample>& samples);
 
-// The zone entries after an evaluation: per zone, the statistics of its sample values for the
-// metric, carrying the zone's half-daylight fractions. `halfFractions` (one record per zone) is
-// filled first when empty, over the daylight hours of the hour times and diffuse illuminance, and
+// The zone entries after an evaluation: per zone, the statistics of the values of its samples
+// inside it for the metric, carrying the zone's half-daylight fractions. `halfFractions` (one record per
+// zone) is filled first when empty, over the daylight hours of the hour times and diffuse illuminance, and
 // kept as it is otherwise: it depends on the samples and the weather only.
 std::vector<ZoneInfo> evaluateZoneInfos(const dovuvuda_metric::CbdmMetric& metric,
                                         const std::vector<std::size_t>& occupiedHours,

@@ -62,7 +62,8 @@ void ZoneMetricEvaluation::evaluate(const dovuvuda_metric::CbdmMetric& metric) {
             record.fractions = render_output::halfDovuvudaFractions(daylightHours, zones_[i].samples);
             halfFractions_.push_back(record);
         }
-        value_statistics statistics(std::vector<float>(values), dovuvuda_metric::toMetric(metric_));
+        value_statistics statistics(render_output::insideValues(values, zones_[i].samples),
+                                    dovuvuda_metric::toMetric(metric_));
         const auto& f = halfFractions_[i].fractions;
         statistics.set_half_dovuvuda_fractions(f[0], f[1], f[2], f[3]);
         infos_.push_back(ZoneInfo{zones_[i].name, std::move(statistics)});

@@ -170,3 +170,34 @@ TEST(CbdmZoneEvaluation, ZoneInfosKeepTheFirstHalfDaylightFractions) {
         EXPECT_EQ(other[z].statistics.half_dovuvuda_fractions().fractions,
                   da[z].statistics.half_dovuvuda_fractions().fractions);
 }
+
+// Border samples, just outside a zone's triangles, shape the edge of its picture only: a dark one
+// in a wall and a bright one out of doors leave the zone's statistics and shares as they are.
+TEST(CbdmZoneEvaluation, BorderSamplesAreNoPartOfTheZonesFigures) {
+    std::vector<QDateTime> times;
+    for (int h = 0; h < 10; ++h) times.push_back(QDateTime(QDate(2026, 1, 1), QTime(h, 0)));
+    const std::vector<float> diffuse{5, 5, 5, 5, 5, 0, 0, 0, 0, 0};  // the first five hours are daylight
+    std::vector<AnnualZone> zones(1);
+    zones[0].samples = {sampleOf(litSeries(10, 10, 400.0f)), sampleOf(litSeries(10, 6, 400.0f))};
+    for (const float lux : {0.0f, 20000.0f}) {
+        AnnualSample border = sampleOf(std::vector<float>(10, lux));
+        border.inside = false;
+        zones[0].samples.push_back(border);
+    }
+    EXPECT_EQ(insideValues({1, 2, 3, 4}, zones[0].samples), (std::vector<float>{1, 2}));
+
+    std::vector<half_dovuvuda_fraction_record> fractions;
+    const std::vector<ZoneInfo> da =
+        evaluateZoneInfos(dm::DovuvudaAutonomy(300.0), hoursUpTo(10), zones, times, diffuse, fractions);
+    ASSERT_EQ(da.size(), 1u);
+    EXPECT_FLOAT_EQ(da[0].statistics.minimum(), 0.6f);
+    EXPECT_FLOAT_EQ(da[0].statistics.maximum(), 1.0f);
+    EXPECT_FLOAT_EQ(da[0].statistics.mean(), 0.8f);
+    const auto& half = da[0].statistics.half_dovuvuda_fractions().fractions;
+    EXPECT_FLOAT_EQ(half[1], 1.0f);  // both inside samples pass 300 lux in half the hours
+    EXPECT_FLOAT_EQ(half[2], 0.0f);  // neither passes 500 lux
+
+    const std::vector<ZoneInfo> tai =
+        evaluateZoneInfos(dm::TotalAnnualIlluminance{}, hoursUpTo(10), zones, times, diffuse, fractions);
+    EXPECT_FLOAT_EQ(tai[0].statistics.maximum(), 0.04f);
+}

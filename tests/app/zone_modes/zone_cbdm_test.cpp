@@ -1028,6 +1028,16 @@ TEST(ZoneMetricEvaluation, ColourRangeFollowsTheDataUntilSet) {
     EXPECT_FLOAT_EQ(legend.maximum, 100.0f);
     EXPECT_EQ(legend.unit, QStringLiteral("% (300)"));
 
+    // The zone's figures are its own samples': a border sample just outside it, in a wall, counts
+    // in neither.
+    zones[0].samples[50].inside = false;
+    zones[0].samples[49].inside = false;
+    zones[0].samples[49].value.assign(8760, 0.0f);
+    zone_modes::ZoneMetricEvaluation inside(60, 40, weather, zones);
+    inside.evaluate(TotalAnnualIlluminance{});
+    EXPECT_FLOAT_EQ(inside.zoneInfo(0).statistics.minimum(), 8.76f);
+    EXPECT_FLOAT_EQ(inside.zoneInfo(0).statistics.maximum(), 8.76f);
+
     // A range of the user's holds over the data.
     evaluation.setTotalAnnualIlluminanceRange(10.0f, 20.0f);
     evaluation.evaluate(TotalAnnualIlluminance{});
