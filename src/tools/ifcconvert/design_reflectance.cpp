@@ -32,6 +32,17 @@ bool part_of_roof(const ifc_sdk::ObjectId& product) {
     return false;
 }
 
+// The element a part makes up (a layer of a slab, a roof or a wall exported part by part).
+ifc_sdk::ObjectId whole_of(const ifc_sdk::ObjectId& part) {
+    std::vector<ifc_sdk::ObjectId> relations;
+    if (!part.file->idList(part, "Decomposes", relations)) return {};
+    for (const ifc_sdk::ObjectId& r : relations) {
+        ifc_sdk::ObjectId whole;
+        if (part.file->reference(r, "RelatingObject", whole) && !whole.isNull()) return whole;
+    }
+    return {};
+}
+
 }  // namespace
 
 double design_reflectance(SurfaceKind kind) {
@@ -70,9 +81,18 @@ const char* kind_word(SurfaceKind kind) {
     return "wall";
 }
 
-ProductSurfaces::ProductSurfaces(const ifc_sdk::ObjectId& product) {
-    if (!product.file) return;
-    const std::string type = product.file->typeName(product);
+ProductSurfaces::ProductSurfaces(const ifc_sdk::ObjectId& of) {
+    if (!of.file) return;
+    // A building element part has the surfaces of the element it makes up: the layers of a roof
+    // are roof above and ceiling below.
+    ifc_sdk::ObjectId product = of;
+    std::string type = product.file->typeName(product);
+    for (int level = 0; level < 4 && starts_with(type, "IfcBuildingElementPart"); ++level) {
+        const ifc_sdk::ObjectId whole = whole_of(product);
+        if (whole.isNull()) break;
+        product = whole;
+        type = product.file->typeName(product);
+    }
     if (type == "IfcSite" || type == "IfcGeographicElement") {
         kind_ = SurfaceKind::ground;
     } else if (starts_with(type, "IfcRoof")) {

@@ -303,6 +303,31 @@ TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
               std::string::npos);
 }
 
+// An element exported part by part (IfcBuildingElementPart) has the surfaces of the element: a
+// roof's layers are roof on top and the ceiling below, a floor slab's floor and ceiling.
+TEST(IfcConvertProgram, GivesTheLayersOfAnElementItsSurfaces) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("element_parts.ifc"), work.file("p.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    // The kinds of each part's entries, whichever of them carries the part's bare label.
+    std::map<std::string, std::set<std::string>> kinds;
+    for (const auto& [name, text] : mtl_entries(read_file(work.file("p.mtl")))) {
+        const std::size_t kind = text.find("reflectance design ");
+        ASSERT_NE(kind, std::string::npos) << name;
+        kinds[name.substr(0, name.find(':'))].insert(
+            text.substr(kind + 19, text.find('\n', kind) - kind - 19));
+    }
+    using Kinds = std::set<std::string>;
+    EXPECT_EQ(kinds["Roof layer 1"], (Kinds{"roof", "ceiling"}));
+    EXPECT_EQ(kinds["Roof layer 2"], (Kinds{"roof", "ceiling"}));
+    EXPECT_EQ(kinds["Floor layer"], (Kinds{"floor", "ceiling", "wall"}));
+    // A layer of a slab of an IfcRoof.
+    EXPECT_EQ(kinds["Pitched layer"], (Kinds{"roof", "ceiling"}));
+    EXPECT_EQ(kinds["Wall layer"], (Kinds{"wall"}));
+    EXPECT_EQ(kinds.size(), 5u);
+}
+
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.
 TEST(IfcConvertProgram, FailsWhenNothingCanBeDrawn) {
     TempFolder work;
