@@ -1,12 +1,15 @@
 // The geometry of one drawing pass: placements, representation items (mapped items, Booleans,
 // half-spaces), faces of B-reps and surface models, sweeps along a curve on a surface.
 
+#include <ifcpp/IFC4/include/IfcAxis2Placement2D.h>
 #include <ifcpp/IFC4/include/IfcCartesianPointList3D.h>
+#include <ifcpp/IFC4/include/IfcCircle.h>
 #include <ifcpp/IFC4/include/IfcIndexedPolygonalFaceWithVoids.h>
 #include <ifcpp/IFC4/include/IfcLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcPolygonalFaceSet.h>
 #include <ifcpp/IFC4/include/IfcPositiveInteger.h>
 #include <ifcpp/IFC4/include/IfcTriangulatedFaceSet.h>
+#include <ifcpp/IFC4/include/IfcTrimmedCurve.h>
 #include <ifcpp/geometry/Carve/GeometryInputData.h>
 #include <ifcpp/geometry/Carve/RepresentationConverter.h>
 
@@ -23,6 +26,65 @@
 
 namespace ifc_sdk::detail {
 
+namespace {
+
+// Each point that trims the circle, with no parameter beside it, is given its angle on the circle.
+void give_angles(IfcTrimmedCurve& trimmed, const IfcCircle& circle, RepresentationConverter& converter,
+                 double length, double factor) {
+    shared_ptr<TransformData> t;
+    if (const auto p2 = dynamic_pointer_cast<IfcAxis2Placement2D>(circle.m_Position))
+        converter.getPlacementConverter()->convertIfcAxis2Placement2D(p2, t);
+    else if (const auto p3 = dynamic_pointer_cast<IfcAxis2Placement3D>(circle.m_Position))
+        converter.getPlacementConverter()->convertIfcAxis2Placement3D(p3, t);
+    Matrix to_circle;
+    if (!invert(t ? t->m_matrix : Matrix::IDENT(), to_circle)) return;
+    for (auto* trims : {&trimmed.m_Trim1, &trimmed.m_Trim2}) {
+        shared_ptr<IfcCartesianPoint> point;
+        bool parameter = false;
+        for (const auto& s : *trims) {
+            parameter = parameter || dynamic_pointer_cast<IfcParameterValue>(s);
+            if (!point) point = dynamic_pointer_cast<IfcCartesianPoint>(s);
+        }
+        Vec3 at;
+        if (parameter || !point || !PointConverter::convertIfcCartesianPoint(point, at, length)) continue;
+        const Vec3 local = to_circle * at;
+        if (!(local.x * local.x + local.y * local.y > 0)) continue;
+        // Within half a turn either way: without a stated unit IFC++ reads a parameter beyond
+        // pi as degrees.
+        const double angle = std::atan2(local.y, local.x);
+        if (std::isfinite(angle)) trims->push_back(std::make_shared<IfcParameterValue>(angle / factor));
+    }
+}
+
+// IFC++ measures the angle of a point that trims a circle against the world's x axis, not the
+// circle's own, and finds none for a point on that axis (at 0 or 180 degrees, where an arch
+// springs from the ends of its diameter): it then draws the whole circle, and an arched opening
+// is cut wrongly or not at all. Each point that trims a circle with no parameter beside it is
+// given its angle on the circle as a parameter, in the file's angle unit; IFC++ takes a
+// parameter before a point.
+void give_circle_trims_their_angles(BuildingModel& model, RepresentationConverter& converter, double length) {
+    const auto units = model.getUnitConverter();
+    const bool stated = units && units->getAngularUnit() != UnitConverter::UNDEFINED;
+    const double factor = stated ? units->getAngleInRadiantFactor() : 1.0;
+    if (!std::isfinite(factor) || factor <= 0) return;
+    for (const auto& entry : model.getMapIfcEntities()) {
+        const auto trimmed = dynamic_pointer_cast<IfcTrimmedCurve>(entry.second);
+        const auto circle = trimmed ? dynamic_pointer_cast<IfcCircle>(trimmed->m_BasisCurve) : nullptr;
+        if (!circle) continue;
+        try {
+            give_angles(*trimmed, *circle, converter, length, factor);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const OutOfMemoryException&) {
+            throw std::bad_alloc();
+        } catch (...) {
+            // A damaged circle: drawn, or left out, as IFC++ reads it.
+        }
+    }
+}
+
+}  // namespace
+
 Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_set<int>& selection,
                  const StepIndex& index, DrawSink& sink)
     : file_(file), selection_(selection), soundness_(index), sink_(sink) {
@@ -37,6 +99,7 @@ Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_se
     settings->setHandleLayerAssignments(false);
     converter_ = std::make_shared<RepresentationConverter>(settings, units_);
     converter_->setMessageCallBack(converter_.get(), &swallow_message);
+    give_circle_trims_their_angles(model, *converter_, length_);
 }
 
 Drawing::~Drawing() {
