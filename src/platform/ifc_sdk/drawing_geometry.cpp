@@ -4,6 +4,7 @@
 #include <ifcpp/IFC4/include/IfcAxis2Placement2D.h>
 #include <ifcpp/IFC4/include/IfcCartesianPointList3D.h>
 #include <ifcpp/IFC4/include/IfcCircle.h>
+#include <ifcpp/IFC4/include/IfcEllipse.h>
 #include <ifcpp/IFC4/include/IfcIndexedPolygonalFaceWithVoids.h>
 #include <ifcpp/IFC4/include/IfcLengthMeasure.h>
 #include <ifcpp/IFC4/include/IfcPolygonalFaceSet.h>
@@ -28,25 +29,42 @@ namespace ifc_sdk::detail {
 
 namespace {
 
+// The frame of a conic: its centre and axes, in metres.
+Matrix conic_frame(const IfcConic& conic, RepresentationConverter& converter) {
+    shared_ptr<TransformData> t;
+    if (const auto p2 = dynamic_pointer_cast<IfcAxis2Placement2D>(conic.m_Position))
+        converter.getPlacementConverter()->convertIfcAxis2Placement2D(p2, t);
+    else if (const auto p3 = dynamic_pointer_cast<IfcAxis2Placement3D>(conic.m_Position))
+        converter.getPlacementConverter()->convertIfcAxis2Placement3D(p3, t);
+    return t ? t->m_matrix : Matrix::IDENT();
+}
+
+// A trim of a curve: its parameter (an angle in the file's unit) and its point, where it has them.
+struct Trim {
+    shared_ptr<IfcParameterValue> parameter;
+    shared_ptr<IfcCartesianPoint> point;
+};
+
+Trim trim_of(const std::vector<shared_ptr<IfcTrimmingSelect>>& trims) {
+    Trim out;
+    for (const auto& s : trims) {
+        if (!out.parameter) out.parameter = dynamic_pointer_cast<IfcParameterValue>(s);
+        if (!out.point) out.point = dynamic_pointer_cast<IfcCartesianPoint>(s);
+    }
+    return out;
+}
+
 // Each point that trims the circle, with no parameter beside it, is given its angle on the circle.
 void give_angles(IfcTrimmedCurve& trimmed, const IfcCircle& circle, RepresentationConverter& converter,
                  double length, double factor) {
-    shared_ptr<TransformData> t;
-    if (const auto p2 = dynamic_pointer_cast<IfcAxis2Placement2D>(circle.m_Position))
-        converter.getPlacementConverter()->convertIfcAxis2Placement2D(p2, t);
-    else if (const auto p3 = dynamic_pointer_cast<IfcAxis2Placement3D>(circle.m_Position))
-        converter.getPlacementConverter()->convertIfcAxis2Placement3D(p3, t);
     Matrix to_circle;
-    if (!invert(t ? t->m_matrix : Matrix::IDENT(), to_circle)) return;
+    if (!invert(conic_frame(circle, converter), to_circle)) return;
     for (auto* trims : {&trimmed.m_Trim1, &trimmed.m_Trim2}) {
-        shared_ptr<IfcCartesianPoint> point;
-        bool parameter = false;
-        for (const auto& s : *trims) {
-            parameter = parameter || dynamic_pointer_cast<IfcParameterValue>(s);
-            if (!point) point = dynamic_pointer_cast<IfcCartesianPoint>(s);
-        }
+        const Trim trim = trim_of(*trims);
         Vec3 at;
-        if (parameter || !point || !PointConverter::convertIfcCartesianPoint(point, at, length)) continue;
+        if (trim.parameter || !trim.point ||
+            !PointConverter::convertIfcCartesianPoint(trim.point, at, length))
+            continue;
         const Vec3 local = to_circle * at;
         if (!(local.x * local.x + local.y * local.y > 0)) continue;
         // Within half a turn either way: without a stated unit IFC++ reads a parameter beyond
@@ -56,29 +74,88 @@ void give_angles(IfcTrimmedCurve& trimmed, const IfcCircle& circle, Representati
     }
 }
 
+// IFC++ draws every ellipse whole, trimmed or not: the arc of a trimmed one becomes the polyline
+// of its points (in the file's unit), from the first trim to the second in the curve's sense.
+void draw_ellipse_arc(IfcTrimmedCurve& trimmed, const IfcEllipse& ellipse, RepresentationConverter& converter,
+                      double length, double factor, bool stated) {
+    if (!ellipse.m_SemiAxis1 || !ellipse.m_SemiAxis2) return;
+    const double a = ellipse.m_SemiAxis1->m_value * length, b = ellipse.m_SemiAxis2->m_value * length;
+    const Matrix frame = conic_frame(ellipse, converter);
+    Matrix to_ellipse;
+    if (!(a > 0) || !(b > 0) || !std::isfinite(a) || !std::isfinite(b) || !invert(frame, to_ellipse)) return;
+    const double pi = M_PI;
+    // The angle of each end on the ellipse (x = a cos t, y = b sin t), and its point where a point trims it.
+    double angle[2];
+    Vec3 end[2];
+    bool at_point[2] = {false, false};
+    const std::vector<shared_ptr<IfcTrimmingSelect>>* trims[2] = {&trimmed.m_Trim1, &trimmed.m_Trim2};
+    for (int k = 0; k < 2; ++k) {
+        const Trim trim = trim_of(*trims[k]);
+        if (trim.parameter) {
+            const double v = trim.parameter->m_value;
+            angle[k] = v * (stated ? factor : v > pi ? pi / 180 : 1.0);
+        } else if (trim.point && PointConverter::convertIfcCartesianPoint(trim.point, end[k], length)) {
+            const Vec3 local = to_ellipse * end[k];
+            angle[k] = std::atan2(local.y / b, local.x / a);
+            at_point[k] = true;
+        } else {
+            return;  // not trimmed at this end: drawn whole as before
+        }
+        if (!std::isfinite(angle[k])) return;
+    }
+    const bool forward = !trimmed.m_SenseAgreement || trimmed.m_SenseAgreement->m_value;
+    double sweep = forward ? angle[1] - angle[0] : angle[0] - angle[1];
+    sweep = std::fmod(sweep, 2 * pi);
+    if (sweep <= 0) sweep += 2 * pi;
+    if (!forward) sweep = -sweep;
+    auto& settings = *converter.getGeomSettings();
+    const int segments =
+        std::max(settings.getMinNumVerticesPerArc(),
+                 static_cast<int>(std::ceil(settings.getNumVerticesPerCircleWithRadius(std::max(a, b)) *
+                                            std::fabs(sweep) / (2 * pi))));
+    const bool flat = dynamic_pointer_cast<IfcAxis2Placement2D>(ellipse.m_Position) != nullptr;
+    auto polyline = std::make_shared<IfcPolyline>();
+    for (int i = 0; i <= segments; ++i) {
+        Vec3 p;
+        if ((i == 0 && at_point[0]) || (i == segments && at_point[1])) {
+            p = end[i == 0 ? 0 : 1];
+        } else {
+            const double t = angle[0] + sweep * i / segments;
+            p = frame * carve::geom::VECTOR(a * std::cos(t), b * std::sin(t), 0.0);
+        }
+        auto point = std::make_shared<IfcCartesianPoint>();
+        for (int c = 0; c < (flat ? 2 : 3); ++c)
+            point->m_Coordinates.push_back(std::make_shared<IfcLengthMeasure>(p[c] / length));
+        polyline->m_Points.push_back(std::move(point));
+    }
+    trimmed.m_BasisCurve = polyline;
+}
+
 // IFC++ measures the angle of a point that trims a circle against the world's x axis, not the
 // circle's own, and finds none for a point on that axis (at 0 or 180 degrees, where an arch
 // springs from the ends of its diameter): it then draws the whole circle, and an arched opening
 // is cut wrongly or not at all. Each point that trims a circle with no parameter beside it is
 // given its angle on the circle as a parameter, in the file's angle unit; IFC++ takes a
-// parameter before a point.
-void give_circle_trims_their_angles(BuildingModel& model, RepresentationConverter& converter, double length) {
+// parameter before a point. Trimmed ellipses (which IFC++ draws whole) are drawn as their arcs.
+void mend_trimmed_conics(BuildingModel& model, RepresentationConverter& converter, double length) {
     const auto units = model.getUnitConverter();
     const bool stated = units && units->getAngularUnit() != UnitConverter::UNDEFINED;
     const double factor = stated ? units->getAngleInRadiantFactor() : 1.0;
     if (!std::isfinite(factor) || factor <= 0) return;
     for (const auto& entry : model.getMapIfcEntities()) {
         const auto trimmed = dynamic_pointer_cast<IfcTrimmedCurve>(entry.second);
-        const auto circle = trimmed ? dynamic_pointer_cast<IfcCircle>(trimmed->m_BasisCurve) : nullptr;
-        if (!circle) continue;
+        if (!trimmed) continue;
         try {
-            give_angles(*trimmed, *circle, converter, length, factor);
+            if (const auto circle = dynamic_pointer_cast<IfcCircle>(trimmed->m_BasisCurve))
+                give_angles(*trimmed, *circle, converter, length, factor);
+            else if (const auto ellipse = dynamic_pointer_cast<IfcEllipse>(trimmed->m_BasisCurve))
+                draw_ellipse_arc(*trimmed, *ellipse, converter, length, factor, stated);
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const OutOfMemoryException&) {
             throw std::bad_alloc();
         } catch (...) {
-            // A damaged circle: drawn, or left out, as IFC++ reads it.
+            // A damaged conic: drawn, or left out, as IFC++ reads it.
         }
     }
 }
@@ -99,7 +176,7 @@ Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_se
     settings->setHandleLayerAssignments(false);
     converter_ = std::make_shared<RepresentationConverter>(settings, units_);
     converter_->setMessageCallBack(converter_.get(), &swallow_message);
-    give_circle_trims_their_angles(model, *converter_, length_);
+    mend_trimmed_conics(model, *converter_, length_);
 }
 
 Drawing::~Drawing() {

@@ -195,23 +195,25 @@ TEST_F(KitGeometry, CutsOpeningsFlushWithBothFacesOfTheirWallAndItsFoot) {
 }
 
 // Arched openings whose arcs are trimmed by points: a half circle springing from the ends of its
-// diameter (at 0 and 180 degrees), and a segment of a circle whose placement is turned a quarter.
+// diameter (at 0 and 180 degrees), a segment of a circle whose placement is turned a quarter, and
+// half an ellipse run clockwise.
 TEST_F(KitGeometry, CutsArchesTrimmedByPoints) {
     const Drawn& d = draw("arched_openings.ifc");
     EXPECT_TRUE(d.notes.empty());
     const auto& wall = d.triangles.at(50);
     const double pi = std::acos(-1.0), angle = 2 * std::atan2(0.4, 0.3);  // the segment's
-    const double half_circle = 0.8 + pi * 0.4 * 0.4 / 2,
-                 segment = 0.8 + 0.5 * 0.5 / 2 * (angle - std::sin(angle));
+    const double holes =
+        3 * 0.8 + pi * 0.4 * 0.4 / 2 + 0.5 * 0.5 / 2 * (angle - std::sin(angle)) + pi * 0.4 * 0.25 / 2;
     // The arcs are drawn as polygons inside them.
-    const double volume = 0.3 * (4 * 3 - half_circle - segment);
-    EXPECT_GT(solids::volume(wall), volume);
-    EXPECT_LT(solids::volume(wall), volume + 0.3 * 0.02 * (half_circle + segment));
+    EXPECT_GT(solids::volume(wall), 0.3 * (4 * 3 - holes));
+    EXPECT_LT(solids::volume(wall), 0.3 * (4 * 3 - 0.98 * holes));
     // Each arch open at its crown and beside it; the wall whole above the crowns.
-    for (const solids::Point& p : {solids::Point{1.0, 0, 2.15}, solids::Point{1.3, 0, 1.9},
-                                   solids::Point{2.6, 0, 1.95}, solids::Point{2.9, 0, 1.85}})
+    for (const solids::Point& p :
+         {solids::Point{1.0, 0, 2.15}, solids::Point{1.3, 0, 1.9}, solids::Point{2.6, 0, 1.95},
+          solids::Point{2.9, 0, 1.85}, solids::Point{3.5, 0, 2.0}, solids::Point{3.8, 0, 1.85}})
         EXPECT_EQ(std::lround(solids::winding(wall, p)), 0) << p[0] << " " << p[2];
-    for (const solids::Point& p : {solids::Point{1.0, 0, 2.25}, solids::Point{2.6, 0, 2.05}})
+    for (const solids::Point& p :
+         {solids::Point{1.0, 0, 2.25}, solids::Point{2.6, 0, 2.05}, solids::Point{3.5, 0, 2.1}})
         EXPECT_EQ(std::lround(solids::winding(wall, p)), 1) << p[0] << " " << p[2];
 }
 
