@@ -14,9 +14,23 @@ bool starts_with(const std::string& s, std::string_view prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// The product's predefined type; where the product states none (unset or NOTDEFINED), that of its
+// type object (a slab typed ROOF only through its IfcSlabType is a roof).
 std::string predefined_type(const ifc_sdk::ObjectId& product) {
     std::string value;
-    return product.file->enumeration(product, "PredefinedType", value) ? value : std::string();
+    if (!product.file->enumeration(product, "PredefinedType", value)) value.clear();
+    if (!value.empty() && value != "NOTDEFINED") return value;
+    std::vector<ifc_sdk::ObjectId> relations;
+    if (!product.file->idList(product, "IsTypedBy", relations)) return value;
+    for (const ifc_sdk::ObjectId& r : relations) {
+        ifc_sdk::ObjectId type;
+        std::string typed;
+        if (product.file->reference(r, "RelatingType", type) && !type.isNull() &&
+            product.file->enumeration(type, "PredefinedType", typed) && !typed.empty() &&
+            typed != "NOTDEFINED")
+            return typed;
+    }
+    return value;
 }
 
 // A slab that is part of a roof (an IfcRoof made of slabs).

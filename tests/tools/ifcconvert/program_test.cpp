@@ -303,6 +303,19 @@ TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
               std::string::npos);
 }
 
+// The design kinds of each product's entries of an MTL file, by the product's label (whichever
+// entry carries the bare label); an entry without a kind counts as "none".
+std::map<std::string, std::set<std::string>> surface_kinds(const std::string& mtl) {
+    std::map<std::string, std::set<std::string>> kinds;
+    for (const auto& [name, text] : mtl_entries(mtl)) {
+        const std::size_t kind = text.find("reflectance design ");
+        kinds[name.substr(0, name.find(':'))].insert(
+            kind == std::string::npos ? std::string("none")
+                                      : text.substr(kind + 19, text.find('\n', kind) - kind - 19));
+    }
+    return kinds;
+}
+
 // An element exported part by part (IfcBuildingElementPart) has the surfaces of the element: a
 // roof's layers are roof on top and the ceiling below, a floor slab's floor and ceiling.
 TEST(IfcConvertProgram, GivesTheLayersOfAnElementItsSurfaces) {
@@ -310,14 +323,7 @@ TEST(IfcConvertProgram, GivesTheLayersOfAnElementItsSurfaces) {
     const ProcessResult r = run_process(
         converter, converter_arguments(data("element_parts.ifc"), work.file("p.obj")), work.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    // The kinds of each part's entries, whichever of them carries the part's bare label.
-    std::map<std::string, std::set<std::string>> kinds;
-    for (const auto& [name, text] : mtl_entries(read_file(work.file("p.mtl")))) {
-        const std::size_t kind = text.find("reflectance design ");
-        ASSERT_NE(kind, std::string::npos) << name;
-        kinds[name.substr(0, name.find(':'))].insert(
-            text.substr(kind + 19, text.find('\n', kind) - kind - 19));
-    }
+    std::map<std::string, std::set<std::string>> kinds = surface_kinds(read_file(work.file("p.mtl")));
     using Kinds = std::set<std::string>;
     EXPECT_EQ(kinds["Roof layer 1"], (Kinds{"roof", "ceiling"}));
     EXPECT_EQ(kinds["Roof layer 2"], (Kinds{"roof", "ceiling"}));
@@ -326,6 +332,20 @@ TEST(IfcConvertProgram, GivesTheLayersOfAnElementItsSurfaces) {
     EXPECT_EQ(kinds["Pitched layer"], (Kinds{"roof", "ceiling"}));
     EXPECT_EQ(kinds["Wall layer"], (Kinds{"wall"}));
     EXPECT_EQ(kinds.size(), 5u);
+}
+
+// A slab whose occurrence states no predefined type takes its type object's: one typed ROOF is a
+// roof whose underside is a ceiling, however steep; the same slab untyped has walls there.
+TEST(IfcConvertProgram, TakesASlabsPredefinedTypeFromItsType) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("typed_roof_slab.ifc"), work.file("s.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::map<std::string, std::set<std::string>> kinds = surface_kinds(read_file(work.file("s.mtl")));
+    using Kinds = std::set<std::string>;
+    EXPECT_EQ(kinds["Typed roof slab"], (Kinds{"roof", "ceiling"}));
+    // Untyped, the broad faces are walls (the edges, tilted 30 degrees, floor and ceiling).
+    EXPECT_EQ(kinds["Plain slab"], (Kinds{"floor", "ceiling", "wall"}));
 }
 
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.
