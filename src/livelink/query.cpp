@@ -163,8 +163,15 @@ bool vornQuery_impl::ask(const std::string& request, std::string& text) {
     put32(message, static_cast<int32_t>(request.size()));
     message += request;
     int32_t count = 0;
-    if (!send_all(*socket_, message) || !read_count(*socket_, count)) return false;
-    return read_text(*socket_, count, text);
+    if (send_all(*socket_, message) && read_count(*socket_, count) && read_text(*socket_, count, text))
+        return true;
+    // What is left of an answer that did not come whole, or all of one that comes late, would be
+    // read as the next request's answer: the connection is out of step and is given up.
+    vorn_report_warning("No whole answer to %s: the query connection is closed\n", request.c_str());
+    socket_->close(false);
+    delete socket_;
+    socket_ = nullptr;
+    return false;
 }
 
 const char* vornQuery_impl::active_camera() {

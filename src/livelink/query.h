@@ -39,7 +39,8 @@ public:
     int process_id() const { return process_id_; }
 
 private:
-    // Sends a request and reads its counted answer into text; false when anything is missing.
+    // Sends a request and reads its counted answer into text; false when anything is missing,
+    // and then the query connection is closed (is_connected turns false).
     bool ask(const std::string& request, std::string& text);
 
     vornSocket* socket_ = nullptr;

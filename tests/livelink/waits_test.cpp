@@ -188,6 +188,62 @@ TEST_F(Waits, SilentOrGarbledDaemonsAndQueryPortsEndWithinTheTimeOut) {
     done = true;
 }
 
+// An answer that does not come whole within the time-out may still come later: the next request
+// must never take the rest of it, or all of it, for its own answer.
+TEST_F(Waits, AnAnswerThatComesLateOrCutIsNeverTakenForTheNextOne) {
+    const struct {
+        const char* label;
+        std::string in_time, late;  // the first answer's bytes before and after the client gave up
+    } cases[] = {
+        {"late", "", std::string("\x0c\0\0\0", 4) + "material one"},
+        {"cut", std::string("\x0c\0\0\0", 4) + "materi", "al one"},
+        // The rest of a cut answer that looks like an answer of its own.
+        {"cut before a look-alike", std::string("\x14\0\0\0", 4) + "mat",
+         std::string("\x0c\0\0\0", 4) + "<fake list/>"},
+    };
+    for (const auto& c : cases) {
+        std::atomic<bool> gave_up{false};
+        std::atomic<int> connections{0};
+        ServingPeer query_port([&](int fd) {
+            char count[4];
+            std::string request;
+            if (connections++ == 0) {
+                // The first connection's first answer is the slow one.
+                if (!link_test::read_all(fd, count, 4)) return;
+                request.assign(static_cast<size_t>(link_test::get32(count)), '\0');
+                if (!link_test::read_all(fd, request.data(), request.size())) return;
+                link_test::write_all(fd, c.in_time);
+                for (int i = 0; i < 2000 && !gave_up; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                link_test::write_all(fd, c.late);
+            }
+            // Every other request is answered at once and correctly.
+            while (link_test::read_all(fd, count, 4)) {
+                request.assign(static_cast<size_t>(link_test::get32(count)), '\0');
+                if (!link_test::read_all(fd, request.data(), request.size())) return;
+                std::string answer;
+                link_test::put32(answer, 10);
+                link_test::write_all(fd, answer + "<objects/>");
+            }
+        });
+        ServingPeer daemon(link_test::daemon_handler("<process_id>7</process_id><query_port>" +
+                                                     std::to_string(query_port.port()) + "</query_port>"));
+        write_settings("time-out = 0.4\ndaemon port = " + std::to_string(daemon.port()) + "\n");
+        vornQuery_impl query;
+        ASSERT_TRUE(query.select_instance(7)) << c.label;
+        EXPECT_EQ(query.material_info(1), nullptr) << c.label;
+        gave_up = true;
+        const char* objects = query.object_list();
+        EXPECT_TRUE(objects == nullptr || std::string(objects) == "<objects/>")
+            << c.label << ": the object list read \"" << objects << "\"";
+        EXPECT_FALSE(query.is_connected()) << c.label;
+        // Choosing the instance again gives a connection in step.
+        ASSERT_TRUE(query.select_instance(7)) << c.label;
+        EXPECT_STREQ(query.object_list(), "<objects/>") << c.label;
+        query.close_instance();
+    }
+}
+
 TEST_F(Waits, PortsFromTheDaemonAndTheHostTextAreCheckedToBePorts) {
     ServingPeer query_port(link_test::query_handler({}));
     ServingPeer daemon(link_test::daemon_handler(
