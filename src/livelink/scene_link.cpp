@@ -190,9 +190,20 @@ void vornScene_api_link::reset(FILE* stream, bool raw_arrays, bool hand_over) {
 
 bool vornScene_api_link::linked() {
     if (socket_) return true;
-    if (!failed_peer_.empty())
-        vorn_report_warning("Not sent: the live link to %s is down since connecting to it failed\n",
-                            failed_peer_.c_str());
+    if (down_since_)
+        vorn_report_warning("Not sent: the live link to %s is down since %s\n", peer_.c_str(), down_since_);
+    return false;
+}
+
+bool vornScene_api_link::write_part(const void* bytes, uint64_t count) {
+    if (!socket_) return false;
+    if (socket_->write_n(static_cast<const unsigned char*>(bytes), static_cast<int>(count)) > 0) return true;
+    // A write that failed may have sent part of its frame: the renderer would read whatever comes
+    // next as the rest of that frame, so nothing more goes out on this connection.
+    socket_->close(false);
+    delete socket_;
+    socket_ = nullptr;
+    down_since_ = "a write to it failed";
     return false;
 }
 
@@ -206,9 +217,7 @@ bool vornScene_api_link::send_frame(int32_t id, const void* payload, int64_t len
     const auto* p = static_cast<const char*>(payload);
     bytes.insert(bytes.end(), p, p + length);
     bytes.resize(static_cast<size_t>(frame), '\0');
-    const int written =
-        socket_->write_n(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(frame));
-    if (written <= 0) {
+    if (!write_part(bytes.data(), static_cast<uint64_t>(frame))) {
         vorn_report_warning("Failed writing %d bytes (id = %d)\n", static_cast<int>(frame), id);
         return false;
     }
@@ -252,15 +261,16 @@ bool vornScene_api_link::connect(const char* host, int port, int retries) {
     handshake_done_ = false;
     peer_version_ = 0;
     const char* target = host ? host : "127.0.0.1";
-    failed_peer_ = std::string(target) + ":" + std::to_string(port);
+    peer_ = std::string(target) + ":" + std::to_string(port);
     socket_ = new vornSocket;
     // A failed handshake leaves no socket: later calls report that the link is down until a
     // connect succeeds (an unknown peer is never sent the scene).
     const auto fail = [this](const char* warning) {
         if (warning) vorn_report_warning("%s", warning);
-        socket_->close(false);
+        if (socket_) socket_->close(false);
         delete socket_;
         socket_ = nullptr;
+        down_since_ = "connecting to it failed";
         return false;
     };
     while (!socket_->bind_to(target, port, retries > 0 ? 1 : 0, 5000)) {
@@ -291,7 +301,7 @@ bool vornScene_api_link::connect(const char* host, int port, int retries) {
         return fail("Incompatible link version\n");
     peer_version_ = read32(28);
     handshake_done_ = true;
-    failed_peer_.clear();
+    down_since_ = nullptr;
     return true;
 }
 
@@ -817,18 +827,14 @@ bool vornScene_api_link::send_split(const std::vector<char>& header, const char*
                                     int base_type) {
     const uint64_t payload = header.size() - 8 + data_bytes;
     const uint64_t frame = static_cast<uint64_t>(frame_size(static_cast<int64_t>(payload)));
-    bool ok = true;
     if (frame < static_cast<uint64_t>(kOnePieceFrame)) {
         std::vector<char> bytes(header);
         if (data_bytes) bytes.insert(bytes.end(), data, data + data_bytes);
         bytes.resize(frame, '\0');
-        if (socket_->write_n(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(frame)) <=
-            0) {
-            vorn_report_warning("Failed writing %d bytes (set parameter %d)\n", static_cast<int>(frame),
-                                base_type);
-            ok = false;
-        }
-        return ok;
+        if (write_part(bytes.data(), frame)) return true;
+        vorn_report_warning("Failed writing %d bytes (set parameter %d)\n", static_cast<int>(frame),
+                            base_type);
+        return false;
     }
     std::vector<char> first(header);
     uint64_t taken = 0;
@@ -836,24 +842,23 @@ bool vornScene_api_link::send_split(const std::vector<char>& header, const char*
         taken = 64 - first.size();
         first.insert(first.end(), data, data + taken);
     }
-    if (socket_->write_n(reinterpret_cast<const unsigned char*>(first.data()),
-                         static_cast<int>(first.size())) <= 0) {
+    if (!write_part(first.data(), first.size())) {
         vorn_report_warning("Failed writing %d bytes (set parameter %d)\n", static_cast<int>(first.size()),
                             base_type);
-        ok = false;
+        return false;
     }
     // The rest straight from the caller's memory, in writes the socket's count can carry.
     constexpr uint64_t kWrite = 1u << 30;
     for (uint64_t at = taken; at < data_bytes;) {
         const uint64_t n = data_bytes - at < kWrite ? data_bytes - at : kWrite;
-        if (socket_->write_n(reinterpret_cast<const unsigned char*>(data + at), static_cast<int>(n)) <= 0) {
+        if (!write_part(data + at, n)) {
             vorn_report_warning("Failed writing %d bytes (set parameter %d)\n", static_cast<int>(n),
                                 base_type);
-            ok = false;
+            return false;
         }
         at += n;
     }
-    return ok;
+    return true;
 }
 
 void vornScene_api_link::send_large(const char* name, int type, const char* elements, uint64_t count,
@@ -904,7 +909,7 @@ void vornScene_api_link::send_large(const char* name, int type, const char* elem
         put32(header, static_cast<int32_t>(count));
         header.insert(header.end(), name, name + name_field);
         put_zeros(header, padding);
-        send_split(header, elements + done * element_size, bytes, base);
+        if (!send_split(header, elements + done * element_size, bytes, base)) return;
         done += n;
     }
 }

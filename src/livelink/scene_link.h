@@ -204,6 +204,8 @@ private:
 
     // Whether packets can go out (reporting, after a failed connect, that the link is down).
     bool linked();
+    // Writes part of a frame; a failure gives the connection up.
+    bool write_part(const void* bytes, uint64_t count);
     bool send_frame(int32_t id, const void* payload, int64_t length);
     bool send_text(int32_t id, const char* text);
     bool send_int(int32_t id, int32_t value);
@@ -231,7 +233,10 @@ private:
     void print_float(double value, double limit, const char* format, const char* warning);
 
     vornSocket* socket_ = nullptr;
-    std::string failed_peer_;  // "host:port" of a connect that failed, until one succeeds
+    std::string peer_;  // "host:port" of the last connect
+    // Why packets no longer go out to peer_ ("connecting to it failed", "a write to it failed");
+    // none while linked or after a disconnect.
+    const char* down_since_ = nullptr;
     bool handshake_done_ = false;
     uint32_t peer_version_ = 0;
     int32_t pending_ = 0;

@@ -291,6 +291,42 @@ TEST_F(Waits, APeerThatTakesNoDataEndsTheWrite) {
     done = true;
 }
 
+// A renderer that takes no data for longer than the time-out leaves a frame half written; what the
+// link sends after it must never land inside that frame's payload.
+TEST_F(Waits, AWriteThatTimesOutMidFrameSendsNothingAfterIt) {
+    std::atomic<bool> gave_up{false}, finished{false};
+    std::string stream;
+    ServingPeer renderer([&](int fd) {
+        char hello[64];
+        if (!link_test::read_all(fd, hello, 64)) return;
+        link_test::write_all(fd, reply_frame(vorn_link_protocol::kPeerIdentifier, 1));
+        for (int i = 0; i < 2000 && !gave_up; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        char bytes[65536];
+        for (ssize_t got; (got = ::recv(fd, bytes, sizeof bytes, 0)) > 0;)
+            stream.append(bytes, static_cast<size_t>(got));
+        finished = true;
+    });
+    vornScene_api_link link;
+    ASSERT_TRUE(link.connect(nullptr, renderer.port(), 0));
+    const std::vector<float> floats(16 << 20, 1.0f);
+    const vornLinkArray array{floats.data(), static_cast<int32_t>(floats.size())};
+    link.parameter("big", VORN_LINK_FLOAT | VORN_LINK_ARRAY, &array);
+    ASSERT_TRUE(warned("the peer took nothing for 400 ms"));
+    gave_up = true;
+    reporter.clear();
+    link.object_begin("chair", true);
+    link.object_end();
+    EXPECT_TRUE(warned("the live link to 127.0.0.1:" + std::to_string(renderer.port()) + " is down"));
+    link.disconnect();
+    // The renderer reads on until the link's socket is closed.
+    for (int i = 0; i < 2000 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(finished);
+    ASSERT_GE(stream.size(), 8u);
+    EXPECT_EQ(link_test::get32(stream.data()), vorn_link_detail::kParameter);
+    EXPECT_LT(stream.size(), 8 + static_cast<size_t>(link_test::get32(stream.data() + 4))) << "cut";
+    EXPECT_EQ(stream.find("chair"), std::string::npos) << "a frame was sent inside the cut one";
+}
+
 // A listener whose queue of connections is full takes no more: the next connection stays pending.
 TEST_F(Waits, AConnectionThatIsNeverTakenEndsWithinTheTimeOut) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
