@@ -112,6 +112,9 @@ const char* vornQuery_impl::instances() {
 }
 
 bool vornQuery_impl::select_instance(int process_id) {
+    // The instance chosen before is given up first: a selection that fails leaves none, never the
+    // old connection and ports standing for the one asked for.
+    close_instance();
     if (!instances()) return false;
     const std::string& list = instance_list_;
     process_id_ = process_id == 0 ? element_int(list, "process_id", 0) : process_id;
@@ -130,10 +133,6 @@ bool vornQuery_impl::select_instance(int process_id) {
     if (query_port_ == -1) {
         process_id_ = livelink_port_ = -1;
         return false;
-    }
-    if (socket_) {
-        socket_->close(false);
-        delete socket_;
     }
     socket_ = new vornSocket;
     for (int attempt = 1; attempt <= 5; ++attempt) {

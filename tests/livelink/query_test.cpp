@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "link_test_support.h"
@@ -64,6 +65,27 @@ TEST_F(Query, InstancesAndSelection) {
     EXPECT_EQ(query.query_port(), -1);
     EXPECT_EQ(query.livelink_port(), -1);
     EXPECT_EQ(query.process_id(), -1);
+}
+
+// A selection that fails leaves no instance chosen: no ports and no connection to the instance
+// chosen before, whose answers would pass for the new one's.
+TEST_F(Query, AFailedSelectionLeavesNoConnectionBehind) {
+    ServingPeer query_port(link_test::query_handler({{"<get_object_list/>", {"<objects/>"}}}));
+    for (const bool daemon_gone : {false, true}) {
+        auto daemon = std::make_unique<ServingPeer>(
+            link_test::daemon_handler(two_instances(query_port.port(), 5001, 1, 5002)));
+        set_daemon_port(std::to_string(daemon->port()));
+        vornQuery_impl query;
+        ASSERT_TRUE(query.select_instance(4711));
+        ASSERT_STREQ(query.object_list(), "<objects/>");
+        if (daemon_gone) daemon.reset();
+        EXPECT_FALSE(query.select_instance(daemon_gone ? 815 : 999)) << daemon_gone;
+        EXPECT_FALSE(query.is_connected()) << daemon_gone;
+        EXPECT_EQ(query.object_list(), nullptr) << daemon_gone;
+        EXPECT_EQ(query.livelink_port(), -1) << daemon_gone;
+        EXPECT_EQ(query.query_port(), -1) << daemon_gone;
+        EXPECT_EQ(query.process_id(), -1) << daemon_gone;
+    }
 }
 
 TEST_F(Query, MaterialRenderingsAndShortAnswers) {
