@@ -289,21 +289,19 @@ namespace {
 
 // Reads exactly count bytes. The first byte may take the link's time-out; after the first chunk a
 // peer silent for four seconds (or the time-out, when shorter) ends the read; with `debug` each
-// receive is reported and only the first byte is waited for.
+// receive is reported and every chunk may take the link's time-out.
 int read_exactly(int descriptor, void* buffer, int count, bool debug) {
     auto* bytes = static_cast<char*>(buffer);
     const int limit = vorn_link_detail::wait_ms();
     int total = 0;
     while (total < count) {
-        if (total == 0 || !debug) {
-            const short ready =
-                wait_for(descriptor, POLLIN, total == 0 ? limit : std::min(kReadWaitMs, limit));
-            if (ready == 0) {
-                if (total == 0) vorn_report_warning("The peer sent nothing for %d ms\n", limit);
-                return -1;
-            }
-            if (ready & POLLNVAL) return -1;
+        const short ready =
+            wait_for(descriptor, POLLIN, total == 0 || debug ? limit : std::min(kReadWaitMs, limit));
+        if (ready == 0) {
+            if (total == 0) vorn_report_warning("The peer sent nothing for %d ms\n", limit);
+            return -1;
         }
+        if (ready & POLLNVAL) return -1;
         const int wanted = count - total;
         const ssize_t got = ::recv(descriptor, bytes + total, static_cast<size_t>(wanted), 0);
         if (debug) vorn_report_debug("Got %d bytes of %d\n", static_cast<int>(got), wanted);

@@ -327,6 +327,34 @@ TEST_F(Waits, AWriteThatTimesOutMidFrameSendsNothingAfterIt) {
     EXPECT_EQ(stream.find("chair"), std::string::npos) << "a frame was sent inside the cut one";
 }
 
+// A peer that sends the start of what is read and then goes silent ends every read within the
+// time-out, the reporting one too.
+TEST_F(Waits, AReadOfAPeerThatFallsSilentEndsWithinTheTimeOut) {
+    for (const bool debug : {false, true}) {
+        link_test::LoopbackListener listener;
+        vornSocket socket;
+        ASSERT_TRUE(socket.bind_to("127.0.0.1", listener.port, 0, 1000));
+        const int peer = ::accept(listener.fd, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(link_test::write_all(peer, "x"));
+        // Should the read not end by itself, the peer closes after five seconds: the read then
+        // gives the one byte it got.
+        std::atomic<bool> read_ended{false};
+        std::thread closer([&] {
+            for (int i = 0; i < 1000 && !read_ended; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::shutdown(peer, SHUT_WR);
+        });
+        char bytes[4];
+        const int got = debug ? socket.read_n_debug(bytes, 4) : socket.read_n(bytes, 4);
+        read_ended = true;
+        closer.join();
+        EXPECT_EQ(got, -1) << (debug ? "read_n_debug" : "read_n");
+        socket.close(false);
+        ::close(peer);
+    }
+}
+
 // A listener whose queue of connections is full takes no more: the next connection stays pending.
 TEST_F(Waits, AConnectionThatIsNeverTakenEndsWithinTheTimeOut) {
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
