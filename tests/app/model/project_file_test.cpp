@@ -19,6 +19,7 @@
 #include "full_disk.h"
 #include "furniture_item.h"
 #include "io/sensor_point_set.h"
+#include "opening.h"
 #include "product_model.h"
 #include "scene.h"
 #include "solmere_test_paths.h"
@@ -1148,4 +1149,222 @@ TEST_F(ProjectFile, ASaveOverAFileChangedSinceItWasOpenedIsRefused) {
     EXPECT_FALSE(project_file::write(file, &mine, &error, &saved));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+namespace {
+
+// The example project with every field a user sets through the model moved off its default:
+// texts with non-ASCII characters, an empty one and a long one among them.
+void set_every_field(scene& s, const QString& long_text) {
+    s.edit_mode_number = 4;
+    s.drawing_view = 1;
+    s.visible_width = 13.25f;
+    s.visible_height = 8.5f;
+    s.x_offset = -1.75f;
+    s.y_offset = 2.5f;
+    plan_settings& p = s.plan;
+    float v = 0.125f;
+    for (float* f : {&p.grid_step, &p.value_2, &p.inner_wall_thickness, &p.value_4, &p.marker_factor_x,
+                     &p.marker_factor_y, &p.value_7, &p.value_8, &p.value_9, &p.value_10, &p.value_11})
+        *f = (v += 0.0625f);
+    for (int i = 0; i < plan_settings::stored_colours; ++i) p.colours[i] = {0.1f * i, 0.5f, 1.0f - 0.1f * i};
+
+    house& h = s.building;
+    h.overhang_height = 0.35f;
+    h.overhang = 0.45f;
+    h.has_overhang = 1;
+    h.wall_thickness = 0.33f;
+    h.the_roof.thickness = 0.27f;
+    h.the_roof.ceiling_height = 3.3f;
+    h.the_roof.flat_ceiling = 0;
+    for (wall* w = h.outer_walls; w; w = w->next) {
+        w->overhang = 0.4f;
+        for (opening* o = w->openings; o; o = o->next) {
+            o->setback = 0.07f;
+            o->lining_depth = 0.31f;
+            o->name = QStringLiteral("Fenêtre « Süd » 窓");
+            o->option = 2;
+            o->extra_height = 0.05f;
+            o->auto_shaft = 0;
+            o->shaft_x = 1.5f;
+            o->shaft_y = 2.5f;
+            o->shaft_width = 0.9f;
+            o->shaft_depth = 1.1f;
+            o->footprint_length = 1.25f;
+            o->footprint_width = 0.75f;
+            o->footprint_offset = 0.125f;
+            o->rotation = 5.0f;
+        }
+    }
+    wall_hole* hole = h.inner_walls->holes.front().get();
+    hole->x = 2.25;
+    hole->width = 0.875;
+    h.the_roof.openings->name = QString();
+    h.the_roof.openings->pitch = 21.0f;
+    h.the_roof.openings->along_y = 0;
+    furniture_item& table = *h.furniture.front();
+    table.z = 0.5f;
+    table.colour_name = long_text;
+    table.r = 1;
+    table.g = 2;
+    table.b = 3;
+    custom_object& box = h.custom_objects.front();
+    box.z = 0.25f;
+    for (std::size_t i = 0; i < h.surface_materials.surfaces.size(); ++i) {
+        surface_material& m = h.surface_materials.surfaces[i];
+        m.user_defined = true;
+        m.set_name(QStringLiteral("Béton brut %1 – ÄÖÜ").arg(i));
+        m.colour[1] = 0.25f + 0.01f * static_cast<float>(i);
+        m.specular[2] = 0.03f;
+        m.roughness = 0.15f;
+        m.texture_mode = 1;
+        m.texture_path = "textures/Ziegel ß.png";
+        m.texture_scale = 2.5f;
+        m.bump_path = "bump/Ziegel.png";
+        m.extra_map_path = "extra/Ziegel.png";
+        m.element_mask = 3;
+    }
+    for (glass_material& g : h.surface_materials.glass) {
+        g.user_defined = true;
+        g.set_name(QStringLiteral("Verre clair"));
+        g.transmittance[0] = 0.61f;
+    }
+
+    location_settings& l = s.location;
+    l.longitude = -13.5f;
+    l.latitude = 47.25f;
+    l.north_angle = 12.5f;
+    l.day = 3;
+    l.month = 11;
+    l.hour = 9;
+    l.minute = 45;
+    l.sky_type = 12;
+    l.site_flag = 7;
+
+    camera& c = s.current_camera;
+    c.type = 2;
+    c.rotation = 33.0f;
+    c.tilt = -4.0f;
+    c.set_height(1.7f);
+    c.set_focal_length(0.035f);
+    c.set_position_x(4.5f);
+    c.set_position_y(-2.25f);
+    c.section_x = 3.25f;
+    c.section_y = 2.75f;
+    c.section_direction = 3;
+    c.plan_view_height = 0.9f;
+    c.third_height = 1.1f;
+    c.section_height = 1.3f;
+    c.plan_area = {1, 0.5f, 0.75f, 7.5f, 5.25f};
+    c.section_area = {1, -1.0f, 0.0f, 6.0f, 3.5f};
+
+    render_settings& r = s.render;
+    r.simulation_kind = 2;
+    r.result_type = 2;
+    r.width = 1600;
+    r.height = 900;
+    r.range_from_hour = 7;
+    r.range_from_minute = 15;
+    r.range_to_hour = 18;
+    r.range_to_minute = 30;
+    r.quality = 3.0f;
+    r.movie_file = QStringLiteral("/tmp/Sonnengang über dem Hof.mp4");
+    r.frame_rate = 25;
+    r.duration = 12;
+    r.exposure = 0.03f;
+    r.include_sunlight = 0;
+    r.cbdm_sun_pos_approximation = 1;
+    r.reserved_text = QStringLiteral("note");
+    r.reserved_value = 5;
+    for (std::int32_t& t : r.sky_types) t = 1;
+
+    false_color_settings& f = s.colour_scale;
+    for (int k = 0; k < false_color_settings::scale_count; ++k)
+        f.set_range(false_color_settings::scale(k), 1.0 + k, 50.0 + 10.0 * k);
+    f.set_map_name(QStringLiteral("Spektrum"));
+
+    camera view = c;
+    view.rotation = 91.0f;
+    s.saved_views->insert(QStringLiteral("Eingang – Süd"), view);
+    s.saved_views->insert(QString(), view);
+    s.saved_views->insert(long_text, view);
+}
+
+}  // namespace
+
+// What a user sets comes back from the file as it was set, and a file written from an opened
+// project is the file it was opened from (after a second round: each load puts a wall's openings
+// in the reverse of their stored order).
+TEST_F(ProjectFile, EverySettableFieldComesBackFromTheFile) {
+    const QString long_text = QString(5000, QChar(0x00e9));  // 10,000 bytes of UTF-8
+    scene a;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(project_file::read(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"), &a));
+    set_every_field(a, long_text);
+    a.weather_record.reset();
+    ASSERT_TRUE(project_file::write(path("w.vuo"), &a));
+    ASSERT_TRUE(project_file::read(path("w.vuo"), &a, nullptr, project_file::weather_file::keep_path));
+    a.sensor_point_file_path = path("Messpunkte ä.pts");
+    a.keep_sensor_points(a.sensor_point_file_path, {{1.5, 2.5, 0.85, 0, 0, 1}});
+    a.sensor_point_render_output = false;
+    const QString epw = path("Wetter Zürich.epw");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), epw));
+    ASSERT_TRUE(a.weather_record.import_epw(epw, nullptr));
+
+    ASSERT_TRUE(project_file::write(path("once.vuo"), &a));
+    scene b;
+    QString error;
+    ASSERT_TRUE(project_file::read(path("once.vuo"), &b, &error, project_file::weather_file::keep_path))
+        << error.toStdString();
+    ASSERT_TRUE(project_file::write(path("twice.vuo"), &b));
+    scene c;
+    ASSERT_TRUE(project_file::read(path("twice.vuo"), &c, &error, project_file::weather_file::keep_path))
+        << error.toStdString();
+    ASSERT_TRUE(project_file::write(path("thrice.vuo"), &c));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(file_bytes(path("thrice.vuo")), file_bytes(path("once.vuo")));
+
+    EXPECT_EQ(b.edit_mode_number, 4);
+    EXPECT_EQ(b.drawing_view, 1);
+    EXPECT_EQ(b.x_offset, -1.75f);
+    EXPECT_EQ(b.plan.value_11, a.plan.value_11);
+    EXPECT_EQ(b.plan.colours[9].b, a.plan.colours[9].b);
+    EXPECT_EQ(b.building.overhang, 0.45f);
+    EXPECT_EQ(b.building.the_roof.openings->name, QString());
+    EXPECT_EQ(b.building.the_roof.openings->pitch, 21.0f);
+    for (const wall* w = b.building.outer_walls; w; w = w->next)
+        for (const opening* o = w->openings; o; o = o->next) {
+            EXPECT_EQ(o->name, QStringLiteral("Fenêtre « Süd » 窓"));
+            EXPECT_EQ(o->shaft_depth, 1.1f);
+            EXPECT_EQ(o->rotation, 5.0f);
+        }
+    EXPECT_EQ(b.building.inner_walls->holes.front()->width, 0.875);
+    EXPECT_EQ(b.building.furniture.front()->colour_name, long_text);
+    EXPECT_EQ(b.building.custom_objects.front().z, 0.25f);
+    for (std::size_t i = 0; i < b.building.surface_materials.surfaces.size(); ++i)
+        EXPECT_TRUE(b.building.surface_materials.surfaces[i] == a.building.surface_materials.surfaces[i])
+            << i;
+    for (std::size_t i = 0; i < b.building.surface_materials.glass.size(); ++i)
+        EXPECT_TRUE(b.building.surface_materials.glass[i] == a.building.surface_materials.glass[i]) << i;
+    EXPECT_EQ(b.location.site_flag, 7);
+    EXPECT_EQ(b.location.sky_type, 12);
+    EXPECT_EQ(b.current_camera.focal_length(), 0.035f);
+    EXPECT_EQ(b.current_camera.section_area.x2, 6.0f);
+    EXPECT_EQ(b.render.movie_file, a.render.movie_file);
+    EXPECT_EQ(b.render.cbdm_sun_pos_approximation, 1);
+    EXPECT_EQ(b.render.include_sunlight, 0);
+    for (int k = 0; k < false_color_settings::scale_count; ++k) {
+        const auto kind = false_color_settings::scale(k);
+        EXPECT_EQ(b.colour_scale.minimum(kind), a.colour_scale.minimum(kind)) << k;
+        EXPECT_EQ(b.colour_scale.maximum(kind), a.colour_scale.maximum(kind)) << k;
+        EXPECT_EQ(b.colour_scale.range_of(kind).set, a.colour_scale.range_of(kind).set) << k;
+    }
+    EXPECT_EQ(b.colour_scale.map_name(), QStringLiteral("Spektrum"));
+    ASSERT_NE(b.saved_views, nullptr);
+    EXPECT_EQ(b.saved_views->keys(), a.saved_views->keys());
+    EXPECT_EQ(b.saved_views->value(long_text).rotation, 91.0f);
+    EXPECT_EQ(b.sensor_point_file_path, a.sensor_point_file_path);
+    EXPECT_FALSE(b.sensor_point_render_output);
+    EXPECT_EQ(b.kept_sensor_points, a.kept_sensor_points);
+    EXPECT_EQ(b.weather_record.path(), epw.toStdString());
 }
