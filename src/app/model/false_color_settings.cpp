@@ -25,6 +25,12 @@ constexpr std::size_t range_entry_bytes = 4 + 1 + 8 + 8;
 // Far beyond any lux, candela or percent a scale shows, short of what breaks the arithmetic.
 constexpr double largest_scale_value = 1e12;
 
+// Older programs reset the one range to 0 to 100 for the annual metrics and stored that with
+// the render type: a daylight factor of 100 % there is that reset.
+bool is_annual_reset(false_color_settings::scale shown, double minimum, double maximum) {
+    return shown == false_color_settings::daylight_factor && minimum == 0.0 && maximum == 100.0;
+}
+
 bool usable(double minimum, double maximum) {
     return std::isfinite(minimum) && std::isfinite(maximum) && std::fabs(minimum) <= largest_scale_value &&
            std::fabs(maximum) <= largest_scale_value && minimum < maximum;
@@ -104,10 +110,10 @@ bool false_color_settings::read(std::istream& in, std::int32_t version, scale sh
     const QStringList names = predefined_names();
     map_name_ = (names.isEmpty() || names.contains(name)) ? name : names.front();
     if (!stream_ok(in)) return false;
-    // Older programs reset the one range to 0 to 100 for the annual metrics and stored that with
-    // the render type: a daylight factor of 100 % is that reset, never a designer's scale.
-    const bool annual_reset = shown == daylight_factor && minimum == 0.0 && maximum == 100.0;
-    if (!annual_reset && usable(minimum, maximum)) ranges_[std::size_t(shown)] = {minimum, maximum, true};
+    // The older programs' reset is never taken for the daylight factor's scale; a designer's
+    // 0 to 100 % comes in the ranges' block.
+    if (!is_annual_reset(shown, minimum, maximum) && usable(minimum, maximum))
+        ranges_[std::size_t(shown)] = {minimum, maximum, true};
     return true;
 }
 
@@ -190,6 +196,10 @@ bool false_color_settings::write_ranges(std::ostream& out) const {
 }
 
 bool false_color_settings::needs_ranges_block(scale shown) const {
+    // A daylight factor of 0 to 100 % in the scene block reads as the older programs' reset:
+    // only the block brings it back.
+    const range& own = ranges_[std::size_t(shown)];
+    if (is_annual_reset(shown, own.minimum, own.maximum)) return true;
     for (int k = 0; k < scale_count; ++k) {
         if (k == shown) continue;
         const range& r = ranges_[std::size_t(k)];

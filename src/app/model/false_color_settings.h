@@ -68,8 +68,10 @@ public:
     // nothing. On a refusal `why` gets the reason and `at` the byte of the block it concerns.
     bool read_ranges(std::istream& in, QString* why = nullptr, std::int64_t* at = nullptr);
     bool write_ranges(std::ostream& out) const;
-    // Whether a kind other than `shown` (which the scene block carries) holds a range of its own:
-    // only then is the block needed, and projects without one stay as they always were.
+    // Whether a kind other than `shown` (which the scene block carries) holds a range of its own,
+    // or `shown` holds one the scene block cannot carry (a daylight factor of 0 to 100 %, which
+    // reads as the older programs' reset): only then is the block needed, and projects without
+    // one stay as they always were.
     bool needs_ranges_block(scale shown) const;
 
     // The predefined false-colour maps belong to the simulation front end, which hands the model

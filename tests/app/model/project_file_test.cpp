@@ -1368,3 +1368,30 @@ TEST_F(ProjectFile, EverySettableFieldComesBackFromTheFile) {
     EXPECT_EQ(b.kept_sensor_points, a.kept_sensor_points);
     EXPECT_EQ(b.weather_record.path(), epw.toStdString());
 }
+
+// The range of the project's render type is the one the scene block holds; every range a user
+// sets on it comes back, the daylight factor's 0 to 100 % as well (the scene block alone cannot
+// tell it from the reset older programs stored there).
+TEST_F(ProjectFile, TheRenderTypesRangeComesBackAsSet) {
+    using fc = false_color_settings;
+    const struct {
+        std::int32_t result_type;
+        fc::scale kind;
+        double minimum, maximum;
+    } cases[] = {
+        {0, fc::luminance, 0.0, 100.0},       {1, fc::illuminance, 0.0, 100.0},
+        {2, fc::daylight_factor, 0.0, 100.0}, {2, fc::daylight_factor, 0.0, 20.0},
+        {2, fc::daylight_factor, 1.0, 100.0},
+    };
+    for (const auto& c : cases) {
+        scene a;
+        a.render.result_type = c.result_type;
+        a.colour_scale.set_range(c.kind, c.minimum, c.maximum);
+        ASSERT_TRUE(project_file::write(path("range.vuo"), &a));
+        scene b;
+        QString error;
+        ASSERT_TRUE(project_file::read(path("range.vuo"), &b, &error)) << error.toStdString();
+        EXPECT_EQ(b.colour_scale.minimum(c.kind), c.minimum) << c.result_type << " " << c.maximum;
+        EXPECT_EQ(b.colour_scale.maximum(c.kind), c.maximum) << c.result_type << " " << c.maximum;
+    }
+}
