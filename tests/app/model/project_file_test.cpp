@@ -1395,3 +1395,33 @@ TEST_F(ProjectFile, TheRenderTypesRangeComesBackAsSet) {
         EXPECT_EQ(b.colour_scale.maximum(c.kind), c.maximum) << c.result_type << " " << c.maximum;
     }
 }
+
+// A save that cannot be made says why and leaves what bears the name as it was: a read-only
+// project, a folder of the project's name, a folder that is missing.
+TEST_F(ProjectFile, ASaveThatCannotBeMadeSaysWhyAndKeepsTheOldFile) {
+    scene old_project;
+    old_project.visible_width = 17.0f;
+    ASSERT_TRUE(project_file::write(path("locked.vuo"), &old_project));
+    const QByteArray before = file_bytes(path("locked.vuo"));
+    ASSERT_TRUE(QFile::setPermissions(path("locked.vuo"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.vuo"));
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"locked.vuo", "read-only"},
+        {"folder.vuo", "folder"},
+        {"missing/x.vuo", "No such file or directory"},
+    };
+    scene s;
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(project_file::write(path(c.name), &s, &error)) << c.name;
+        EXPECT_TRUE(error.contains(QLatin1String(c.reason), Qt::CaseInsensitive))
+            << c.name << ": " << error.toStdString();
+    }
+    EXPECT_EQ(file_bytes(path("locked.vuo")), before);
+    EXPECT_TRUE(QFileInfo(path("folder.vuo")).isDir());
+    EXPECT_EQ(QDir(path("folder.vuo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"locked.vuo"});
+}
