@@ -44,8 +44,9 @@ int testloadsave_mode(const QString& path) {
         return 1;
     }
     const QString copy = folder.filePath(QStringLiteral("tmp.vuo"));
-    if (!project_file::write(copy, first.get())) {
-        qCritical().noquote() << "Could not save file:" << copy;
+    QString why;
+    if (!project_file::write(copy, first.get(), &why)) {
+        qCritical().noquote() << "Could not save file:" << copy + (why.isEmpty() ? QString() : ": " + why);
         return 1;
     }
     auto second = std::make_unique<scene>();

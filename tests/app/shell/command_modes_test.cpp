@@ -682,6 +682,24 @@ TEST(CommandModes, TestLoadSaveNamesTheFileOnceWithItsReason) {
     }
 }
 
+// A copy that cannot be written (here beyond a file size limit, as on a full disk) is named with
+// the writer's reason.
+TEST(CommandModes, TestLoadSaveNamesWhyItsCopyCouldNotBeWritten) {
+    message_capture log;
+    int result = 0;
+    {
+        small_disk::file_size_limit limit(1000);
+        ASSERT_TRUE(limit.active());
+        result = testloadsave_mode(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"));
+    }
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(log.criticals().size(), 1);
+    const QString said = log.criticals().front();
+    EXPECT_TRUE(said.startsWith("Could not save file: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("tmp.vuo")) << said.toStdString();
+    EXPECT_TRUE(said.contains("File too large")) << said.toStdString();
+}
+
 // A command mode on a good input writes its files and prints nothing.
 TEST(CommandModes, AGoodInputLeavesTheTerminalQuiet) {
     QTemporaryDir dir;
