@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binary_stream.h"
@@ -33,6 +34,18 @@ void rectangle(house& h) {
     add_wall(h, 10, 4, 10, 0);
     add_wall(h, 10, 0, 0, 0);
     h.update_wall_faces();
+}
+
+// The rectangle under a two-slope roof of 45 degrees whose ridge, 3 m high, runs along `ridge`
+// (not built yet).
+roof& two_slopes_over_rectangle(scene& s, std::vector<vornVector> ridge) {
+    rectangle(s.building);
+    roof& r = s.building.the_roof;
+    r.type = 2;
+    r.pitch = 45.0f;
+    r.ridge_height = 3.0f;
+    r.ridge = std::move(ridge);
+    return r;
 }
 
 wall* wall_at(house& h, int index) {
@@ -147,12 +160,7 @@ TEST(Roof, FlatRoofLevelsAllWalls) {
 TEST(Roof, TwoSlopesFollowTheWallHeight) {
     scene s;
     house& h = s.building;
-    rectangle(h);
-    roof& r = h.the_roof;
-    r.type = 2;
-    r.pitch = 45.0f;
-    r.ridge_height = 3.0f;
-    r.ridge = {{0, 2, 3}, {5, 2, 3}, {10, 2, 3}};
+    roof& r = two_slopes_over_rectangle(s, {{0, 2, 3}, {5, 2, 3}, {10, 2, 3}});
 
     // Keeping the ridge: the eaves follow from the pitch and the wall height follows the eaves.
     ASSERT_TRUE(r.build(s, true));
@@ -194,12 +202,7 @@ TEST(Roof, TwoSlopesFollowTheWallHeight) {
 TEST(Roof, RedrawnRidgeLeavesNoOldGableOnTheWalls) {
     scene s;
     house& h = s.building;
-    rectangle(h);
-    roof& r = h.the_roof;
-    r.type = 2;
-    r.pitch = 45.0f;
-    r.ridge_height = 3.0f;
-    r.ridge = {{0, 2, 3}, {10, 2, 3}};
+    roof& r = two_slopes_over_rectangle(s, {{0, 2, 3}, {10, 2, 3}});
     ASSERT_TRUE(r.build(s, true));
     ASSERT_EQ(wall_at(h, 0)->top_points.size(), 1u);
 
