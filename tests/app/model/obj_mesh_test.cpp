@@ -148,12 +148,12 @@ TEST_F(ObjMesh, LargeFacesAndTangledOutlines) {
     EXPECT_EQ(read("v 0 0 0\nv 1 1 0\nv 1 0 0\nv 0 1 0\nf 1 2 3 4\n")->triangle_count, 0);
 }
 
-// A face with normals that gives no triangle, then faces without: the lists stay in step (the
-// coordinate generator read past the normal indices here).
+// A face with normals that gives no triangle (a bow tie), then faces without: the lists stay in
+// step (the coordinate generator read past the normal indices here).
 TEST_F(ObjMesh, NormalIndicesNeverRunShortOfTheTriangles) {
     for (const bool generate : {false, true}) {
         auto m = read(
-            "v 0 0 0\nv 1 1 0\nv 0 1 0\nv 0.5 0.5 1\nvt 0 0\nvn 0 0 1\n"
+            "v 0 0 0\nv 1 1 0\nv 0 1 0\nv 1 0 0\nvt 0 0\nvn 0 0 1\n"
             "f 1 2 3\nf 1/1/1 2/1/1 3/1/1 4/1/1\nf -1 -2 -3\n",
             generate);
         EXPECT_EQ(m->triangle_count, 2);
@@ -210,6 +210,22 @@ TEST_F(ObjMesh, PolygonsAreTriangulatedFromTheirOwnCorners) {
         EXPECT_EQ(m->texture_indices[i], tex_of_vertex.at(m->vertex_indices[i]));
     // The earlier faces had none.
     for (std::size_t i = 0; i < 6 * 3; ++i) EXPECT_GE(m->texture_indices[i], 5);  // generated
+}
+
+TEST_F(ObjMesh, NonPlanarFacesAreTriangulatedAcrossTheirMeanPlane) {
+    // A hexagon whose corners go up and down by two units around a unit circle: seen from above
+    // it is a regular hexagon, and its triangles cover that hexagon once, turning the outline's way.
+    const QByteArray saddle =
+        "v 1 0 1\nv 0.5 0.8660254 -1\nv -0.5 0.8660254 1\nv -1 0 -1\nv -0.5 -0.8660254 1\n"
+        "v 0.5 -0.8660254 -1\nf 1 2 3 4 5 6\n";
+    auto m = read(saddle);
+    ASSERT_EQ(m->triangle_count, 4);
+    double seen_from_above = 0;
+    for (std::size_t t = 0; t < 4; ++t) {
+        EXPECT_GT(triangle_area(*m, t), 0.0);
+        seen_from_above += triangle_area(*m, t);
+    }
+    EXPECT_NEAR(seen_from_above, 3 * std::sqrt(3.0) / 2, 1e-5);
 }
 
 TEST_F(ObjMesh, FacesThatCannotBeTriangulatedWithoutNewPointsAddNothing) {

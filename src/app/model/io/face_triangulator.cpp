@@ -32,6 +32,20 @@ void face_triangulator::triangulate(const std::vector<vornVector>& corners, std:
     made_.clear();
     result_.clear();
     failed_ = false;
+    // The outline's own mean plane (Newell): GLU picks its plane from a few extreme corners, which
+    // for a face that is far from planar can lie across it, and the face then comes out folded
+    // onto itself and yields nothing. Zero (corners on one line) leaves the choice to GLU.
+    double normal[3] = {0, 0, 0};
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        const vornVector& a = corners[i];
+        const vornVector& b = corners[(i + 1) % corners.size()];
+        normal[0] += (a.y - b.y) * (a.z + b.z);
+        normal[1] += (a.z - b.z) * (a.x + b.x);
+        normal[2] += (a.x - b.x) * (a.y + b.y);
+    }
+    if (!(std::isfinite(normal[0]) && std::isfinite(normal[1]) && std::isfinite(normal[2])))
+        normal[0] = normal[1] = normal[2] = 0;
+    gluTessNormal(tess_, normal[0], normal[1], normal[2]);
     gluTessBeginPolygon(tess_, this);
     gluTessBeginContour(tess_);
     for (std::size_t i = 0; i < corners.size(); ++i) {
