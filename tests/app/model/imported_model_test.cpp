@@ -81,6 +81,28 @@ TEST_F(ImportedModel, ObjWithoutMaterialsGetsOnePlainMaterial) {
     EXPECT_EQ(m.ground_material.library_name, "Default ground");
 }
 
+TEST_F(ImportedModel, TrianglesAfterAnUnnamedMaterialSwitchAreKept) {
+    // "usemap" (and a bare "usemtl") switch to a material number that no name stands for; the
+    // triangles after it are still part of the model, in a plain material of their own.
+    const QByteArray head = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    for (const QByteArray& body : {QByteArray("usemtl a\nf 1 2 3\nusemap wood\nf 1 2 3\n"),
+                                   QByteArray("f 1 2 3\nusemtl\nf 1 2 3\nusemtl\nf 1 2 3\n")}) {
+        imported_model m;
+        ASSERT_TRUE(m.import_obj(write("u.obj", head + body)));
+        std::size_t shown = 0;
+        for (const material_mesh& mesh : m.meshes()) shown += mesh.triangles.size() / 3;
+        EXPECT_EQ(shown, m.vertex_indices.size()) << body.constData();
+        for (const std::uint16_t t : m.triangle_materials) EXPECT_LT(t, m.materials().size());
+        EXPECT_TRUE(m.materials().back().name.empty());
+        EXPECT_EQ(m.materials().back().kind, plastic);
+        // The record the project file keeps reads back whole.
+        ibinarystream in(record_of(m));
+        imported_model back;
+        ASSERT_TRUE(back.read(in, project_file::current_version));
+        EXPECT_EQ(back.meshes().size(), m.meshes().size());
+    }
+}
+
 TEST_F(ImportedModel, MaterialLibrary) {
     set_program_folder("/opt/solmere");
     imported_model m;

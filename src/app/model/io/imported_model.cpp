@@ -457,7 +457,9 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
 }
 
 std::vector<imported_material> imported_model::materials_from_obj(const QString& path, const obj_mesh& mesh) {
-    std::int32_t largest = -1;
+    // A usemap line (or a usemtl without a name) switches to a number that no name stands for;
+    // its triangles get a plain material of their own instead of dropping out of the meshes.
+    std::int32_t largest = mesh.max_material_number;
     for (const obj_material_name& n : mesh.material_names)
         largest = std::max<std::int32_t>(largest, n.number);
     std::vector<imported_material> list(static_cast<std::size_t>(std::max(largest + 1, 1)));
