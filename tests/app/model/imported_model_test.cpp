@@ -250,6 +250,29 @@ TEST_F(ImportedModel, MaterialFromMtlValues) {
     }
 }
 
+// A picture named with folders is found from its material file's folder, wherever the program
+// runs, as exporters write it (a "textures" folder beside the files, or beside an MTL file kept
+// in another folder than the OBJ).
+TEST_F(ImportedModel, PicturesAreFoundFromTheirMaterialFilesFolder) {
+    const QDir root(dir.path());
+    for (const char* folder : {"obj", "obj/textures", "lib/maps"}) ASSERT_TRUE(root.mkpath(folder));
+    for (const char* picture : {"obj/textures/wood.png", "lib/maps/stone.png", "lib/maps/stone bump.png"})
+        write(picture, "not really a picture");
+    write("obj/a.mtl", "newmtl wood\nKd 0.5 0.5 0.5\nmap_Kd -s 1 1 1 textures/wood.png\n");
+    write("lib/b.mtl", "newmtl stone\nKd 0.5 0.5 0.5\nmap_Kd maps/stone.png\nmap_bump maps/stone bump.png\n");
+    const QString obj = write("obj/m.obj",
+                              "mtllib a.mtl\nmtllib ../lib/b.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                              "usemtl wood\nf 1 2 3\nusemtl stone\nf 1 2 3\n");
+    imported_model m;
+    ASSERT_TRUE(m.import_obj(obj));
+    const imported_material* wood = material_named(m, "wood");
+    const imported_material* stone = material_named(m, "stone");
+    ASSERT_TRUE(wood && stone);
+    EXPECT_EQ(wood->texture_path, root.filePath("obj/textures/wood.png").toStdString());
+    EXPECT_EQ(stone->texture_path, root.filePath("lib/maps/stone.png").toStdString());
+    EXPECT_EQ(stone->bump_path, root.filePath("lib/maps/stone bump.png").toStdString());
+}
+
 // The IFC converter's materials: Kd is the reflectance (stated, or the design value of the kind of
 // surface), "colour" what a viewer paints. Files the converter wrote before gave the viewer's
 // colour as Kd, and no entry for unstyled surfaces: neither comes in brighter than the design

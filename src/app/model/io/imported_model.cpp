@@ -1,6 +1,8 @@
 #include "io/imported_model.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 #include <QObject>
 #include <algorithm>
 #include <cmath>
@@ -422,9 +424,20 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
             out.kind = glass_surface;
         else if (out.kind == glass_surface)
             out.kind = templates().reflectance.kind;
-        auto locate = [&path](const std::string& map, std::string& target) {
+        // A picture's name starts from its material file's folder; the search of moved files
+        // (beside the OBJ, among the program's pictures) comes after.
+        const QString mtl_folder =
+            QString::fromUtf8(mtl->folder.data(), static_cast<qsizetype>(mtl->folder.size()));
+        auto locate = [&path, &mtl_folder](const std::string& map, std::string& target) {
             if (map.empty()) return;
             QString p = QString::fromUtf8(map.data(), static_cast<qsizetype>(map.size()));
+            if (!mtl_folder.isEmpty() && QDir::isRelativePath(p)) {
+                const QString from_mtl = QDir::cleanPath(mtl_folder + QLatin1Char('/') + p);
+                if (QFileInfo(from_mtl).isFile()) {
+                    target = utf8(from_mtl);
+                    return;
+                }
+            }
             if (project_file::locate_file(path, p)) target = utf8(p);
         };
         locate(mtl->diffuse_map, out.texture_path);

@@ -627,6 +627,7 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
         return false;
     }
 
+    const QByteArray mtl_folder = QFileInfo(mtl_path).absolutePath().toUtf8();
     mtl_material scratch;  // lines before the first newmtl change this one
     std::ptrdiff_t current = -1;
     std::string key;
@@ -645,6 +646,7 @@ bool obj_mesh::read_mtl(const QString& mtl_path) {
         if (key == "newmtl") {
             mtl_material fresh;
             fresh.name.assign(rest_after_separator(values));
+            fresh.folder.assign(mtl_folder.constData(), static_cast<std::size_t>(mtl_folder.size()));
             mtl_materials.push_back(std::move(fresh));
             current = static_cast<std::ptrdiff_t>(mtl_materials.size()) - 1;
         } else if (key == "ka") {

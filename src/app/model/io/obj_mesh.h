@@ -29,6 +29,8 @@ struct mtl_material {
     std::string ambient_map;  // empty: none
     std::string diffuse_map;
     std::string bump_map;
+    // The absolute folder of the MTL file that defines it, where its pictures' names start.
+    std::string folder;
     // False for the stand-ins the reader makes for usemtl names that no MTL file defines.
     bool defined_in_mtl = true;
     // What the IFC converter says of an opaque material: the colour a viewer paints ("colour"),
