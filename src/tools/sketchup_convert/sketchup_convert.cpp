@@ -156,6 +156,11 @@ void collect_face(SUFaceRef face, std::vector<vec3>& vertices, std::vector<vec3>
     }
 
     if (triangle_count > 0) {
+        // A mirroring placement turns the face's winding over while its normal keeps the front
+        // side: the triangles are turned back so that both say the same.
+        const double linear_det = p[0] * (p[5] * p[10] - p[9] * p[6]) - p[4] * (p[1] * p[10] - p[9] * p[2]) +
+                                  p[8] * (p[1] * p[6] - p[5] * p[2]);
+        const bool mirrored = linear_det * p[15] < 0.0;
         std::vector<std::size_t> indices(3 * triangle_count);
         std::size_t got_indices = 0;
         SUMeshHelperGetVertexIndices(helper.get(), indices.size(), indices.data(), &got_indices);
@@ -164,8 +169,9 @@ void collect_face(SUFaceRef face, std::vector<vec3>& vertices, std::vector<vec3>
             const std::size_t i0 = indices[t], i1 = indices[t + 1], i2 = indices[t + 2];
             if (i0 >= got_points || i1 >= got_points || i2 >= got_points)
                 continue;  // not a vertex of this face
-            group.push_back({static_cast<std::uint32_t>(base + i0), static_cast<std::uint32_t>(base + i1),
-                             static_cast<std::uint32_t>(base + i2)});
+            const std::size_t second = mirrored ? i2 : i1, third = mirrored ? i1 : i2;
+            group.push_back({static_cast<std::uint32_t>(base + i0), static_cast<std::uint32_t>(base + second),
+                             static_cast<std::uint32_t>(base + third)});
         }
     }
 }

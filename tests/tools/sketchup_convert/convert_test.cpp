@@ -203,6 +203,29 @@ TEST_F(Conversion, NormalsFollowThePlacement) {
     };
     for (std::size_t i = 0; i < 15; ++i) EXPECT_EQ(obj.vn[i], expected[i / 3]) << i;
     EXPECT_EQ(obj.v[2], v_lines({{0, 0, 10}})[0]);  // the turned face's corner (0, 10, 0)
+    // Every triangle turns about its normal the way its face does, the mirrored one too: what
+    // reads the winding alone (the daylight simulation) sees the same side as front.
+    auto numbers = [](const std::string& line) {
+        std::array<double, 3> p{};
+        std::istringstream in(line.substr(line.find(' ')));
+        in >> p[0] >> p[1] >> p[2];
+        return p;
+    };
+    std::size_t triangles = 0;
+    for (const auto& [name, faces] : obj.faces)
+        for (const std::string& f : faces) {
+            unsigned i = 0, j = 0, k = 0;
+            ASSERT_EQ(std::sscanf(f.c_str(), "f %u//%*u %u//%*u %u//%*u", &i, &j, &k), 3) << f;
+            const auto a = numbers(obj.v[i - 1]), b = numbers(obj.v[j - 1]), c = numbers(obj.v[k - 1]);
+            const auto n = numbers(obj.vn[i - 1]);
+            const double e[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+            const double g[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+            const double cross[3] = {e[1] * g[2] - e[2] * g[1], e[2] * g[0] - e[0] * g[2],
+                                     e[0] * g[1] - e[1] * g[0]};
+            EXPECT_GT(cross[0] * n[0] + cross[1] * n[1] + cross[2] * n[2], 0.0) << f;
+            ++triangles;
+        }
+    EXPECT_EQ(triangles, 5u);
 }
 
 TEST_F(Conversion, Materials) {
