@@ -35,14 +35,15 @@ uint8_t psdDriver::tone8(float v, float s, float e) {
     const float t = v * s;
     if (!(t >= 0.0f)) return 0;
     if (t >= 1.0f) return 255;
-    return static_cast<uint8_t>(std::pow(t, e) * 256.0f);
+    // Just below 1 the power may round to 1, whose 256 has no byte: it is full.
+    return static_cast<uint8_t>(std::min(std::pow(t, e) * 256.0f, 255.0f));
 }
 
 uint16_t psdDriver::tone16(float v, float s, float e) {
     const float t = v * s;
     if (!(t >= 0.0f)) return 0;
     if (t >= 1.0f) return 65535;
-    return static_cast<uint16_t>(std::pow(t, e) * 65536.0f);
+    return static_cast<uint16_t>(std::min(std::pow(t, e) * 65536.0f, 65535.0f));
 }
 
 uint8_t psdDriver::coverage8(float a) {

@@ -79,6 +79,17 @@ TEST(PsdDriver, SampleConversion) {
     }
     EXPECT_EQ(psdDriver::coverage8(0.5f), 127);
     EXPECT_EQ(psdDriver::coverage16(0.5f), 32768);
+    // Just below white, a gamma's power rounds to 1: the sample is full, not wrapped round to 0.
+    const struct {
+        float v, s, e;
+    } near_white[] = {{0.99999994f, 1.0f, 1.0f / 2.2f},
+                      {0.49999997f, 2.0f, 1.0f / 2.2f},
+                      {0.99999994f, 1.0f, 0.25f},
+                      {0.9999999f, 1.0f, 1.0f / 2.2f}};
+    for (const auto& t : near_white) {
+        EXPECT_EQ(psdDriver::tone8(t.v, t.s, t.e), 255) << t.v << " " << t.s << " " << t.e;
+        EXPECT_EQ(psdDriver::tone16(t.v, t.s, t.e), 65535) << t.v << " " << t.s << " " << t.e;
+    }
 
     psdDriver d32(32), d8(8);
     const vornOutput_layer render_layer = layer("objects", 0, 4, 10), main = layer("rgba", 0, 4, 2);
