@@ -231,7 +231,9 @@ public:
 
     static bool layerBlock(Document& d, uint32_t blockKey, int compression, std::ostream& out) {
         if (d.layers_.empty()) return true;
-        writeU32(out, d.psb_ ? key("8B64") : key("8BIM"));
+        // "8BIM" in PSB files too, with the 8-byte length of these keys there: ImageMagick takes
+        // the block under no other signature.
+        writeU32(out, key("8BIM"));
         writeU32(out, blockKey);
         const uint64_t at = position(out);
         writeLength(out, 0, d.psb_);
@@ -841,10 +843,12 @@ public:
             const uint64_t blocks = at();
             while (in_ && at() + 12 <= end) {
                 const uint32_t signature = readU32(in_);
-                // PSB files written here keep their layer block as "8B64" with an 8-byte length.
-                const bool wide = signature == key("8B64") && d_.psb_;
-                if (signature != key("8BIM") && !wide) break;
+                // In PSB files the layer blocks have 8-byte lengths, under "8BIM" or "8B64" (as
+                // older files written here have it).
+                const bool wide64 = signature == key("8B64") && d_.psb_;
+                if (signature != key("8BIM") && !wide64) break;
                 const uint32_t blockKey = readU32(in_);
+                const bool wide = d_.psb_ && (wide64 || hasWideLength(blockKey));
                 if (blockKey == key("Lr16")) throw PSDException("16 bit images not implementd", 0);
                 if (blockKey == key("Lr32")) {
                     if (!layers32(wide)) return false;

@@ -191,20 +191,56 @@ TEST(PsdReader, LoadModes) {
     EXPECT_EQ(records->compositePixels(), nullptr);
 }
 
+// At every depth, in PSD and PSB files: ImageMagick finds the layer block of 16 and 32-bit files
+// only under the signature "8BIM" (in PSB files with its 8-byte length).
 TEST(PsdReader, ImageMagickReadsTheLayers) {
-    Psd::Document d(4, 2, 8, false);
-    auto* p = new unsigned char[32];
-    for (int i = 0; i < 8; ++i) {
-        p[4 * i] = 200;      // blue
-        p[4 * i + 1] = 100;  // green
-        p[4 * i + 2] = 50;   // red
-        p[4 * i + 3] = 255;
-    }
-    d.addLayer8Bit(p, 4, 2, 0, 0, "rgb", 255, true);
-    const auto file = scratch("for_imagemagick.psd");
-    ASSERT_TRUE(d.save(file.string(), Psd::Raw));
-    const std::string pixel = psd_test::pixel_text(file.string() + "[1]", 1, 1);
-    EXPECT_NE(pixel.find("(50,100,200"), std::string::npos) << pixel;
+    for (int depth : {8, 16, 32})
+        for (bool psb : {false, true}) {
+            Psd::Document d(4, 2, depth, psb);
+            const float rgb[3] = {50, 100, 200};
+            if (depth == 8) {
+                auto* p = new unsigned char[32];
+                for (int i = 0; i < 8; ++i) {
+                    const unsigned char bgra[4] = {200, 100, 50, 255};
+                    std::memcpy(p + 4 * i, bgra, 4);
+                }
+                d.addLayer8Bit(p, 4, 2, 0, 0, "rgb", 255, true);
+            } else if (depth == 16) {
+                auto* p = new uint16_t[32];
+                for (int i = 0; i < 8; ++i) {
+                    const uint16_t bgra[4] = {200 * 257, 100 * 257, 50 * 257, 65535};
+                    std::memcpy(p + 4 * i, bgra, sizeof bgra);
+                }
+                d.addLayer16Bit(p, 4, 2, 0, 0, "rgb", 255, true);
+            } else {
+                auto* p = new float[32];
+                for (int i = 0; i < 8; ++i) {
+                    const float argb[4] = {1.0f, rgb[0] / 255, rgb[1] / 255, rgb[2] / 255};
+                    std::memcpy(p + 4 * i, argb, sizeof argb);
+                }
+                d.addLayer32Bit(p, 4, 2, 0, 0, "rgb", 255, true);
+            }
+            const auto file = scratch(psb ? "for_imagemagick.psb" : "for_imagemagick.psd");
+            ASSERT_TRUE(d.save(file.string(), Psd::Raw));
+            const std::string pixel = psd_test::pixel_text(file.string() + "[1]", 1, 1);
+            EXPECT_NE(pixel.find("(50,100,200"), std::string::npos) << depth << " " << psb << ": " << pixel;
+            // The library reads its own files back with their layers.
+            if (depth == 16) continue;  // the reader takes 8 and 32-bit files only
+            auto back = Psd::Document::load(file.string(), Psd::LoadAll);
+            ASSERT_NE(back, nullptr) << depth << " " << psb;
+            EXPECT_EQ(back->layers().size(), 1u) << depth << " " << psb;
+            if (depth != 32 || !psb) continue;
+            // Older files have the block under "8B64": they keep their layers.
+            std::string bytes = psd_test::bytes_of(file);
+            const size_t at = bytes.find("8BIMLr32");
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, 4, "8B64");
+            const auto older = scratch("older.psb");
+            std::ofstream(older, std::ios::binary) << bytes;
+            auto old_back = Psd::Document::load(older.string(), Psd::LoadAll);
+            ASSERT_NE(old_back, nullptr);
+            EXPECT_EQ(old_back->layers().size(), 1u);
+        }
 }
 
 }  // namespace

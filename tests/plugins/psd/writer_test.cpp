@@ -130,7 +130,7 @@ TEST(PsdWriter, PsbWidths) {
         const auto path = scratch("deep.psb");
         ASSERT_TRUE(deep.save(path.string(), Psd::Raw));
         const std::string bytes = bytes_of(path);
-        const size_t at = bytes.find(depth == 16 ? "8B64Lr16" : "8B64Lr32");
+        const size_t at = bytes.find(depth == 16 ? "8BIMLr16" : "8BIMLr32");
         ASSERT_NE(at, std::string::npos) << depth;
         const size_t section = layer_section(bytes);
         // The block and its padding end with the section, a multiple of 4 from its length field.
