@@ -75,10 +75,18 @@ std::string file_safe(std::string name) {
     return name;
 }
 
+// At most `limit` bytes of UTF-8 text, cut before a character, never inside one.
+std::string utf8_prefix(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t cut = limit;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
+
 std::string layer_name(const vornRT_text_list* names, int index, size_t limit) {
     if (names && names->items && index >= 0 && static_cast<uint64_t>(index) < names->count &&
         names->items[index] && names->items[index][0])
-        return std::string(names->items[index]).substr(0, limit);
+        return utf8_prefix(names->items[index], limit);
     return {};
 }
 
@@ -235,7 +243,7 @@ void pass_outputs_write(vornScene* scene, vornScene_api& writer, const std::stri
         if (counter) {
             std::string name = layer_name(layer_names, index, 23);
             if (name.empty()) name = "layer" + std::to_string(index);
-            add_layer(name.substr(0, 23), 4, kRenderLayerKind);
+            add_layer(name, 4, kRenderLayerKind);
             continue;
         }
         std::string name = file_safe(layer_name(layer_names, index, 120));

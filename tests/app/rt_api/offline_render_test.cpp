@@ -168,6 +168,28 @@ TEST(OutputFormats, InactiveRenderLayersKeepTheirPlaceButGetNoChannels) {
     const std::vector<std::string> files = {"output /r/view_wall_s.png png f1-4",
                                             "output /r/view_layer2.png png f5-8"};
     EXPECT_EQ(rec.lines, files);
+
+    // Names too long for a file name or a layer are cut between characters, never inside one.
+    std::string long_name = std::string(119, 'a') + "\xc3\xbc";  // ü across the 120-byte limit
+    char* long_list[] = {long_name.data()};
+    vornRT_text_list long_names{long_list, 1};
+    rec.lines.clear();
+    rt_outputs::pass_outputs_write(scene, rec, "/r/view.png", &long_names, r, nullptr);
+    ASSERT_FALSE(rec.lines.empty());
+    EXPECT_EQ(rec.lines[0], "output /r/view_" + std::string(119, 'a') + ".png png f1-4");
+    std::string room =
+        "Raum 1234 Wohnzimmer K\xc3\xbc"
+        "che";  // ü across the 23 bytes of a layer name
+    char* room_list[] = {room.data()};
+    vornRT_text_list room_names{room_list, 1};
+    vorn_output_layers_clear(scene);
+    int counter = 4;
+    rt_outputs::pass_outputs_write(scene, rec, "/r/view.png", &room_names, r, &counter);
+    std::vector<vornOutput_layer> layers;
+    vorn_output_layers_get(scene, layers);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_STREQ(layers[0].name, "Raum 1234 Wohnzimmer K");
+    EXPECT_STREQ(layers[1].name, "layer2");
 }
 
 // ---- names and blocks -----------------------------------------------------------------------
