@@ -206,7 +206,8 @@ public:
     int pictureLayer() const { return pictureLayer_; }
 
     // Reads a file; null when it is no PSD file or cannot be read; throws PSDException for
-    // what the reader does not support or a file whose sizes do not hold.
+    // what the reader does not support or a file whose sizes do not hold (a merged image to be
+    // read that the file does not hold whole among them).
     static std::unique_ptr<Document> load(const std::string& path, LoadMode mode, int layerIndex = 0);
     // Writes the whole file into a checked temporary beside it (vorn/atomic_file.h) and renames
     // it when all of it is on the disk. False, after a critical message naming the file and the

@@ -866,23 +866,28 @@ public:
         return static_cast<bool>(in_);
     }
 
+    // A merged image that the file does not hold whole or that cannot be decoded throws its
+    // reason: it is what the image loader reads, and it reports the reason with the file's name.
     bool composite() {
         const int compression = readU16(in_);
-        if (!in_) return false;
+        if (!in_) throw PSDException("The file ends before its merged image", 0);
         const int channels = d_.channels_;
         if (channels < 3 || channels > 4) {
             if (compression == ZipWithoutPrediction)
                 throw PSDException("Zip without prediction not implemented", 0);
             if (compression == ZipWithPrediction)
                 throw PSDException("Zip with prediction not implemented", 0);
-            return false;
+            throw PSDException("Only merged images of 3 or 4 channels are read", 0);
         }
+        if (compression < Raw || compression > ZipWithPrediction)
+            throw PSDException("The merged image's compression is none of 0 to 3", 0);
         const uint64_t plane = static_cast<uint64_t>(d_.width_) * d_.height_ * (d_.depth_ / 8);
         // A merged image that runs past the end of the file is a file that ends early.
         const uint64_t left = size_ > at() ? size_ - at() : 0;
-        if (compression == Raw && plane * channels > left) return false;
+        constexpr const char* kPastTheEnd = "The merged image runs past the end of the file";
+        if (compression == Raw && plane * channels > left) throw PSDException(kPastTheEnd, 0);
         if (compression == Rle && static_cast<uint64_t>(channels) * d_.height_ * (d_.psb_ ? 4 : 2) > left)
-            return false;
+            throw PSDException(kPastTheEnd, 0);
         if (compression == Raw || compression == Rle)
             claim(plane * channels, "The merged image claims more pixels than the file can hold");
         std::vector<std::vector<unsigned char>> planes(static_cast<size_t>(channels));
@@ -890,7 +895,7 @@ public:
             for (auto& p : planes) p.assign(static_cast<size_t>(plane), 0);
         if (!readCompositeChannels(in_, planes, d_.width_, d_.height_, channels, d_.depth_, compression,
                                    d_.psb_))
-            return false;
+            throw PSDException(kPastTheEnd, 0);
         d_.composite_.assign(static_cast<size_t>(plane * 4), 0);
         interleavePlanes(d_.depth_, d_.composite_.data(), channels == 4 ? planes[3].data() : nullptr,
                          planes[0].data(), planes[1].data(), planes[2].data(), d_.width_, d_.height_);

@@ -81,11 +81,44 @@ TEST(PsdReader, DamagedSizesFailBeforeAllocating) {
     std::string huge = bytes;
     huge[14] = '\x7f';  // height 2 billion
     EXPECT_THROW(Psd::Document::load(write(huge), Psd::LoadComposite), Psd::PSDException);
-    std::string cut = bytes.substr(0, bytes.size() - 10);
-    EXPECT_EQ(Psd::Document::load(write(cut), Psd::LoadComposite), nullptr) << "a file that ends early";
     std::string resources = bytes;
     resources[30] = '\x7f';  // image resources claim 2 GB
     EXPECT_THROW(Psd::Document::load(write(resources), Psd::LoadComposite), Psd::PSDException);
+}
+
+// A merged image that the file does not hold whole, or that the reader cannot decode, fails the
+// load with the reason, which the image loader reports with the file's name.
+TEST(PsdReader, DamagedMergedImagesFailWithTheirReason) {
+    const std::string path = make("merged.psd", "-depth 8 -compress RLE");
+    const std::string bytes = psd_test::bytes_of(path);
+    size_t merged = 26;
+    merged += 4 + psd_test::be32(bytes, merged);  // colour mode data
+    merged += 4 + psd_test::be32(bytes, merged);  // image resources
+    merged += 4 + psd_test::be32(bytes, merged);  // layer and mask information
+    ASSERT_LT(merged + 2, bytes.size());
+    std::string unknown = bytes, five = bytes;
+    unknown[merged + 1] = 7;
+    five[13] = 5;  // channels
+    const struct {
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {bytes.substr(0, bytes.size() - 10), "The merged image runs past the end of the file"},
+        {bytes.substr(0, merged + 2 + 6), "The merged image runs past the end of the file"},
+        {bytes.substr(0, merged), "The file ends before its merged image"},
+        {unknown, "The merged image's compression is none of 0 to 3"},
+        {five, "Only merged images of 3 or 4 channels are read"},
+    };
+    const auto file = scratch("merged_copy.psd");
+    for (const auto& c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        try {
+            Psd::Document::load(file.string(), Psd::LoadComposite);
+            ADD_FAILURE() << c.reason;
+        } catch (const Psd::PSDException& e) {
+            EXPECT_STREQ(e.what(), c.reason);
+        }
+    }
 }
 
 // A layer or a merged image that claims more pixels than the file's bytes can decode to is
