@@ -665,7 +665,9 @@ void rt_thread_state::set_output_layers(vornScene* scene, const vornRT_render_op
     vorn_output_layers_add(scene, layer);
     vornScene_api* writer = render ? render->scene_api() : nullptr;
     if (!writer) return;
-    int counter = channels;
+    // The passes' channels ("f1" on) begin after the colour and its alpha, whether the picture
+    // keeps the alpha or not: the core puts them there.
+    int counter = VORN_PIXEL_EXTRA;
     rt_outputs::pass_outputs_write(scene, *writer, output_file_name,
                                    options ? &options->render_layer_names : nullptr, r, &counter);
 }

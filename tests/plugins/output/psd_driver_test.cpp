@@ -511,6 +511,65 @@ TEST(PsdDriver, OfflineLayeredRenderingOfTheRealTimeInterface) {
         }
 }
 
+// The passes of a layered 32-bit file hold their own values with or without alpha: the plane
+// under the camera 1 m above it is at 1 m and more, and its normal is vertical.
+TEST(PsdDriver, PassLayersHoldTheirPassesWithOrWithoutAlpha) {
+    for (const char* format : {"rgb", "rgba"}) {
+        SCOPED_TRACE(format);
+        TempFolder dir;
+        RtPlane p;
+        ASSERT_TRUE(p.ready);
+        vornRT_render_options t;
+        t.render_folder = dir.path.string();
+        t.render_filename = "passes.psd";
+        t.render_width = t.render_height = 16;
+        t.render_samples = 1;
+        t.render_direct = 1;
+        t.output_driver = "psd";
+        t.output_format = format;
+        t.render_output_alpha = std::strcmp(format, "rgba") == 0 ? 1 : 0;
+        t.render_layer_output_type = 7;
+        t.render_depth = 1;
+        t.render_normals = 1;
+        ASSERT_TRUE(p.o->session->render_options_set(t));
+        ASSERT_TRUE(p.o->session->render_image(t));
+        auto back = Psd::Document::load(dir.file("passes.psd"), Psd::LoadAll);
+        ASSERT_NE(back, nullptr);
+        const float* depth = nullptr;
+        const float* normals = nullptr;
+        for (const auto& l : back->layers()) {
+            if (l->name == "depth") depth = static_cast<const float*>(l->pixels());
+            if (l->name == "normals") normals = static_cast<const float*>(l->pixels());
+        }
+        ASSERT_NE(depth, nullptr);
+        ASSERT_NE(normals, nullptr);
+        float farthest = 0.0f;
+        for (int i = 0; i < 256; ++i) {
+            // Alpha, red, green, blue.
+            EXPECT_GE(depth[4 * i + 1], 0.999f) << i;
+            EXPECT_LT(depth[4 * i + 1], 2.0f) << i;
+            farthest = std::max(farthest, depth[4 * i + 1]);
+            EXPECT_NEAR(std::fabs(normals[4 * i + 3]), 1.0f, 1e-3f) << i;
+            EXPECT_NEAR(normals[4 * i + 1], 0.0f, 1e-3f) << i;
+        }
+        EXPECT_GT(farthest, 1.01f) << "the corners are farther than the centre";
+
+        // The same pass as a file of its own.
+        t.output_driver = "png";
+        t.render_filename = "passes.png";
+        t.render_layer_output_type = 5;
+        t.render_normals = 0;
+        ASSERT_TRUE(p.o->session->render_options_set(t));
+        ASSERT_TRUE(p.o->session->render_image(t));
+        const image_files::Exr exr = image_files::readExr(dir.file("passes_depth.exr"));
+        ASSERT_TRUE(exr.ok) << exr.error;
+        ASSERT_EQ(exr.parts.size(), 1u);
+        const std::vector<float> d = exr.parts[0].values(exr.parts[0].channels[0]);
+        ASSERT_EQ(d.size(), 256u);
+        for (int i = 0; i < 256; ++i) EXPECT_NEAR(d[i], depth[4 * i + 1], 1e-3f) << i;
+    }
+}
+
 }  // namespace
 
 namespace {
