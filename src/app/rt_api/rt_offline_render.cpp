@@ -254,6 +254,8 @@ static void set_offline_image_options(rt_thread_state& st, offline_frame& f) {
     so.animation_mode = f.animation_mode;
     so.animation_end = f.animation_end;
     so.output_percentage = static_cast<float>(static_cast<int>(r.jpeg_quality * 100.0f + 0.5f));
+    // The JPEG writer takes its quality from here (a value outside 0 to 100 leaves it its own).
+    so.jpeg_quality = static_cast<int32_t>(so.output_percentage);
     f.mode = r.offline_render_engine >= 0 ? r.offline_render_engine : st.render_mode;
     const int mode = f.mode;
     // A record that names no size (a direct render of a fresh record) keeps the scene's.

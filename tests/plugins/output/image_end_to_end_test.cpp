@@ -141,4 +141,28 @@ TEST(ImageEndToEnd, AnOfflineExrEqualsTheRawOutputRoundedToHalf) {
     }
 }
 
+// The JPEG quality of the render options is the quality of the file: the first luminance step of
+// the standard tables is 16 at quality 50 and 8 at 75.
+TEST(ImageEndToEnd, AnOfflineJpegHasTheQualityOfItsRenderOptions) {
+    TempFolder dir;
+    RtPlane p;
+    ASSERT_TRUE(p.ready);
+    for (const auto& [quality, step] : {std::pair<float, int>{0.5f, 16}, {0.75f, 8}}) {
+        vornRT_render_options t;
+        t.render_folder = dir.path.string();
+        t.render_filename = "quality.jpg";
+        t.render_width = t.render_height = 16;
+        t.render_samples = 1;
+        t.render_direct = 1;
+        t.output_driver = "jpg";
+        t.render_output_type = 0;
+        t.jpeg_quality = quality;
+        ASSERT_TRUE(p.o->session->render_options_set(t));
+        ASSERT_TRUE(p.o->session->render_image(t));
+        const Jpeg jpeg = readJpeg(dir.file("quality.jpg"));
+        ASSERT_TRUE(jpeg.ok) << quality;
+        EXPECT_EQ(jpeg.luminance_dc_step, step) << quality;
+    }
+}
+
 }  // namespace

@@ -197,6 +197,7 @@ Jpeg readJpeg(const std::string& file) {
     }
     out.width = static_cast<int>(d.output_width), out.height = static_cast<int>(d.output_height);
     out.components = d.output_components;
+    if (d.quant_tbl_ptrs[0]) out.luminance_dc_step = d.quant_tbl_ptrs[0]->quantval[0];
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
     std::fclose(f);

@@ -51,6 +51,7 @@ Tiff readTiff(const std::string& file);
 struct Jpeg {
     bool ok = false;
     int width = 0, height = 0, components = 0;
+    int luminance_dc_step = 0;  // the first step of the luminance quantisation table
 };
 Jpeg readJpeg(const std::string& file);
 
