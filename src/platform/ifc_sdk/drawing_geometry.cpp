@@ -160,6 +160,26 @@ void mend_trimmed_conics(BuildingModel& model, RepresentationConverter& converte
     }
 }
 
+// IFC++ takes the ratios of an extrusion's direction for a vector of unit length: a direction
+// written as (0, 0, 2) would double the depth. Each such solid gets its direction of unit length,
+// its own, since other instances may share the file's.
+void mend_extrusion_directions(BuildingModel& model) {
+    for (const auto& entry : model.getMapIfcEntities()) {
+        const auto solid = dynamic_pointer_cast<IfcExtrudedAreaSolid>(entry.second);
+        if (!solid || !solid->m_ExtrudedDirection) continue;
+        const auto& ratios = solid->m_ExtrudedDirection->m_DirectionRatios;
+        if (ratios.size() < 2 || ratios.size() > 3 || !GeomUtils::allPointersValid(ratios)) continue;
+        double sum = 0;
+        for (const auto& r : ratios) sum += r->m_value * r->m_value;
+        const double length = std::sqrt(sum);
+        if (!std::isfinite(length) || !(length > 0) || length == 1.0) continue;
+        auto unit = std::make_shared<IfcDirection>();
+        for (const auto& r : ratios)
+            unit->m_DirectionRatios.push_back(std::make_shared<IfcReal>(r->m_value / length));
+        solid->m_ExtrudedDirection = std::move(unit);
+    }
+}
+
 }  // namespace
 
 Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_set<int>& selection,
@@ -177,6 +197,7 @@ Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_se
     converter_ = std::make_shared<RepresentationConverter>(settings, units_);
     converter_->setMessageCallBack(converter_.get(), &swallow_message);
     mend_trimmed_conics(model, *converter_, length_);
+    mend_extrusion_directions(model);
 }
 
 Drawing::~Drawing() {

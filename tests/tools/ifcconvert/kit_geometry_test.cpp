@@ -370,4 +370,24 @@ TEST_F(KitGeometry, TakesBodiesFromAnotherContextWhereTheModelContextHoldsNone) 
     EXPECT_TRUE(d.notes.empty());
 }
 
+// An extrusion runs its depth along its direction whatever the length of the direction's ratios.
+TEST_F(KitGeometry, ExtrudesTheDepthAlongDirectionsOfAnyLength) {
+    const Drawn& d = draw("extrusion_directions.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    struct Case {
+        std::int64_t product;
+        double volume, top, side;  // the side: the highest y reached
+    };
+    const double r = std::sqrt(2.0);
+    for (const Case& c : {Case{40, 4 * 0.2 * 3, 3, 0.2}, Case{50, 1 * r, r, 1 + r}}) {
+        SCOPED_TRACE(c.product);
+        ASSERT_TRUE(d.triangles.count(c.product));
+        const auto& tris = d.triangles.at(c.product);
+        // (Drawn corners lie on a micrometre grid.)
+        EXPECT_NEAR(solids::volume(tris), c.volume, 2e-6);
+        EXPECT_NEAR(solids::box(tris).hi[2], c.top, 1e-6);
+        EXPECT_NEAR(solids::box(tris).hi[1], c.side, 1e-6);
+    }
+}
+
 }  // namespace
