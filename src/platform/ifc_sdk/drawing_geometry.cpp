@@ -1,14 +1,25 @@
 // The geometry of one drawing pass: placements, representation items (mapped items, Booleans,
 // half-spaces), faces of B-reps and surface models, sweeps along a curve on a surface.
 
+#include <ifcpp/IFC4/include/IfcArbitraryClosedProfileDef.h>
+#include <ifcpp/IFC4/include/IfcArbitraryOpenProfileDef.h>
+#include <ifcpp/IFC4/include/IfcArbitraryProfileDefWithVoids.h>
 #include <ifcpp/IFC4/include/IfcAxis2Placement2D.h>
+#include <ifcpp/IFC4/include/IfcCartesianPointList2D.h>
 #include <ifcpp/IFC4/include/IfcCartesianPointList3D.h>
 #include <ifcpp/IFC4/include/IfcCircle.h>
+#include <ifcpp/IFC4/include/IfcCompositeCurveSegment.h>
+#include <ifcpp/IFC4/include/IfcCurveBoundedPlane.h>
 #include <ifcpp/IFC4/include/IfcEllipse.h>
+#include <ifcpp/IFC4/include/IfcFixedReferenceSweptAreaSolid.h>
+#include <ifcpp/IFC4/include/IfcIndexedPolyCurve.h>
 #include <ifcpp/IFC4/include/IfcIndexedPolygonalFaceWithVoids.h>
 #include <ifcpp/IFC4/include/IfcLengthMeasure.h>
+#include <ifcpp/IFC4/include/IfcOffsetCurve2D.h>
+#include <ifcpp/IFC4/include/IfcOffsetCurve3D.h>
 #include <ifcpp/IFC4/include/IfcPolygonalFaceSet.h>
 #include <ifcpp/IFC4/include/IfcPositiveInteger.h>
+#include <ifcpp/IFC4/include/IfcSweptDiskSolid.h>
 #include <ifcpp/IFC4/include/IfcTriangulatedFaceSet.h>
 #include <ifcpp/IFC4/include/IfcTrimmedCurve.h>
 #include <ifcpp/geometry/Carve/GeometryInputData.h>
@@ -160,6 +171,148 @@ void mend_trimmed_conics(BuildingModel& model, RepresentationConverter& converte
     }
 }
 
+// The points of an indexed curve's point list in the file's unit, and whether it is flat; false
+// when a point is not two (or three) finite numbers.
+bool list_points(const shared_ptr<IfcCartesianPointList>& list, std::vector<Vec3>& out, bool& flat) {
+    const std::vector<std::vector<shared_ptr<IfcLengthMeasure>>>* rows = nullptr;
+    std::size_t dimension = 0;
+    if (const auto l2 = dynamic_pointer_cast<IfcCartesianPointList2D>(list))
+        rows = &l2->m_CoordList, dimension = 2;
+    else if (const auto l3 = dynamic_pointer_cast<IfcCartesianPointList3D>(list))
+        rows = &l3->m_CoordList, dimension = 3;
+    if (!rows) return false;
+    flat = dimension == 2;
+    out.clear();
+    for (const auto& row : *rows) {
+        if (row.size() != dimension || !GeomUtils::allPointersValid(row)) return false;
+        Vec3 p =
+            carve::geom::VECTOR(row[0]->m_value, row[1]->m_value, dimension == 3 ? row[2]->m_value : 0.0);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+        out.push_back(p);
+    }
+    return !out.empty();
+}
+
+// The arc from a through b to c, without a, as points on it; straight where the three points
+// are (all but) in line.
+void append_arc(const Vec3& a, const Vec3& b, const Vec3& c, double length, GeometrySettings& settings,
+                std::vector<Vec3>& out) {
+    const Vec3 u = b - a, v = c - a, w = carve::geom::cross(u, v);
+    if (!(w.length2() > 1e-12 * u.length2() * v.length2())) {
+        out.push_back(b);
+        out.push_back(c);
+        return;
+    }
+    const Vec3 centre =
+        a +
+        (carve::geom::cross(v, w) * u.length2() + carve::geom::cross(w, u) * v.length2()) / (2 * w.length2());
+    const double r = (a - centre).length();
+    const Vec3 e1 = (a - centre) / r, e3 = w / w.length(), e2 = carve::geom::cross(e3, e1);
+    // a, b and c turn about w the way the arc runs.
+    const auto angle = [&](const Vec3& p) {
+        double t = std::atan2(carve::geom::dot(p - centre, e2), carve::geom::dot(p - centre, e1));
+        return t <= 0 ? t + 2 * M_PI : t;
+    };
+    const double sweep = angle(c);
+    const int segments =
+        std::max(settings.getMinNumVerticesPerArc(),
+                 static_cast<int>(
+                     std::ceil(settings.getNumVerticesPerCircleWithRadius(r * length) * sweep / (2 * M_PI))));
+    for (int i = 1; i < segments; ++i) {
+        const double t = sweep * i / segments;
+        out.push_back(centre + (e1 * std::cos(t) + e2 * std::sin(t)) * r);
+    }
+    out.push_back(c);
+}
+
+// IFC++ reads no segments of an IfcIndexedPolyCurve (the kit takes them from the text) and draws
+// no such curve at all: a profile bounded by one, as IFC4 exports write the profiles of walls and
+// openings alike, gave no solid. Each such curve is put, wherever the drawing meets it, as the
+// polyline of its points, an arc through three of them as points on it.
+void mend_indexed_poly_curves(BuildingModel& model, const StepIndex& index, GeometrySettings& settings,
+                              double length) {
+    // By instance number; looked up, never walked in order.
+    std::unordered_map<int, shared_ptr<IfcPolyline>> polyline_of;
+    std::vector<Vec3> points, path;
+    for (const auto& entry : model.getMapIfcEntities()) {
+        const auto curve = dynamic_pointer_cast<IfcIndexedPolyCurve>(entry.second);
+        bool flat = true;
+        if (!curve || index.unread_segments.count(curve->m_entity_id) ||
+            !list_points(curve->m_Points, points, flat))
+            continue;
+        std::vector<StepIndex::PolySegment> all(1);
+        for (std::size_t k = 1; k <= points.size(); ++k)
+            all.front().points.push_back(static_cast<std::int64_t>(k));
+        const auto listed = index.poly_segments.find(curve->m_entity_id);
+        const auto& segments = listed == index.poly_segments.end() ? all : listed->second;
+        path.clear();
+        bool ok = true;
+        const auto add = [&path](const Vec3& p) {
+            if (path.empty() || (path.back() - p).length2() > 0) path.push_back(p);
+        };
+        for (const auto& segment : segments) {
+            for (const std::int64_t k : segment.points)
+                ok = ok && k >= 1 && k <= static_cast<std::int64_t>(points.size());
+            if (!ok) break;
+            const auto at = [&points](std::int64_t k) { return points[static_cast<std::size_t>(k - 1)]; };
+            if (!segment.arc) {
+                for (const std::int64_t k : segment.points) add(at(k));
+                continue;
+            }
+            add(at(segment.points[0]));
+            std::vector<Vec3> arc;
+            append_arc(at(segment.points[0]), at(segment.points[1]), at(segment.points[2]), length, settings,
+                       arc);
+            for (const Vec3& p : arc) add(p);
+        }
+        if (!ok || path.size() < 2) continue;  // drawn, or left out, as IFC++ reads it
+        auto polyline = std::make_shared<IfcPolyline>();
+        for (const Vec3& p : path) {
+            auto point = std::make_shared<IfcCartesianPoint>();
+            for (int c = 0; c < (flat ? 2 : 3); ++c)
+                point->m_Coordinates.push_back(std::make_shared<IfcLengthMeasure>(p[c]));
+            polyline->m_Points.push_back(std::move(point));
+        }
+        polyline_of.emplace(curve->m_entity_id, std::move(polyline));
+    }
+    if (polyline_of.empty()) return;
+    const auto mend = [&polyline_of](auto& slot) {
+        const auto curve = dynamic_pointer_cast<IfcIndexedPolyCurve>(slot);
+        if (!curve) return;
+        const auto it = polyline_of.find(curve->m_entity_id);
+        if (it != polyline_of.end()) slot = it->second;
+    };
+    for (const auto& entry : model.getMapIfcEntities()) {
+        const auto& e = entry.second;
+        if (const auto p = dynamic_pointer_cast<IfcArbitraryClosedProfileDef>(e)) {
+            mend(p->m_OuterCurve);
+            if (const auto v = dynamic_pointer_cast<IfcArbitraryProfileDefWithVoids>(e))
+                for (auto& inner : v->m_InnerCurves) mend(inner);
+        } else if (const auto open = dynamic_pointer_cast<IfcArbitraryOpenProfileDef>(e)) {
+            mend(open->m_Curve);
+        } else if (const auto segment = dynamic_pointer_cast<IfcCompositeCurveSegment>(e)) {
+            mend(segment->m_ParentCurve);
+        } else if (const auto half = dynamic_pointer_cast<IfcPolygonalBoundedHalfSpace>(e)) {
+            mend(half->m_PolygonalBoundary);
+        } else if (const auto disk = dynamic_pointer_cast<IfcSweptDiskSolid>(e)) {
+            mend(disk->m_Directrix);
+        } else if (const auto fixed = dynamic_pointer_cast<IfcFixedReferenceSweptAreaSolid>(e)) {
+            mend(fixed->m_Directrix);
+        } else if (const auto sweep = dynamic_pointer_cast<IfcSurfaceCurveSweptAreaSolid>(e)) {
+            mend(sweep->m_Directrix);
+        } else if (const auto edge = dynamic_pointer_cast<IfcEdgeCurve>(e)) {
+            mend(edge->m_EdgeGeometry);
+        } else if (const auto plane = dynamic_pointer_cast<IfcCurveBoundedPlane>(e)) {
+            mend(plane->m_OuterBoundary);
+            for (auto& inner : plane->m_InnerBoundaries) mend(inner);
+        } else if (const auto offset2 = dynamic_pointer_cast<IfcOffsetCurve2D>(e)) {
+            mend(offset2->m_BasisCurve);
+        } else if (const auto offset3 = dynamic_pointer_cast<IfcOffsetCurve3D>(e)) {
+            mend(offset3->m_BasisCurve);
+        }
+    }
+}
+
 // IFC++ takes the ratios of an extrusion's direction for a vector of unit length: a direction
 // written as (0, 0, 2) would double the depth. Each such solid gets its direction of unit length,
 // its own, since other instances may share the file's.
@@ -198,6 +351,7 @@ Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_se
     converter_->setMessageCallBack(converter_.get(), &swallow_message);
     mend_trimmed_conics(model, *converter_, length_);
     mend_extrusion_directions(model);
+    mend_indexed_poly_curves(model, index, *settings, length_);
 }
 
 Drawing::~Drawing() {

@@ -105,6 +105,7 @@ int File::composeEntities() {
     index_step(impl_->content, impl_->index);
     blank_strays(impl_->content, impl_->index, impl_->problems);
     blank_rings(impl_->content, impl_->index, impl_->problems);
+    take_poly_segments(impl_->content, impl_->index);
     auto model = std::make_shared<BuildingModel>();
     {
         FractionMeter meter(L"Loading IFC file");

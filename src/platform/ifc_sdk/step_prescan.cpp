@@ -337,4 +337,111 @@ void blank_strays(std::string& s, const StepIndex& index, std::vector<std::strin
         problems.push_back("and " + std::to_string(named - max_read_problems) + " more");
 }
 
+namespace {
+
+// Reads the text of one statement as far as an IfcIndexedPolyCurve's segments need: white space
+// outside strings does not count, as for IFC++.
+class StatementText {
+public:
+    StatementText(const std::string& s, std::size_t begin, std::size_t end) : s_(s), at_(begin), end_(end) {}
+    std::size_t at() {
+        skip();
+        return at_;
+    }
+    bool take(char c) {
+        skip();
+        if (at_ >= end_ || s_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+    std::string word() {
+        skip();
+        std::string w;
+        while (at_ < end_ && (std::isalnum(static_cast<unsigned char>(s_[at_])) || s_[at_] == '_'))
+            w += s_[at_++];
+        return upper(w);
+    }
+    bool number(std::int64_t& out) {
+        skip();
+        std::size_t digits = 0;
+        out = 0;
+        while (at_ < end_ && std::isdigit(static_cast<unsigned char>(s_[at_]))) {
+            if (++digits > 9) return false;  // more than any point list holds
+            out = out * 10 + (s_[at_++] - '0');
+        }
+        return digits > 0;
+    }
+    // Past one argument (up to the "," or ")" that ends it at this depth); false at a string,
+    // which no argument read here holds.
+    bool skip_argument() {
+        int depth = 0;
+        for (skip(); at_ < end_; ++at_) {
+            const char c = s_[at_];
+            if (c == '\'') return false;
+            if (c == '(') ++depth;
+            if (c == ')' && depth-- == 0) return true;
+            if (c == ',' && depth == 0) return true;
+        }
+        return false;
+    }
+
+private:
+    void skip() {
+        while (at_ < end_ && std::isspace(static_cast<unsigned char>(s_[at_]))) ++at_;
+    }
+    const std::string& s_;
+    std::size_t at_, end_;
+};
+
+// The segment list at the reader's place: "(" IFCLINEINDEX((1,2,...)) or IFCARCINDEX((1,2,3)), ... ")".
+bool read_segments(StatementText& t, std::vector<StepIndex::PolySegment>& out) {
+    if (!t.take('(')) return false;
+    do {
+        StepIndex::PolySegment segment;
+        const std::string type = t.word();
+        if (type == "IFCARCINDEX")
+            segment.arc = true;
+        else if (type != "IFCLINEINDEX")
+            return false;
+        if (!t.take('(') || !t.take('(')) return false;
+        do {
+            std::int64_t k = 0;
+            if (!t.number(k) || k < 1) return false;
+            segment.points.push_back(k);
+        } while (t.take(','));
+        if (!t.take(')') || !t.take(')')) return false;
+        if (segment.arc ? segment.points.size() != 3 : segment.points.size() < 2) return false;
+        out.push_back(std::move(segment));
+    } while (t.take(','));
+    return t.take(')');
+}
+
+}  // namespace
+
+void take_poly_segments(std::string& s, StepIndex& index) {
+    for (const StepIndex::Statement& st : index.statements) {
+        // Past "#<id>=" to the type name.
+        const std::size_t eq = s.find('=', st.begin);
+        if (eq == std::string::npos || eq >= st.end) continue;
+        StatementText body(s, eq + 1, st.end);
+        if (body.word() != "IFCINDEXEDPOLYCURVE") continue;
+        if (!body.take('(') || !body.skip_argument() || !body.take(',')) {
+            index.unread_segments[st.id] = true;
+            continue;
+        }
+        const std::size_t from = body.at();
+        if (body.take('$')) continue;  // no list: the points in their order
+        std::vector<StepIndex::PolySegment> segments;
+        if (!read_segments(body, segments)) {
+            index.unread_segments[st.id] = true;
+            continue;
+        }
+        const std::size_t to = body.at();
+        s[from] = '$';
+        for (std::size_t c = from + 1; c < to; ++c)
+            if (s[c] != '\n') s[c] = ' ';
+        index.poly_segments[st.id] = std::move(segments);
+    }
+}
+
 }  // namespace ifc_sdk::detail

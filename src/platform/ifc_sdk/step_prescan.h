@@ -36,6 +36,16 @@ struct StepIndex {
     // Text in the DATA section that is no instance ("text;" or an instance numbered beyond an
     // int): the reader would take the rest of the section for part of it.
     std::vector<Statement> strays;
+    // The segments of each IfcIndexedPolyCurve that lists them (IFC++ cannot read the list), as
+    // the kit reads them: lines through two or more points, arcs through three, numbered from 1
+    // into the curve's point list. A curve whose list the kit could not read has none here and is
+    // named in `unread_segments`. Looked up, never walked in order.
+    struct PolySegment {
+        bool arc = false;
+        std::vector<std::int64_t> points;
+    };
+    std::unordered_map<int, std::vector<PolySegment>> poly_segments;
+    std::unordered_map<int, bool> unread_segments;
 };
 
 // The schema of a STEP header: the first name inside FILE_SCHEMA, upper case; empty when the
@@ -62,6 +72,9 @@ void blank_rings(std::string& s, const StepIndex& index, std::vector<std::string
 // Text in the DATA section that is no instance is blanked out, so that the reader reads on past
 // it, and named; so is an instance numbered beyond what the reader holds (it would take it for
 // another), one that refers to such a number, and one with a "#" that no number follows.
+// The segment lists of IfcIndexedPolyCurve instances go into the index and out of the text
+// (blanked to "$", line breaks kept): IFC++ fails on the typed lists inside them.
+void take_poly_segments(std::string& s, StepIndex& index);
 void blank_strays(std::string& s, const StepIndex& index, std::vector<std::string>& problems);
 
 }  // namespace ifc_sdk::detail

@@ -390,4 +390,44 @@ TEST_F(KitGeometry, ExtrudesTheDepthAlongDirectionsOfAnyLength) {
     }
 }
 
+// Profiles bounded by indexed poly curves: a wall's curve that lists no segments, an arched
+// opening's of lines and an arc, and a slab's round hole of two arcs. Every curve is read without
+// a problem, and the arcs are drawn as polygons inside them.
+TEST_F(KitGeometry, DrawsProfilesOfIndexedPolyCurvesWithTheirArcs) {
+    const Drawn& d = draw("indexed_poly_curves.ifc");
+    EXPECT_TRUE(file->readProblems().empty());
+    EXPECT_TRUE(d.notes.empty());
+    const double pi = std::acos(-1.0);
+    struct Case {
+        std::int64_t product;
+        double whole, thickness, hole;
+        std::vector<solids::Point> open, solid;
+    };
+    const Case cases[] = {
+        {40,
+         4 * 3,
+         0.2,
+         1 + pi * 0.5 * 0.5 / 2,
+         {{1.5, 0.1, 2.35}, {1.05, 0.1, 1.0}, {1.95, 0.1, 1.85}},
+         {{1.5, 0.1, 2.45}, {0.95, 0.1, 1.5}, {1.1, 0.1, 2.3}}},
+        {70,
+         4 * 4,
+         0.2,
+         pi * 0.5 * 0.5,
+         {{12, 2, 0.1}, {11.55, 2, 0.1}, {12, 2.45, 0.1}},
+         {{12, 2.55, 0.1}, {12.4, 1.6, 0.1}, {10.5, 0.5, 0.1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        ASSERT_TRUE(d.triangles.count(c.product));
+        const auto& tris = d.triangles.at(c.product);
+        EXPECT_GT(solids::volume(tris), c.thickness * (c.whole - c.hole));
+        EXPECT_LT(solids::volume(tris), c.thickness * (c.whole - 0.95 * c.hole));
+        for (const solids::Point& p : c.open)
+            EXPECT_EQ(std::lround(solids::winding(tris, p)), 0) << p[0] << " " << p[1] << " " << p[2];
+        for (const solids::Point& p : c.solid)
+            EXPECT_EQ(std::lround(solids::winding(tris, p)), 1) << p[0] << " " << p[1] << " " << p[2];
+    }
+}
+
 }  // namespace
