@@ -111,6 +111,7 @@ private:
     bool edge_points(const shared_ptr<IfcOrientedEdge>& edge, std::vector<Vec3>& points);
     bool point(const shared_ptr<IfcPoint>& p, Vec3& out) const;
     Matrix placement(const shared_ptr<IfcAxis2Placement3D>& p) const;
+    Matrix transformation(const IfcCartesianTransformationOperator3D& op) const;
     Matrix object_placement(const shared_ptr<IfcObjectPlacement>& p) const;
     std::vector<std::pair<const IfcObjectPlacement*, Matrix>> chain(
         const shared_ptr<IfcObjectPlacement>& p) const;

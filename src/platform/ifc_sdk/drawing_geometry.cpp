@@ -7,6 +7,7 @@
 #include <ifcpp/IFC4/include/IfcAxis2Placement2D.h>
 #include <ifcpp/IFC4/include/IfcCartesianPointList2D.h>
 #include <ifcpp/IFC4/include/IfcCartesianPointList3D.h>
+#include <ifcpp/IFC4/include/IfcCartesianTransformationOperator3DnonUniform.h>
 #include <ifcpp/IFC4/include/IfcCircle.h>
 #include <ifcpp/IFC4/include/IfcCompositeCurveSegment.h>
 #include <ifcpp/IFC4/include/IfcCurveBoundedPlane.h>
@@ -393,6 +394,42 @@ bool invert(const Matrix& m, Matrix& out) {
     return true;
 }
 
+// The axes of a 3D operator as the schema derives them where some are not given (IFC++ turns
+// only by all three and takes them as written): the third, else up; the first, else x, square to
+// it; the second, else y, square to both, so that the first and second alone may mirror. Each
+// is scaled by its scale, the second's and third's being the first's unless given.
+Matrix Drawing::transformation(const IfcCartesianTransformationOperator3D& op) const {
+    const auto ratios = [](const shared_ptr<IfcDirection>& d, Vec3& out) {
+        if (!d) return false;
+        const auto& r = d->m_DirectionRatios;
+        out = carve::geom::VECTOR(r[0]->m_value, r[1]->m_value, r[2]->m_value);
+        return std::isfinite(out.length2()) && out.length2() > 0;
+    };
+    Vec3 z, x, y, v;
+    if (!ratios(op.m_Axis3, z)) z = carve::geom::VECTOR(0, 0, 1);
+    z.normalize();
+    const auto first = [&z](Vec3 v) {
+        Vec3 out = v - z * carve::geom::dot(v, z);
+        return out.length2() > 1e-24 ? out.normalized() : out;
+    };
+    x = ratios(op.m_Axis1, v) ? first(v) : carve::geom::VECTOR(0, 0, 0);
+    if (!(x.length2() > 0.5)) x = first(carve::geom::VECTOR(1, 0, 0));
+    if (!(x.length2() > 0.5)) x = first(carve::geom::VECTOR(0, 1, 0));
+    if (!ratios(op.m_Axis2, v)) v = carve::geom::VECTOR(0, 1, 0);
+    y = v - z * carve::geom::dot(v, z);
+    y = y - x * carve::geom::dot(y, x);
+    y = y.length2() > 1e-24 ? y.normalized() : carve::geom::cross(z, x);
+    const double scale = op.m_Scale ? op.m_Scale->m_value : 1.0;
+    double scale2 = scale, scale3 = scale;
+    if (const auto* non = dynamic_cast<const IfcCartesianTransformationOperator3DnonUniform*>(&op)) {
+        if (non->m_Scale2) scale2 = non->m_Scale2->m_value;
+        if (non->m_Scale3) scale3 = non->m_Scale3->m_value;
+    }
+    Vec3 origin = carve::geom::VECTOR(0, 0, 0);
+    if (op.m_LocalOrigin && !point(op.m_LocalOrigin, origin)) origin = carve::geom::VECTOR(0, 0, 0);
+    return frame_matrix(x * scale, y * scale2, z * scale3, origin);
+}
+
 Matrix Drawing::placement(const shared_ptr<IfcAxis2Placement3D>& p) const {
     if (!p) return Matrix::IDENT();
     shared_ptr<TransformData> t;
@@ -504,18 +541,17 @@ void Drawing::item(const shared_ptr<IfcRepresentationItem>& it, const Matrix& m,
             converter_->getPlacementConverter()->convertIfcPlacement(p2, t);
             if (t) origin = t->m_matrix;
         }
-        if (mapped->m_MappingTarget) {
-            // IFC++ reads a third ratio of each axis of a 3D operator that has all three.
-            if (const auto op =
-                    dynamic_pointer_cast<IfcCartesianTransformationOperator3D>(mapped->m_MappingTarget);
-                op && op->m_Axis1 && op->m_Axis2 && op->m_Axis3) {
-                for (const auto& axis : {op->m_Axis1, op->m_Axis2, op->m_Axis3})
-                    if (axis->m_DirectionRatios.size() < 3) {
-                        note(DrawNote::item_skipped, it.get(),
-                             "an axis of its mapping has fewer than three ratios");
-                        return;
-                    }
-            }
+        if (const auto op =
+                dynamic_pointer_cast<IfcCartesianTransformationOperator3D>(mapped->m_MappingTarget)) {
+            for (const auto& axis : {op->m_Axis1, op->m_Axis2, op->m_Axis3})
+                if (axis && (axis->m_DirectionRatios.size() < 3 ||
+                             !GeomUtils::allPointersValid(axis->m_DirectionRatios))) {
+                    note(DrawNote::item_skipped, it.get(),
+                         "an axis of its mapping has fewer than three ratios");
+                    return;
+                }
+            target = transformation(*op);
+        } else if (mapped->m_MappingTarget) {
             shared_ptr<TransformData> t;
             converter_->getPlacementConverter()->convertTransformationOperator(mapped->m_MappingTarget, t);
             if (t) target = t->m_matrix;

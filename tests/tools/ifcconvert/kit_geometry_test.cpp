@@ -430,4 +430,28 @@ TEST_F(KitGeometry, DrawsProfilesOfIndexedPolyCurvesWithTheirArcs) {
     }
 }
 
+// Mapping operators that leave axes out take them as the schema derives them: the first and
+// second axis alone may mirror, the first alone turns; the faces of every box point out.
+TEST_F(KitGeometry, MapsThroughOperatorsThatGiveSomeOfTheirAxes) {
+    const Drawn& d = draw("mapping_axes.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    struct Case {
+        std::int64_t product;
+        double volume;
+        solids::Point lo, hi;
+    };
+    for (const Case& c : {Case{50, 2, {0, -2, 0}, {1, 0, 1}}, Case{60, 2, {8, 0, 0}, {10, 1, 1}},
+                          Case{70, 4, {20, 0, 0}, {22, 4, 0.5}}}) {
+        SCOPED_TRACE(c.product);
+        ASSERT_TRUE(d.triangles.count(c.product));
+        const auto& tris = d.triangles.at(c.product);
+        EXPECT_NEAR(solids::volume(tris), c.volume, 1e-9);
+        const solids::Box b = solids::box(tris);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(b.lo[k], c.lo[k], 1e-9) << k;
+            EXPECT_NEAR(b.hi[k], c.hi[k], 1e-9) << k;
+        }
+    }
+}
+
 }  // namespace
