@@ -7,6 +7,7 @@
 #include <ifcpp/IFC4/include/IfcAxis2Placement2D.h>
 #include <ifcpp/IFC4/include/IfcCartesianPointList2D.h>
 #include <ifcpp/IFC4/include/IfcCartesianPointList3D.h>
+#include <ifcpp/IFC4/include/IfcCartesianTransformationOperator2D.h>
 #include <ifcpp/IFC4/include/IfcCartesianTransformationOperator3DnonUniform.h>
 #include <ifcpp/IFC4/include/IfcCircle.h>
 #include <ifcpp/IFC4/include/IfcCompositeCurveSegment.h>
@@ -16,6 +17,7 @@
 #include <ifcpp/IFC4/include/IfcIndexedPolyCurve.h>
 #include <ifcpp/IFC4/include/IfcIndexedPolygonalFaceWithVoids.h>
 #include <ifcpp/IFC4/include/IfcLengthMeasure.h>
+#include <ifcpp/IFC4/include/IfcMirroredProfileDef.h>
 #include <ifcpp/IFC4/include/IfcOffsetCurve2D.h>
 #include <ifcpp/IFC4/include/IfcOffsetCurve3D.h>
 #include <ifcpp/IFC4/include/IfcPolygonalFaceSet.h>
@@ -314,6 +316,28 @@ void mend_indexed_poly_curves(BuildingModel& model, const StepIndex& index, Geom
     }
 }
 
+// A mirrored profile's operator is derived (written "*"), and IFC++, which reads none, drew the
+// profile unmirrored: each gets the mirror about its y axis it stands for.
+void mend_mirrored_profiles(BuildingModel& model) {
+    for (const auto& entry : model.getMapIfcEntities()) {
+        const auto profile = dynamic_pointer_cast<IfcMirroredProfileDef>(entry.second);
+        if (!profile || profile->m_Operator) continue;
+        const auto direction = [](double x, double y) {
+            auto d = std::make_shared<IfcDirection>();
+            d->m_DirectionRatios = {std::make_shared<IfcReal>(x), std::make_shared<IfcReal>(y)};
+            return d;
+        };
+        auto mirror = std::make_shared<IfcCartesianTransformationOperator2D>();
+        mirror->m_Axis1 = direction(-1, 0);
+        mirror->m_Axis2 = direction(0, 1);
+        mirror->m_LocalOrigin = std::make_shared<IfcCartesianPoint>();
+        mirror->m_LocalOrigin->m_Coordinates = {std::make_shared<IfcLengthMeasure>(0.0),
+                                                std::make_shared<IfcLengthMeasure>(0.0)};
+        mirror->m_Scale = std::make_shared<IfcReal>(1.0);
+        profile->m_Operator = std::move(mirror);
+    }
+}
+
 // IFC++ takes the ratios of an extrusion's direction for a vector of unit length: a direction
 // written as (0, 0, 2) would double the depth. Each such solid gets its direction of unit length,
 // its own, since other instances may share the file's.
@@ -352,6 +376,7 @@ Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_se
     converter_->setMessageCallBack(converter_.get(), &swallow_message);
     mend_trimmed_conics(model, *converter_, length_);
     mend_extrusion_directions(model);
+    mend_mirrored_profiles(model);
     mend_indexed_poly_curves(model, index, *settings, length_);
 }
 

@@ -454,4 +454,16 @@ TEST_F(KitGeometry, MapsThroughOperatorsThatGiveSomeOfTheirAxes) {
     }
 }
 
+// A mirrored profile lies mirrored about its y axis, its solid's faces pointing out.
+TEST_F(KitGeometry, MirrorsMirroredProfiles) {
+    const Drawn& d = draw("mirrored_profile.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    ASSERT_TRUE(d.triangles.count(50));
+    const auto& tris = d.triangles.at(50);
+    EXPECT_NEAR(solids::volume(tris), 1, 1e-9);
+    const solids::Box b = solids::box(tris);
+    EXPECT_NEAR(b.lo[0], 8, 1e-9);
+    EXPECT_NEAR(b.hi[0], 9, 1e-9);
+}
+
 }  // namespace
