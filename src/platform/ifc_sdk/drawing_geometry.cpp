@@ -338,6 +338,35 @@ void mend_mirrored_profiles(BuildingModel& model) {
     }
 }
 
+// IFC++ takes a placement's x axis from its reference direction, (1, 0, 0) where it gives none,
+// and has none where that runs along the z axis: whatever such a placement placed came out as
+// no numbers at all. The schema then takes (0, 1, 0): a placement whose z axis runs along x,
+// with no reference direction, or with one along its z axis, is given that.
+void mend_placement_axes(BuildingModel& model) {
+    const auto ratios = [](const shared_ptr<IfcDirection>& d, Vec3& out) {
+        if (!d || d->m_DirectionRatios.size() < 3 || !GeomUtils::allPointersValid(d->m_DirectionRatios))
+            return false;
+        const auto& r = d->m_DirectionRatios;
+        out = carve::geom::VECTOR(r[0]->m_value, r[1]->m_value, r[2]->m_value);
+        return std::isfinite(out.length2()) && out.length2() > 0;
+    };
+    const auto along = [](const Vec3& a, const Vec3& b) {
+        return !(carve::geom::cross(a, b).length2() > 1e-20 * a.length2() * b.length2());
+    };
+    const Vec3 x = carve::geom::VECTOR(1, 0, 0);
+    for (const auto& entry : model.getMapIfcEntities()) {
+        const auto p = dynamic_pointer_cast<IfcAxis2Placement3D>(entry.second);
+        Vec3 z, ref;
+        if (!p || !ratios(p->m_Axis, z)) continue;
+        if (!ratios(p->m_RefDirection, ref)) ref = x;
+        if (!along(z, ref)) continue;
+        auto d = std::make_shared<IfcDirection>();
+        const Vec3 v = along(z, x) ? carve::geom::VECTOR(0, 1, 0) : x;
+        for (int k = 0; k < 3; ++k) d->m_DirectionRatios.push_back(std::make_shared<IfcReal>(v[k]));
+        p->m_RefDirection = std::move(d);
+    }
+}
+
 // IFC++ takes the ratios of an extrusion's direction for a vector of unit length: a direction
 // written as (0, 0, 2) would double the depth. Each such solid gets its direction of unit length,
 // its own, since other instances may share the file's.
@@ -374,6 +403,7 @@ Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_se
     settings->setHandleLayerAssignments(false);
     converter_ = std::make_shared<RepresentationConverter>(settings, units_);
     converter_->setMessageCallBack(converter_.get(), &swallow_message);
+    mend_placement_axes(model);
     mend_trimmed_conics(model, *converter_, length_);
     mend_extrusion_directions(model);
     mend_mirrored_profiles(model);

@@ -466,4 +466,30 @@ TEST_F(KitGeometry, MirrorsMirroredProfiles) {
     EXPECT_NEAR(b.hi[0], 9, 1e-9);
 }
 
+// A placement whose z axis runs along x and that gives no reference direction takes its x axis
+// along y: the opening placed so cuts its wall, and the proxies stand where they are placed.
+TEST_F(KitGeometry, PlacesByAnAxisAlongXWithoutAReferenceDirection) {
+    const Drawn& d = draw("placement_axes.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    struct Case {
+        std::int64_t product;
+        double volume;
+        solids::Point lo, hi;
+    };
+    for (const Case& c : {Case{40, 0.2 * (4 * 3 - 1), {0, 0, 0}, {0.2, 4, 3}},
+                          Case{73, 0.2, {10, -0.5, -0.5}, {10.2, 0.5, 0.5}},
+                          Case{84, 0.2, {19.8, -0.5, -0.5}, {20, 0.5, 0.5}}}) {
+        SCOPED_TRACE(c.product);
+        ASSERT_TRUE(d.triangles.count(c.product));
+        const auto& tris = d.triangles.at(c.product);
+        EXPECT_NEAR(solids::volume(tris), c.volume, 1e-9);
+        const solids::Box b = solids::box(tris);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(b.lo[k], c.lo[k], 1e-9) << k;
+            EXPECT_NEAR(b.hi[k], c.hi[k], 1e-9) << k;
+        }
+    }
+    EXPECT_EQ(std::lround(solids::winding(d.triangles.at(40), {0.1, 1, 1})), 0);
+}
+
 }  // namespace
