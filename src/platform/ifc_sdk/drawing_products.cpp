@@ -113,6 +113,11 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
         return;
     }
     const Matrix m = object_placement(p->m_ObjectPlacement);
+    // A direction of no length (damage) leaves IFC++ no placement: not a number to write.
+    if (!std::all_of(std::begin(m.v), std::end(m.v), [](double v) { return std::isfinite(v); })) {
+        note(DrawNote::item_skipped, nullptr, "its placement places it nowhere (a direction of no length)");
+        return;
+    }
     cut_openings(p, m, items);
     emit(m, items);
 }

@@ -492,4 +492,21 @@ TEST_F(KitGeometry, PlacesByAnAxisAlongXWithoutAReferenceDirection) {
     EXPECT_EQ(std::lround(solids::winding(d.triangles.at(40), {0.1, 1, 1})), 0);
 }
 
+// A product placed by a direction of no length is left out with a note, not drawn as numbers
+// that are none; the sound box beside it is drawn.
+TEST_F(KitGeometry, LeavesOutProductsPlacedByADirectionOfNoLength) {
+    const Drawn& d = draw("zero_directions.ifc");
+    for (const auto& [product, tris] : d.triangles)
+        for (const Triangle& t : tris)
+            for (const solids::Point& p : t)
+                for (double v : p) ASSERT_TRUE(std::isfinite(v)) << product;
+    ASSERT_TRUE(d.triangles.count(41));
+    EXPECT_NEAR(solids::volume(d.triangles.at(41)), 1, 1e-9);
+    EXPECT_EQ(d.triangles.count(52), 0u);
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_EQ(d.notes[0].product.handle, 52);
+    EXPECT_EQ(d.notes[0].kind, ifc_sdk::DrawNote::item_skipped);
+    EXPECT_EQ(d.notes[0].reason, "its placement places it nowhere (a direction of no length)");
+}
+
 }  // namespace
