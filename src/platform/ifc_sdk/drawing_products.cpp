@@ -19,6 +19,10 @@ bool overlap(const carve::geom::aabb<3>& a, const carve::geom::aabb<3>& b) {
     return true;
 }
 
+bool finite(const Matrix& m) {
+    return std::all_of(std::begin(m.v), std::end(m.v), [](double v) { return std::isfinite(v); });
+}
+
 bool has_body(const IfcProduct& p) {
     static const char* const solid_types[] = {
         "SweptSolid", "AdvancedSweptSolid", "Brep",         "AdvancedBrep", "CSG",
@@ -114,7 +118,7 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
     }
     const Matrix m = object_placement(p->m_ObjectPlacement);
     // A direction of no length (damage) leaves IFC++ no placement: not a number to write.
-    if (!std::all_of(std::begin(m.v), std::end(m.v), [](double v) { return std::isfinite(v); })) {
+    if (!finite(m)) {
         note(DrawNote::item_skipped, nullptr, "its placement places it nowhere (a direction of no length)");
         return;
     }
@@ -165,6 +169,11 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
         }
         const Matrix relative =
             relative_placement(opening->m_ObjectPlacement, p->m_ObjectPlacement, to_product);
+        if (!finite(relative)) {
+            note(DrawNote::cut_failed, opening.get(),
+                 "the opening's placement places it nowhere (a direction of no length)");
+            continue;
+        }
         std::vector<ItemDrawing> body;
         const auto& reps = opening->m_Representation->m_Representations;
         const bool any_selected =

@@ -493,7 +493,8 @@ TEST_F(KitGeometry, PlacesByAnAxisAlongXWithoutAReferenceDirection) {
 }
 
 // A product placed by a direction of no length is left out with a note, not drawn as numbers
-// that are none; the sound box beside it is drawn.
+// that are none; the sound box beside it is drawn. An opening placed so cuts nothing, and the
+// kit says so.
 TEST_F(KitGeometry, LeavesOutProductsPlacedByADirectionOfNoLength) {
     const Drawn& d = draw("zero_directions.ifc");
     for (const auto& [product, tris] : d.triangles)
@@ -503,10 +504,16 @@ TEST_F(KitGeometry, LeavesOutProductsPlacedByADirectionOfNoLength) {
     ASSERT_TRUE(d.triangles.count(41));
     EXPECT_NEAR(solids::volume(d.triangles.at(41)), 1, 1e-9);
     EXPECT_EQ(d.triangles.count(52), 0u);
-    ASSERT_EQ(d.notes.size(), 1u);
+    ASSERT_TRUE(d.triangles.count(79));
+    EXPECT_NEAR(solids::volume(d.triangles.at(79)), 4 * 0.2 * 3, 1e-9);
+    ASSERT_EQ(d.notes.size(), 2u);
     EXPECT_EQ(d.notes[0].product.handle, 52);
     EXPECT_EQ(d.notes[0].kind, ifc_sdk::DrawNote::item_skipped);
     EXPECT_EQ(d.notes[0].reason, "its placement places it nowhere (a direction of no length)");
+    EXPECT_EQ(d.notes[1].product.handle, 79);
+    EXPECT_EQ(d.notes[1].about.handle, 81);
+    EXPECT_EQ(d.notes[1].kind, ifc_sdk::DrawNote::cut_failed);
+    EXPECT_EQ(d.notes[1].reason, "the opening's placement places it nowhere (a direction of no length)");
 }
 
 }  // namespace
