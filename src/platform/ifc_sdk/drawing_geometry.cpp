@@ -367,6 +367,36 @@ void mend_placement_axes(BuildingModel& model) {
     }
 }
 
+// IFC++ turns by the axes of a 2D operator (of a derived profile) only when both are given. The
+// schema derives the other from the one given, square to it: the second a quarter turn
+// counter-clockwise from the first, the first a quarter turn clockwise from the second.
+void mend_2d_operator_axes(BuildingModel& model) {
+    const auto ratios = [](const shared_ptr<IfcDirection>& d, double& x, double& y) {
+        if (!d || d->m_DirectionRatios.size() < 2 || !d->m_DirectionRatios[0] || !d->m_DirectionRatios[1])
+            return false;
+        x = d->m_DirectionRatios[0]->m_value, y = d->m_DirectionRatios[1]->m_value;
+        const double l = std::hypot(x, y);
+        if (!std::isfinite(l) || !(l > 0)) return false;
+        x /= l, y /= l;
+        return true;
+    };
+    const auto direction = [](double x, double y) {
+        auto d = std::make_shared<IfcDirection>();
+        d->m_DirectionRatios = {std::make_shared<IfcReal>(x), std::make_shared<IfcReal>(y)};
+        return d;
+    };
+    for (const auto& entry : model.getMapIfcEntities()) {
+        const auto op = dynamic_pointer_cast<IfcCartesianTransformationOperator2D>(entry.second);
+        if (!op || (op->m_Axis1 && op->m_Axis2) || (!op->m_Axis1 && !op->m_Axis2)) continue;
+        double x = 0, y = 0;
+        if (op->m_Axis1) {
+            if (ratios(op->m_Axis1, x, y)) op->m_Axis2 = direction(-y, x);
+        } else if (ratios(op->m_Axis2, x, y)) {
+            op->m_Axis1 = direction(y, -x);
+        }
+    }
+}
+
 // IFC++ takes the ratios of an extrusion's direction for a vector of unit length: a direction
 // written as (0, 0, 2) would double the depth. Each such solid gets its direction of unit length,
 // its own, since other instances may share the file's.
@@ -407,6 +437,7 @@ Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_se
     mend_trimmed_conics(model, *converter_, length_);
     mend_extrusion_directions(model);
     mend_mirrored_profiles(model);
+    mend_2d_operator_axes(model);
     mend_indexed_poly_curves(model, index, *settings, length_);
 }
 

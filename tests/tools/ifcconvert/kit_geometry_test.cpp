@@ -454,16 +454,30 @@ TEST_F(KitGeometry, MapsThroughOperatorsThatGiveSomeOfTheirAxes) {
     }
 }
 
-// A mirrored profile lies mirrored about its y axis, its solid's faces pointing out.
-TEST_F(KitGeometry, MirrorsMirroredProfiles) {
-    const Drawn& d = draw("mirrored_profile.ifc");
-    EXPECT_TRUE(d.notes.empty());
-    ASSERT_TRUE(d.triangles.count(50));
-    const auto& tris = d.triangles.at(50);
-    EXPECT_NEAR(solids::volume(tris), 1, 1e-9);
-    const solids::Box b = solids::box(tris);
-    EXPECT_NEAR(b.lo[0], 8, 1e-9);
-    EXPECT_NEAR(b.hi[0], 9, 1e-9);
+// A mirrored profile lies mirrored about its y axis; derived profiles whose operators give one
+// axis are turned as the schema derives the other. The solids' faces point out.
+TEST_F(KitGeometry, MirrorsAndTurnsDerivedProfiles) {
+    struct Case {
+        const char* file;
+        std::int64_t product;
+        double lo[2], hi[2];
+    };
+    for (const Case& c :
+         {Case{"mirrored_profile.ifc", 50, {8, 0}, {9, 1}}, Case{"derived_profiles.ifc", 50, {9, 1}, {10, 2}},
+          Case{"derived_profiles.ifc", 60, {18, -1}, {19, 0}}}) {
+        SCOPED_TRACE(std::string(c.file) + " #" + std::to_string(c.product));
+        drawn = Drawn();
+        const Drawn& d = draw(c.file);
+        EXPECT_TRUE(d.notes.empty());
+        ASSERT_TRUE(d.triangles.count(c.product));
+        const auto& tris = d.triangles.at(c.product);
+        EXPECT_NEAR(solids::volume(tris), 1, 1e-9);
+        const solids::Box b = solids::box(tris);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_NEAR(b.lo[k], c.lo[k], 1e-9) << k;
+            EXPECT_NEAR(b.hi[k], c.hi[k], 1e-9) << k;
+        }
+    }
 }
 
 // A placement whose z axis runs along x and that gives no reference direction takes its x axis
