@@ -72,9 +72,9 @@ void blank_rings(std::string& s, const StepIndex& index, std::vector<std::string
 // Text in the DATA section that is no instance is blanked out, so that the reader reads on past
 // it, and named; so is an instance numbered beyond what the reader holds (it would take it for
 // another), one that refers to such a number, and one with a "#" that no number follows.
+void blank_strays(std::string& s, const StepIndex& index, std::vector<std::string>& problems);
 // The segment lists of IfcIndexedPolyCurve instances go into the index and out of the text
 // (blanked to "$", line breaks kept): IFC++ fails on the typed lists inside them.
 void take_poly_segments(std::string& s, StepIndex& index);
-void blank_strays(std::string& s, const StepIndex& index, std::vector<std::string>& problems);
 
 }  // namespace ifc_sdk::detail
