@@ -37,9 +37,11 @@ Rgb FalseColorMapper::apply(const Rgb& in, int x, int y) const {
     if (!mapsPixel(x, y)) return in;
     const FalseColorMap& map = map_ ? *map_ : *predefinedFalseColorMaps().data();
     const float range = maximum_ - minimum_;
-    // An empty range has no position on the scale: show the colour at its start.
-    if (!(range != 0.0f)) return map.colorAt(0.0f);
-    float t = (pixelValue(in) - minimum_) / range;
+    const float value = pixelValue(in);
+    // An empty range is a threshold: above it lies the scale's top, as for any range, the rest
+    // at its start.
+    if (!(range != 0.0f)) return map.colorAt(value > maximum_ ? 1.0f : 0.0f);
+    float t = (value - minimum_) / range;
     if (t > 1.0f)
         t = 1.0f;
     else if (t < 0.0f)

@@ -67,10 +67,13 @@ TEST(ColorMappers, FalseColourClampsToTheMapEnds) {
     expectRgb(mapper.map(valued(30.0f), 0, 0), obrant.colorAt(0.5f));
 }
 
-TEST(ColorMappers, EmptyRangeUsesTheColourAtZero) {
+// A range whose minimum is its maximum is a threshold: what lies above it takes the top colour,
+// as the legend says at its top label, and the rest the bottom colour.
+TEST(ColorMappers, EmptyRangeSplitsAtItsValue) {
     const FalseColorMap& obrant = *findFalseColorMap("Obrant");
     const FalseColorMapper mapper(&obrant, 20.0f, 20.0f, nullptr, 1, 1);
-    for (float v : {0.0f, 20.0f, 80.0f}) expectRgb(mapper.map(valued(v), 0, 0), {0, 0, 1});
+    for (float v : {-5.0f, 0.0f, 20.0f}) expectRgb(mapper.map(valued(v), 0, 0), obrant.colorAt(0.0f));
+    for (float v : {20.5f, 80.0f, 1e6f}) expectRgb(mapper.map(valued(v), 0, 0), obrant.colorAt(1.0f));
 }
 
 TEST(ColorMappers, MaskKeepsRawColourAndEmptyMaskMapsAll) {
