@@ -854,6 +854,14 @@ void Window::saveImage() {
 }
 
 void Window::saveZoneReport() {
+    // Until the zones are drawn and evaluated their pictures are black and their figures empty:
+    // such a page would pass for a result.
+    if (!zones_->isGenerated()) {
+        user_prompts::current().warning(
+            this, QCoreApplication::translate("general", "Creating report failed"),
+            tr("The zones are not ready yet: save the zone report once their evaluation has ended."));
+        return;
+    }
     QString path = user_prompts::current().save_file_name(this, tr("Generate zone report."), dialogFolder_,
                                                           QStringLiteral("HTML file (*.html)"));
     if (path.isEmpty()) return;

@@ -335,6 +335,28 @@ TEST(ResultsWindow, WithOnlyZonesItStartsInZonesAndSavesTheReport) {
     EXPECT_EQ(s->done->count(), 1);
 }
 
+// Zones still being drawn have no pictures and no figures yet: Save writes no report of black
+// pictures and empty statistics, and says why.
+TEST(ResultsWindow, SaveWritesNoZoneReportBeforeTheZonesAreReady) {
+    PromptsGuard prompts;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto s = show(nullptr, std::make_unique<PlayedZones>(QStringList{"Kitchen"}));
+    Window& w = *s->window;
+    ASSERT_EQ(w.modeBar()->currentMode(), ModeBar::Zones);
+    UrlReceiver receiver;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "open");
+    prompts.shared.names.push_back(dir.filePath("early.html"));
+    QTest::mouseClick(w.saveButton(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(receiver.urls.isEmpty());
+    EXPECT_TRUE(prompts.shared.captions.isEmpty()) << "no file is asked for";
+    ASSERT_EQ(prompts.shared.warnings.size(), 1);
+    EXPECT_TRUE(prompts.shared.warnings[0].contains(QStringLiteral("not ready")))
+        << prompts.shared.warnings[0].toStdString();
+}
+
 // Two reports written into one folder keep their own pictures: the first page still shows the
 // first report's, whatever the second wrote.
 TEST(ResultsWindow, TwoZoneReportsInOneFolderKeepTheirOwnPictures) {
