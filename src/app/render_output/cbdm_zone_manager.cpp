@@ -132,6 +132,7 @@ MeasureData CbdmZoneManager::zoneMeasureData(std::size_t index) const {
     MeasureData data{&zoneImages_[index], std::uint32_t(width_), std::uint32_t(height_),
                      dovuvuda_metric::toMetric(generated_ ? shownMetric_ : shownToolset_->metric())};
     data.metresPerPixel = zonePictureMetresPerPixel(zones_[index], width_, height_, framing_);
+    if (index < zoneMasks_.size()) data.mask = &zoneMasks_[index];
     return data;
 }
 

@@ -37,6 +37,15 @@ bool pixelSample(const MeasureData& picture, int x, int y, float& sample) {
     return true;
 }
 
+// The sample of pixel (x, y) when the pixel holds a measured value: inside the picture's mask
+// when it has one (a zone's share of 0 % is a value), else above zero.
+bool validSample(const MeasureData& picture, int x, int y, float& sample) {
+    if (!pixelSample(picture, x, y, sample)) return false;
+    if (!picture.mask) return sample > 0.0f;
+    const std::size_t i = std::size_t(y) * picture.width + std::size_t(x);
+    return i < picture.mask->size() && (*picture.mask)[i];
+}
+
 void drawLabel(QPainter& painter, QPoint baseline, const QString& label) {
     if (label.isEmpty()) return;
     // White text on a dark plate: readable on the brightest colours of every map (yellow, white).
@@ -137,13 +146,13 @@ std::vector<float> PointMeasurement::values(const MeasureData& picture) const {
         if (!pixelSample(picture, position_.x(), position_.y(), s)) s = 0.0f;
         return {s};
     }
-    // Valid pixels as the area means count them: inside the picture and above zero.
+    // Valid pixels as the area means count them.
     double sum = 0.0;
     std::size_t n = 0;
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             float s = 0.0f;
-            if (pixelSample(picture, x, y, s) && s > 0.0f) {
+            if (validSample(picture, x, y, s)) {
                 sum += double(s);
                 ++n;
             }
@@ -201,7 +210,7 @@ std::vector<float> RectangleMeasurement::values(const MeasureData& picture) cons
     for (int x = r.left(); x < r.right(); ++x)
         for (int y = r.top(); y < r.bottom(); ++y) {
             float s = 0.0f;
-            if (pixelSample(picture, x, y, s) && s > 0.0f) out.push_back(s);
+            if (validSample(picture, x, y, s)) out.push_back(s);
         }
     return out;
 }
@@ -293,7 +302,7 @@ std::vector<float> PolygonMeasurement::values(const MeasureData& picture) const 
                 inside = !inside;
             }
             float s = 0.0f;
-            if (inside && pixelSample(picture, x, y, s) && s > 0.0f) out.push_back(s);
+            if (inside && validSample(picture, x, y, s)) out.push_back(s);
             if (crossings.empty()) break;
         }
     }

@@ -33,6 +33,9 @@ struct MeasureData {
     float metresPerPixel = 0.0f;
     // Angle a pixel of a perspective picture spans at its centre, in radians; 0 for other pictures.
     float radiansPerPixel = 0.0f;
+    // The pixels that hold a value of the result (a zone's inside), one flag per pixel; null for a
+    // rendering, whose black pixels show nothing measured.
+    const std::vector<bool>* mask = nullptr;
 };
 
 // The legend's title of a metric in words ("Illuminance", "Daylight factor", "Daylight autonomy",

@@ -139,6 +139,7 @@ MeasureData SensorPointZoneManager::zoneMeasureData(std::size_t index) const {
     // Before the drawing has ended the buffers are the generator's.
     if (!generated_ || index >= pixelBuffers_.size()) return data;
     data.pixels = &pixelBuffers_[index];
+    if (index < masks_.size()) data.mask = &masks_[index];
     data.width = std::uint32_t(width_);
     data.height = std::uint32_t(height_);
     if (index < zones_.size())

@@ -10,6 +10,8 @@
 #include "dovuvuda_autonomy_toolset.h"
 #include "false_color_settings.h"
 #include "location_settings.h"
+#include "measurement.h"
+#include "measurement_creator.h"
 #include "occupancy_schedule_widget.h"
 #include "render_settings.h"
 #include "tool_containers.h"
@@ -178,6 +180,37 @@ TEST(CbdmZoneManager, FirstEvaluationFillsZonesAndEnablesTheZoneSelections) {
     const LegendDescription legend = m->legendDescription();
     EXPECT_EQ(legend.title, QStringLiteral("Daylight autonomy"));
     EXPECT_EQ(legend.unit, QStringLiteral("% (300)"));
+}
+
+// A share of 0 % is a value of the zone like any other: a rectangle over a zone picture averages
+// every pixel of the zone, those at 0 % too, as the zone's own figures do; and one over a room
+// that never reaches its target reads 0 %, not nothing.
+TEST(CbdmZoneManager, MeasurementsCountTheZonesPixelsAtZeroPercent) {
+    Fixture f;
+    // The window half (columns 0 and 1) above the 300 lux target all day, the back half never.
+    AnnualZone halves = squareZone("halves", 0.0, 1000.0f);
+    for (AnnualSample& s : halves.samples)
+        if (s.column >= 2) std::fill(s.value.begin(), s.value.end(), 100.0f);
+    auto m = f.manager({std::move(halves), squareZone("dark", 2.0, 100.0f)});
+    QSignalSpy done(m.get(), &ZoneManager::doneGeneratingZones);
+    m->start();
+    ASSERT_TRUE(waitFor(done));
+    ASSERT_FLOAT_EQ(m->zoneInfo(0).statistics.mean(), 0.5f);
+    ASSERT_FLOAT_EQ(m->zoneInfo(1).statistics.mean(), 0.0f);
+
+    const RectangleMeasurement whole(QString(), QPoint(0, 0), QPoint(63, 47));
+    const std::vector<float> halvesValues = whole.values(m->zoneMeasureData(0));
+    ASSERT_FALSE(halvesValues.empty());
+    double sum = 0.0;
+    for (float v : halvesValues) sum += v;
+    // The step between the halves is interpolated evenly about the middle.
+    EXPECT_NEAR(sum / double(halvesValues.size()), 0.5, 0.03);
+    EXPECT_TRUE(std::any_of(halvesValues.begin(), halvesValues.end(), [](float v) { return v == 0.0f; }));
+
+    RectangleMeasurement dark(QString(), QPoint(0, 0), QPoint(63, 47));
+    EXPECT_FALSE(dark.values(m->zoneMeasureData(1)).empty());
+    relabelMeasurement(dark, m->zoneMeasureData(1));
+    EXPECT_EQ(dark.label(), QStringLiteral("%1 % average").arg(QLocale().toString(0.0, 'f', 1)));
 }
 
 TEST(CbdmZoneManager, MetricAndScheduleChangesEvaluateAgainKeepingTheHalfDaylightFractions) {
