@@ -227,10 +227,13 @@ void CbdmZoneManager::startEvaluation() {
     evaluatedToolset_ = currentToolset_;
     evaluatedHours_ = occupiedHours_;
     emit toolEnable(false);
+    const std::size_t pixels = std::size_t(std::max(0, width_)) * std::size_t(std::max(0, height_));
+    drawnImages_.assign(zones_.size(), std::vector<Rgb>(pixels, Rgb{0.0f, 0.0f, 0.0f}));
+    drawnMasks_.assign(zones_.size(), std::vector<bool>(pixels, false));
     evaluation_ = QtConcurrent::run([this, metric = evaluatedMetric_, hours = evaluatedHours_]() mutable {
         const SampleEvaluator evaluator = makeSampleEvaluator(metric, std::move(hours), hoursPerRecord_);
         generator_.generate<std::vector<float>>(zones_, evaluator, 1.0, width_, height_, framing_,
-                                                zoneImages_, zoneMasks_);
+                                                drawnImages_, drawnMasks_);
     });
 }
 
@@ -241,6 +244,13 @@ void CbdmZoneManager::onGenerationProgress(double progress, bool done) {
     }
     // The task has handed its work over by now; make sure it has returned before the next start.
     evaluation_.waitForFinished();
+    // Zone by zone, so that whoever holds a zone's picture (a measurement's data) keeps it.
+    for (std::size_t i = 0; i < zoneImages_.size() && i < drawnImages_.size(); ++i)
+        zoneImages_[i].swap(drawnImages_[i]);
+    for (std::size_t i = 0; i < zoneMasks_.size() && i < drawnMasks_.size(); ++i)
+        zoneMasks_[i].swap(drawnMasks_[i]);
+    drawnImages_.clear();
+    drawnMasks_.clear();
     zoneInfos_ = evaluateZoneInfos(evaluatedMetric_, evaluatedHours_, zones_, hourTimes_, hourDiffuse_,
                                    halfFractions_, hoursPerRecord_);
     // Only now do the pictures hold the chosen metric: until here the legend, the colours and the

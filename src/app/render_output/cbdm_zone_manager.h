@@ -121,6 +121,10 @@ private:
     std::vector<AnnualZone> zones_;
     std::vector<std::vector<Rgb>> zoneImages_;
     std::vector<std::vector<bool>> zoneMasks_;
+    // What the running evaluation draws into; they become the pictures on show at its completion,
+    // so that those stay whole meanwhile. Before the generator: its destructor waits for its tasks.
+    std::vector<std::vector<Rgb>> drawnImages_;
+    std::vector<std::vector<bool>> drawnMasks_;
     std::vector<ZoneInfo> zoneInfos_;
     std::vector<half_dovuvuda_fraction_record> halfFractions_;
     int currentZone_ = 0;

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include "cbdm_toolbox_widget.h"
 #include "dovuvuda_autonomy_toolset.h"
@@ -290,6 +291,37 @@ TEST(CbdmZoneManager, AChosenMetricShowsOnlyOnceEvaluated) {
     EXPECT_FLOAT_EQ(legend.maximum, niceRangeMaximum(all));
     EXPECT_TRUE(std::holds_alternative<dm::TotalAnnualIlluminance>(m->zoneMeasureData(0).metric));
     EXPECT_NE(m->zoneImage(0).image, daPicture);
+}
+
+// The next evaluation is drawn beside the pictures on show: until it completes, the picture, its
+// values and its mask are those its legend and figures describe, however far the drawing has got.
+TEST(CbdmZoneManager, ThePicturesOnShowStayWholeWhileTheNextIsDrawn) {
+    Fixture f;
+    CbdmZoneManagerCli cli;
+    auto m = f.evaluatedTwoZones(cli);
+    ASSERT_TRUE(m);
+    const QImage shown = m->zoneImage(0).image;
+    const std::vector<Rgb> values = *m->zoneMeasureData(0).pixels;
+    ASSERT_NE(m->zoneMeasureData(0).mask, nullptr);
+    const std::vector<bool> mask = *m->zoneMeasureData(0).mask;
+
+    QSignalSpy changed(m.get(), &ZoneManager::currentZoneChanged);
+    emit cli.changeMetric(dm::TotalAnnualIlluminance{});
+    QElapsedTimer timer;
+    timer.start();
+    while (!m->isEvaluating() && timer.elapsed() < 20000) QCoreApplication::processEvents();
+    ASSERT_TRUE(m->isEvaluating());
+    // The drawing's tasks all run to their end; its completion waits for this thread's events.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(m->isEvaluating());
+    EXPECT_EQ(m->zoneImage(0).image, shown);
+    EXPECT_EQ(*m->zoneMeasureData(0).pixels, values);
+    EXPECT_EQ(*m->zoneMeasureData(0).mask, mask);
+    EXPECT_EQ(m->legendDescription().unit, QStringLiteral("% (300)"));
+
+    ASSERT_TRUE(waitFor(changed));
+    EXPECT_EQ(m->legendDescription().unit, QStringLiteral("klux h"));
+    EXPECT_NE(*m->zoneMeasureData(0).pixels, values);
 }
 
 TEST(CbdmZoneManager, ChangesThatNeedNoEvaluation) {
