@@ -219,7 +219,9 @@ bool MovieImageManager::setActiveImage(std::size_t) {
 }
 
 std::size_t MovieImageManager::imageCount() const {
-    return std::size_t(currentFrame_ + 1);
+    // One buffer, holding the frame being rendered or the last one: the frames before it live only
+    // in the movie.
+    return currentFrame_ >= 0 ? 1 : 0;
 }
 
 bool MovieImageManager::isImageReady(std::size_t) const {

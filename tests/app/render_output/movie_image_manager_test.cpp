@@ -118,6 +118,9 @@ TEST_F(Movie, FramesBecomeFilesAndAMovie) {
 
     EXPECT_TRUE(manager->setActiveImage(3));
     EXPECT_EQ(active.count(), 1);
+    // The window keeps one picture, the last frame: Save writes it once, not as 51 numbered
+    // copies of it.
+    EXPECT_EQ(manager->imageCount(), 1u);
 }
 
 TEST_F(Movie, OffersNeitherMeasurementsNorOverviewNorLegend) {
