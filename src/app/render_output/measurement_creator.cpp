@@ -16,9 +16,10 @@ void relabelAverage(Measurement& m, const MeasureData* picture) {
         m.setLabel(QString());
         return;
     }
-    float sum = 0.0f;
-    for (float s : samples) sum += s;
-    const float mean = sum / float(samples.size());
+    // In double: past 2^21 a float sum of a large picture's samples no longer adds 3.12 but 3.
+    double sum = 0.0;
+    for (float s : samples) sum += double(s);
+    const float mean = float(sum / double(samples.size()));
     m.setLabel(QStringLiteral("%1 average").arg(measurementValueText(mean, picture->metric)));
 }
 

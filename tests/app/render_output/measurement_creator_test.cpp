@@ -171,3 +171,15 @@ TEST_F(CreatorTest, RelabellingReadsTheMetricOnScreen) {
         EXPECT_EQ(finished[1]->label(), QString(c.point) + " average");
     }
 }
+
+// A rectangle over a large picture averages its millions of pixels exactly: 312 lux everywhere
+// reads 312 lux, however far the running sum has grown past what a float adds 3.12 to.
+TEST(MeasurementCreator, ARectangleOverALargePictureAveragesExactly) {
+    QLocale::setDefault(QLocale::c());
+    const std::uint32_t w = 2000, h = 1200;
+    const std::vector<Rgb> pixels(std::size_t(w) * h, Rgb{3.12f, 3.12f, 3.12f});
+    RectangleMeasurement whole(QString(), QPoint(0, 0), QPoint(int(w) - 1, int(h) - 1));
+    relabelMeasurement(whole, MeasureData{&pixels, w, h, dovuvuda_metric::Illuminance{}});
+    EXPECT_EQ(whole.label(), QStringLiteral("312.0 lux average"));
+    QLocale::setDefault(QLocale::system());
+}
