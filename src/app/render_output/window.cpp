@@ -51,22 +51,24 @@ bool endsWithNoCase(const QString& name, const char* ending) {
 // ---- file names
 
 QStringList imageSavePaths(const QString& chosen, std::size_t count, int& fileType) {
+    // The format any of whose endings the name has ("photo.jpeg" is a JPEG as "photo.jpg" is);
+    // else the one of names without an ending.
     const NPictureFormat* format = nullptr;
-    for (const NPictureFormat* f = NPictureFormats::begin(); f != NPictureFormats::end(); ++f) {
+    const NPictureFormat* fallback = nullptr;
+    for (const NPictureFormat* f = NPictureFormats::begin(); f != NPictureFormats::end() && !format; ++f) {
         if (f->pictureType < 0) continue;
-        if (endsWithNoCase(chosen, (QByteArray(".") + f->extensions[0]).constData())) {
-            format = f;
-            break;
-        }
-        if (f->withoutExtension && !format) format = f;
+        for (const char* e : f->extensions)
+            if (e && endsWithNoCase(chosen, (QByteArray(".") + e).constData())) format = f;
+        if (f->withoutExtension && !fallback) fallback = f;
     }
+    const bool named = format != nullptr;
+    if (!format) format = fallback;
     fileType = format->pictureType;
     if (count <= 1) return {chosen};
     // Numbers go before the extension; a name saved without one gets it first, so that the
     // numbers do not eat into the name.
     QString name = chosen;
-    const QByteArray extension = QByteArray(".") + format->extensions[0];
-    if (!endsWithNoCase(name, extension.constData())) name += QLatin1String(extension);
+    if (!named) name += QLatin1String(QByteArray(".") + format->extensions[0]);
     const QFileInfo info(name);
     const QString stem = QDir(info.path()).filePath(info.completeBaseName());
     const QString suffix = info.suffix();

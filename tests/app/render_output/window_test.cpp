@@ -663,6 +663,9 @@ TEST(ResultsWindowFiles, SavePathsAndZoneFileNames) {
         {"/t/img", 2, 2, {"/t/img_01.exr", "/t/img_02.exr"}},
         {"/t/x.y/img", 2, 2, {"/t/x.y/img_01.exr", "/t/x.y/img_02.exr"}},
         {"/t/m.EXR", 2, 2, {"/t/m_01.EXR", "/t/m_02.EXR"}},
+        // Every ending of a format names it, not only the one it writes first.
+        {"/t/photo.jpeg", 1, 0, {"/t/photo.jpeg"}},
+        {"/t/b.JPEG", 2, 0, {"/t/b_01.JPEG", "/t/b_02.JPEG"}},
     };
     for (const SaveCase& c : saves) {
         int type = -1;
