@@ -107,7 +107,12 @@ OverviewPicture AnnualOverviewImageManager::overviewPicture() const {
 }
 
 LegendDescription AnnualOverviewImageManager::legendDescription() const {
-    return toolset_ ? toolset_->legendDescription(resultKind_) : LegendDescription::none();
+    if (!toolset_) return LegendDescription::none();
+    LegendDescription legend = toolset_->legendDescription(resultKind_);
+    // False colours compare the shown month's rendered values themselves with the range.
+    if (legend.mode == FalseColor && isImageReady(activeImageIndex()))
+        legend.aboveRange = valuesAboveRange(frames_[activeImageIndex()], &mask_, legend.maximum);
+    return legend;
 }
 
 bool AnnualOverviewImageManager::isMeasurable() const {

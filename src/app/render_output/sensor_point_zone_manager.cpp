@@ -79,6 +79,12 @@ LegendDescription SensorPointZoneManager::legendDescription() const {
     if (!toolset_) return LegendDescription::none();
     LegendDescription legend = toolset_->legendDescription(resultType_);
     legend.notComputed = hasLeftOut(leftOut_);
+    // One legend for every zone's picture (the zone report's too): it says whether any of them
+    // holds values above its top.
+    if (generated_ && legend.mode == FalseColor)
+        for (std::size_t i = 0; i < pixelBuffers_.size() && !legend.aboveRange; ++i)
+            legend.aboveRange =
+                valuesAboveRange(pixelBuffers_[i], i < masks_.size() ? &masks_[i] : nullptr, legend.maximum);
     return legend;
 }
 

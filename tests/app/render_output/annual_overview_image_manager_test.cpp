@@ -241,3 +241,18 @@ TEST_F(AnnualOverview, AGoneManagerHearsNoMore) {
     emit emitter->renderJobFinished();
     EXPECT_EQ(emitter.use_count(), 1);
 }
+
+// A month whose values lie above the range's top draws them in its top colour: its legend says
+// so, as a still picture's does, and the legend of a month within the range does not.
+TEST_F(AnnualOverview, TheLegendSaysWhenTheShownMonthLiesAboveItsRange) {
+    make(8, 6);
+    const float top = manager->legendDescription().maximum;
+    ASSERT_EQ(manager->legendDescription().mode, FalseColor);
+    sendFrame(*emitter, 0, w, h, top / 200.0f);  // half the top
+    sendFrame(*emitter, 1, w, h, top / 50.0f);   // twice the top
+    finish();
+    ASSERT_TRUE(manager->setActiveImage(0));
+    EXPECT_FALSE(manager->legendDescription().aboveRange);
+    ASSERT_TRUE(manager->setActiveImage(1));
+    EXPECT_TRUE(manager->legendDescription().aboveRange);
+}

@@ -190,3 +190,22 @@ TEST_F(SensorPointZones, SelectionIgnoresNoZoneAndAMappingChangeRepaintsOnly) {
 }
 
 }  // namespace
+
+// Zone pictures draw values above the range's top in its top colour: their legend (shared by the
+// zone report's pictures) says so when a zone holds such values, as the climate-based zones' does.
+TEST_F(SensorPointZones, TheLegendSaysWhenAZoneLiesAboveItsRange) {
+    project.settings.result_type = 2;  // daylight factors, in false colour over 0 to 8 %
+    for (const float living : {4.0f, 12.0f}) {
+        std::vector<Zone<float>> zones;
+        zones.push_back(squareZone(QStringLiteral("Kitchen"), 0.0, {2.0f}, 2.0f));
+        zones.push_back(squareZone(QStringLiteral("Living"), 3.0, {living}, living));
+        SensorPointZoneManager m(2, std::array<float, 3>{1.0f, 1.0f, 1.0f}, 10000.0f, project.location, 64,
+                                 48, std::make_unique<ColorMappingToolset>(project.scale, project.settings),
+                                 std::move(zones));
+        ASSERT_TRUE(generate(m));
+        const LegendDescription legend = m.legendDescription();
+        ASSERT_EQ(legend.mode, FalseColor);
+        ASSERT_FLOAT_EQ(legend.maximum, 8.0f);
+        EXPECT_EQ(legend.aboveRange, living > 8.0f) << living;
+    }
+}
