@@ -181,11 +181,13 @@ void MinMaxWidget::applyMinimum(double v) {
 }
 
 void MinMaxWidget::onMaximumChanged(double v) {
+    chosenByUser_ = true;
     applyMaximum(v);
     emit rangeChanged(min_->value(), max_->value());
 }
 
 void MinMaxWidget::onMinimumChanged(double v) {
+    chosenByUser_ = true;
     applyMinimum(v);
     emit rangeChanged(min_->value(), max_->value());
 }
@@ -204,6 +206,7 @@ bool MinMaxWidget::syncFrom(const Tool* other, bool notify) {
     const auto* o = qobject_cast<const MinMaxWidget*>(other);
     if (!o) return false;
     title_->setText(o->title_->text());
+    chosenByUser_ = o->chosenByUser_;
     const double oldMin = min_->value();
     const double oldMax = max_->value();
     {

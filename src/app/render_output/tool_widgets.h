@@ -76,6 +76,10 @@ public:
     double maximum() const override;
     void setMaximum(double v, bool notify);
     void setMinimum(double v, bool notify);
+    // Whether the range shown is one the user typed (here or in the tool it was copied from),
+    // rather than one a tool set put in; the setters leave it as it is, a typed value sets it.
+    bool chosenByUser() const { return chosenByUser_; }
+    void setChosenByUser(bool chosen) { chosenByUser_ = chosen; }
     bool syncFrom(const Tool* other, bool notify) override;
 
     QLabel* titleLabel() const { return title_; }
@@ -99,6 +103,7 @@ private:
     InternationalDoubleSpinBox* max_ = nullptr;
     QLabel* maxLabel_ = nullptr;
     QLabel* minLabel_ = nullptr;
+    bool chosenByUser_ = false;
 };
 
 class MonthSelectionWidget : public Tool {

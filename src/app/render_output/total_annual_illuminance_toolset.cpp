@@ -55,6 +55,7 @@ void TotalAnnualIlluminanceToolset::setupToolbox(ToolboxWidget& toolbox) {
     range_ = range;
     range->setMaximum(colors_.maximum, false);
     range->setMinimum(colors_.minimum, false);
+    range->setChosenByUser(rangeSet_);
     connect(range, &MinMaxWidget::rangeChanged, this, &TotalAnnualIlluminanceToolset::onRangeChanged);
     toolbox.addTool(range);
 
@@ -97,8 +98,14 @@ void TotalAnnualIlluminanceToolset::fitRangeToData(float maximum) {
 }
 
 void TotalAnnualIlluminanceToolset::onRangeChanged(double min, double max) {
-    rangeSet_ = true;
-    if (colorScale_) colorScale_->set_range(false_color_settings::total_annual_illuminance, min, max);
+    // A range fitted to another page's data and handed over with that page's tools is shown here
+    // too, but it is no choice of the user's: it neither stops the fitting nor goes into the
+    // project. Anything else (a typed range, the command line's) is his.
+    const auto* from = qobject_cast<const MinMaxWidget*>(sender());
+    if (!from || from->chosenByUser()) {
+        rangeSet_ = true;
+        if (colorScale_) colorScale_->set_range(false_color_settings::total_annual_illuminance, min, max);
+    }
     colors_.minimum = float(min);
     colors_.maximum = float(max);
     emit colorMappingRangeChanged(min, max);

@@ -346,3 +346,35 @@ TEST(TotalAnnualIlluminanceToolset, RangeFollowsTheDataUntilTheUserSetsOne) {
     EXPECT_FLOAT_EQ(set.minimum(), 100.0f);
     EXPECT_FLOAT_EQ(set.maximum(), 900.0f);
 }
+
+// The results window hands one page's tools over to the other when the mode changes: a range that
+// follows its data is handed over as such, so that it neither turns into one the user set nor is
+// written into the project; one the user typed is handed over as his.
+TEST(TotalAnnualIlluminanceToolset, AHandedOverFittedRangeStaysFitted) {
+    Project project;
+    TotalAnnualIlluminanceToolset workplane(project.scale, project.settings);
+    TotalAnnualIlluminanceToolset zones(project.scale, project.settings);
+    ToolboxWidget workplaneBox, zonesBox;
+    workplane.setupToolbox(workplaneBox);
+    zones.setupToolbox(zonesBox);
+    workplane.fitRangeToData(2000.0f);
+    zones.fitRangeToData(1500.0f);
+
+    zonesBox.syncFrom(&workplaneBox, true);
+    EXPECT_FLOAT_EQ(zones.maximum(), 2000.0f);
+    EXPECT_FLOAT_EQ(toolOf<MinMaxWidget>(zonesBox)->maximum(), 2000.0);
+    EXPECT_FALSE(zones.rangeSetByUser());
+    EXPECT_FALSE(project.scale.range_of(false_color_settings::total_annual_illuminance).set);
+    // It goes on following its own data.
+    zones.fitRangeToData(1750.0f);
+    EXPECT_FLOAT_EQ(zones.maximum(), 1750.0f);
+
+    // A range the user typed is his on either page.
+    toolOf<MinMaxWidget>(workplaneBox)->maximumBox()->setValue(900.0);
+    EXPECT_TRUE(workplane.rangeSetByUser());
+    zonesBox.syncFrom(&workplaneBox, true);
+    EXPECT_FLOAT_EQ(zones.maximum(), 900.0f);
+    EXPECT_TRUE(zones.rangeSetByUser());
+    zones.fitRangeToData(1500.0f);
+    EXPECT_FLOAT_EQ(zones.maximum(), 900.0f);
+}
