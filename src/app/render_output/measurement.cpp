@@ -143,6 +143,8 @@ std::vector<float> PointMeasurement::values(const MeasureData& picture) const {
     const QRect r = footprintRect(picture);
     if (r.width() == 1) {
         float s = 0.0f;
+        // Off a zone's picture's zone there is no value to read.
+        if (picture.mask && !validSample(picture, position_.x(), position_.y(), s)) return {};
         if (!pixelSample(picture, position_.x(), position_.y(), s)) s = 0.0f;
         return {s};
     }
@@ -157,6 +159,7 @@ std::vector<float> PointMeasurement::values(const MeasureData& picture) const {
                 ++n;
             }
         }
+    if (n == 0 && picture.mask) return {};
     return {n > 0 ? float(sum / double(n)) : 0.0f};
 }
 

@@ -59,7 +59,8 @@ public:
 
     // One value: the mean of the valid pixels (those an area mean reads) in the footprint square
     // around the point (0.2 m on plans, 2 degrees on perspectives), or the point's own pixel when
-    // the picture has neither scale or the footprint is smaller than a pixel.
+    // the picture has neither scale or the footprint is smaller than a pixel. None on a picture
+    // with a mask (a zone's) where no pixel of the zone is read.
     std::vector<float> values(const MeasureData& picture) const override;
     // The pixels the point reads, both corners included.
     QRect footprintRect(const MeasureData& picture) const;

@@ -25,11 +25,16 @@ void relabelAverage(Measurement& m, const MeasureData* picture) {
 
 void relabelPoint(PointMeasurement& m, const MeasureData* picture) {
     const std::vector<float> samples = m.values(*picture);
-    if (m.bareNumber()) {
-        m.setLabel(QLocale().toString(double(samples.empty() ? 0.0f : samples.front()) * 100.0, 'f', 1));
+    // Off a zone's picture's zone: nothing measured, nothing to say.
+    if (samples.empty()) {
+        m.setLabel(QString());
         return;
     }
-    QString label = measurementValueText(samples.empty() ? 0.0f : samples.front(), picture->metric);
+    if (m.bareNumber()) {
+        m.setLabel(QLocale().toString(double(samples.front()) * 100.0, 'f', 1));
+        return;
+    }
+    QString label = measurementValueText(samples.front(), picture->metric);
     // A reading over a footprint says so, with the footprint's side.
     const QString footprint = pointFootprintText(*picture);
     if (!footprint.isEmpty()) label += QStringLiteral(" (%1)").arg(footprint);

@@ -343,3 +343,25 @@ TEST(Measurement, LabelsAtTheEdgeStayInsideThePicture) {
         EXPECT_GT(top, 0) << at.y();
     }
 }
+
+// A zone's picture says which pixels hold its values: a point reads those (a value of 0 among
+// them), and a point off the zone reads nothing rather than a value of 0.
+TEST(Measurement, APointOnAZonePictureReadsOnlyTheZone) {
+    Picture pic(8, 6);
+    std::vector<bool> mask(48, false);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 4; ++x) mask[std::size_t(x + y * 8)] = true;
+    pic.pixels[std::size_t(1 + 2 * 8)] = {0.0f, 0.0f, 0.0f};
+    pic.data.mask = &mask;
+    EXPECT_EQ(PointMeasurement("", QPoint(1, 2)).values(pic.data), std::vector<float>{0.0f});
+    EXPECT_EQ(PointMeasurement("", QPoint(3, 1)).values(pic.data), std::vector<float>{pic.at(3, 1)});
+    PointMeasurement off("", QPoint(6, 1));
+    EXPECT_TRUE(off.values(pic.data).empty());
+    relabelMeasurement(off, pic.data);
+    EXPECT_TRUE(off.label().isEmpty()) << off.label().toStdString();
+    // With a footprint it reads the zone's pixels in it, and nothing wholly off the zone.
+    pic.data.metresPerPixel = 0.1f;  // one pixel either side
+    EXPECT_EQ(PointMeasurement("", QPoint(4, 1)).values(pic.data),
+              std::vector<float>{(pic.at(3, 0) + pic.at(3, 1) + pic.at(3, 2)) / 3.0f});
+    EXPECT_TRUE(PointMeasurement("", QPoint(6, 1)).values(pic.data).empty());
+}
