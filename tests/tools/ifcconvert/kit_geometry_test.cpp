@@ -71,6 +71,19 @@ protected:
     Drawn drawn;
 };
 
+// The product's solid has the volume and, in its first `axes` coordinates, the bounds.
+void expectSolid(const Drawn& d, std::int64_t product, double volume, const solids::Point& lo,
+                 const solids::Point& hi, int axes = 3) {
+    ASSERT_TRUE(d.triangles.count(product));
+    const auto& tris = d.triangles.at(product);
+    EXPECT_NEAR(solids::volume(tris), volume, 1e-9);
+    const solids::Box b = solids::box(tris);
+    for (int k = 0; k < axes; ++k) {
+        EXPECT_NEAR(b.lo[k], lo[k], 1e-9) << k;
+        EXPECT_NEAR(b.hi[k], hi[k], 1e-9) << k;
+    }
+}
+
 TEST_F(KitGeometry, ClipsByHalfSpacesBoundedOrNot) {
     const Drawn& d = draw("geometry.ifc");
     // A 4 m gable under planes through (0, 2), (2, 3) and (4, 2), 0.2 m thick.
@@ -443,14 +456,7 @@ TEST_F(KitGeometry, MapsThroughOperatorsThatGiveSomeOfTheirAxes) {
     for (const Case& c : {Case{50, 2, {0, -2, 0}, {1, 0, 1}}, Case{60, 2, {8, 0, 0}, {10, 1, 1}},
                           Case{70, 4, {20, 0, 0}, {22, 4, 0.5}}}) {
         SCOPED_TRACE(c.product);
-        ASSERT_TRUE(d.triangles.count(c.product));
-        const auto& tris = d.triangles.at(c.product);
-        EXPECT_NEAR(solids::volume(tris), c.volume, 1e-9);
-        const solids::Box b = solids::box(tris);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(b.lo[k], c.lo[k], 1e-9) << k;
-            EXPECT_NEAR(b.hi[k], c.hi[k], 1e-9) << k;
-        }
+        expectSolid(d, c.product, c.volume, c.lo, c.hi);
     }
 }
 
@@ -469,14 +475,7 @@ TEST_F(KitGeometry, MirrorsAndTurnsDerivedProfiles) {
         drawn = Drawn();
         const Drawn& d = draw(c.file);
         EXPECT_TRUE(d.notes.empty());
-        ASSERT_TRUE(d.triangles.count(c.product));
-        const auto& tris = d.triangles.at(c.product);
-        EXPECT_NEAR(solids::volume(tris), 1, 1e-9);
-        const solids::Box b = solids::box(tris);
-        for (int k = 0; k < 2; ++k) {
-            EXPECT_NEAR(b.lo[k], c.lo[k], 1e-9) << k;
-            EXPECT_NEAR(b.hi[k], c.hi[k], 1e-9) << k;
-        }
+        expectSolid(d, c.product, 1, {c.lo[0], c.lo[1], 0}, {c.hi[0], c.hi[1], 0}, 2);
     }
 }
 
@@ -494,14 +493,7 @@ TEST_F(KitGeometry, PlacesByAnAxisAlongXWithoutAReferenceDirection) {
                           Case{73, 0.2, {10, -0.5, -0.5}, {10.2, 0.5, 0.5}},
                           Case{84, 0.2, {19.8, -0.5, -0.5}, {20, 0.5, 0.5}}}) {
         SCOPED_TRACE(c.product);
-        ASSERT_TRUE(d.triangles.count(c.product));
-        const auto& tris = d.triangles.at(c.product);
-        EXPECT_NEAR(solids::volume(tris), c.volume, 1e-9);
-        const solids::Box b = solids::box(tris);
-        for (int k = 0; k < 3; ++k) {
-            EXPECT_NEAR(b.lo[k], c.lo[k], 1e-9) << k;
-            EXPECT_NEAR(b.hi[k], c.hi[k], 1e-9) << k;
-        }
+        expectSolid(d, c.product, c.volume, c.lo, c.hi);
     }
     EXPECT_EQ(std::lround(solids::winding(d.triangles.at(40), {0.1, 1, 1})), 0);
 }
