@@ -112,13 +112,7 @@ TEST(ImageEndToEnd, AnOfflineExrEqualsTheRawOutputRoundedToHalf) {
     ASSERT_TRUE(p.ready);
     const RawPicture raw = render_raw(p, dir.path.string());
 
-    vornRT_render_options t;
-    t.render_folder = dir.path.string();
-    t.render_filename = "offline.exr";
-    t.render_width = t.render_height = 16;
-    t.render_samples = 2;
-    t.render_direct = 1;
-    t.output_driver = "exr";
+    vornRT_render_options t = offline_options(dir.path.string(), "offline.exr", "exr", 2);
     t.output_format = "rgb";
     ASSERT_TRUE(p.o->session->render_options_set(t));
     ASSERT_TRUE(p.o->session->render_image(t));
@@ -148,13 +142,7 @@ TEST(ImageEndToEnd, AnOfflineJpegHasTheQualityOfItsRenderOptions) {
     RtPlane p;
     ASSERT_TRUE(p.ready);
     for (const auto& [quality, step] : {std::pair<float, int>{0.5f, 16}, {0.75f, 8}}) {
-        vornRT_render_options t;
-        t.render_folder = dir.path.string();
-        t.render_filename = "quality.jpg";
-        t.render_width = t.render_height = 16;
-        t.render_samples = 1;
-        t.render_direct = 1;
-        t.output_driver = "jpg";
+        vornRT_render_options t = offline_options(dir.path.string(), "quality.jpg", "jpg", 1);
         t.render_output_type = 0;
         t.jpeg_quality = quality;
         ASSERT_TRUE(p.o->session->render_options_set(t));

@@ -473,13 +473,7 @@ TEST(PsdDriver, OfflineLayeredRenderingOfTheRealTimeInterface) {
     vornRender* render = p.o->s().render_object();
     const RawPicture raw = render_raw(p, dir.path.string());
 
-    vornRT_render_options t;
-    t.render_folder = dir.path.string();
-    t.render_filename = "offline.psd";
-    t.render_width = t.render_height = 16;
-    t.render_samples = 2;
-    t.render_direct = 1;
-    t.output_driver = "psd8";
+    vornRT_render_options t = offline_options(dir.path.string(), "offline.psd", "psd8", 2);
     t.output_format = "rgb";
     t.render_layer_output_type = 6;
     t.render_depth = 1;
@@ -519,13 +513,7 @@ TEST(PsdDriver, PassLayersHoldTheirPassesWithOrWithoutAlpha) {
         TempFolder dir;
         RtPlane p;
         ASSERT_TRUE(p.ready);
-        vornRT_render_options t;
-        t.render_folder = dir.path.string();
-        t.render_filename = "passes.psd";
-        t.render_width = t.render_height = 16;
-        t.render_samples = 1;
-        t.render_direct = 1;
-        t.output_driver = "psd";
+        vornRT_render_options t = offline_options(dir.path.string(), "passes.psd", "psd", 1);
         t.output_format = format;
         t.render_output_alpha = std::strcmp(format, "rgba") == 0 ? 1 : 0;
         t.render_layer_output_type = 7;

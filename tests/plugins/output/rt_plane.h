@@ -45,6 +45,20 @@ struct RawPicture {
     }
 };
 
+// Offline options of the 16 x 16 plane: the file in the folder through the driver (a name that
+// outlives the options), direct light only.
+inline vornRT_render_options offline_options(const std::string& folder, const std::string& file,
+                                             const char* driver, int samples) {
+    vornRT_render_options t;
+    t.render_folder = folder;
+    t.render_filename = file;
+    t.render_width = t.render_height = 16;
+    t.render_samples = samples;
+    t.render_direct = 1;
+    t.output_driver = driver;
+    return t;
+}
+
 inline RawPicture render_raw(RtPlane& p, const std::string& folder) {
     constexpr int kMaxStride = 64;
     RawPicture raw;
