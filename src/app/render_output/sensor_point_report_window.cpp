@@ -357,6 +357,15 @@ void SensorPointReportWindow::start_report() {
         emit toolEnable(true);
         return;
     }
+    // The total annual illuminance gives no share of hours a point meets: a report of it would
+    // read 0 % at every point, as if none ever did.
+    if (std::holds_alternative<dm::Undefined>(currentMetric_)) {
+        warnOutputFailed(
+            tr("The total annual illuminance has no report of sensor points: choose DA or UDI "
+               "for a report, or Illuminance for the hourly values."));
+        emit toolEnable(true);
+        return;
+    }
     occupied_hour_percentage mapping;
     mapping.test = dm::hourPredicate(currentMetric_);
     mapping.hours = std::make_shared<const std::vector<std::size_t>>(

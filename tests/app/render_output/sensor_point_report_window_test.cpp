@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -319,12 +320,24 @@ TEST_F(ReportWindow, ValuesShowInTheWindowAndFollowTheTools) {
     EXPECT_EQ(column(3), (QStringList{"-", "-", "-"}));
 }
 
-TEST_F(ReportWindow, UndefinedMetricReportsZeroForEveryPoint) {
+// The total annual illuminance gives no share of hours: no page of 0 % at every point is written,
+// and the user is told why, before any file is asked for.
+TEST_F(ReportWindow, TotalAnnualIlluminanceWritesNoReportAndSaysWhy) {
     open();
     clickMetric(3);
-    prompts.names.push_back(dir.filePath(QStringLiteral("tai.html")));
+    const QString page = dir.filePath(QStringLiteral("tai.html"));
+    prompts.names.push_back(page);
     ASSERT_TRUE(report());
-    EXPECT_EQ(percentages(), (std::vector<float>{0.0f, 0.0f, 0.0f}));
+    ASSERT_EQ(prompts.warnings.size(), 1);
+    EXPECT_TRUE(prompts.warnings[0].startsWith("Output failed: The total annual illuminance has no report"))
+        << prompts.warnings[0].toStdString();
+    EXPECT_TRUE(prompts.captions.isEmpty());
+    EXPECT_TRUE(urls.urls.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(page));
+    // The other metrics report as before.
+    clickMetric(0);
+    ASSERT_TRUE(report());
+    EXPECT_EQ(prompts.captions, QStringList{"Save Sensor Point CBDM Report"});
 }
 
 TEST_F(ReportWindow, CancelledDialogWritesNothingAndEnablesTheTools) {
