@@ -177,9 +177,11 @@ void forEachSunHour(const weather_data& weatherRecord, float latitude, float lon
                     bool fixedDewPoint, Hour&& hour) {
     const std::size_t n = weatherRecord.time_stamps.size();
     const std::vector<float> dew = filledDewPoints(weatherRecord.dew_point_temperature, n);
+    // True north lies northAngle degrees clockwise from the plan's +y: the sun turns clockwise
+    // with it (rotate_deg turns counter-clockwise), as the one-sky renderings turn theirs.
     vornMatrix rotation;
     rotation.make_identity();
-    rotation.rotate_deg(0.0, 0.0, northAngle);
+    rotation.rotate_deg(0.0, 0.0, -northAngle);
     // The sun of a record stands in the middle of its interval: half an hour in an hourly file.
     const qint64 halfRecord = 1800 / qint64(weather_records_per_hour(weatherRecord));
     double runningDewPoint = seriesValue(dew, 0);

@@ -14,8 +14,9 @@ struct weather_data;
 namespace cbdm {
 
 // Adds to series (one entry per time stamp of the weather record) the direct-sun illuminance of
-// one point. latitude north-positive and longitude west-positive, degrees; northAngle turns the
-// model against the sky (degrees about z). coefficients: one per sun point, same order.
+// one point. latitude north-positive and longitude west-positive, degrees; northAngle is the
+// plan's north angle (true north that many degrees clockwise from the plan's +y), which turns the
+// sky against the model. coefficients: one per sun point, same order.
 // useEfficacyModel: Perez direct efficacy (else 95 lm/W); interpolate: blend four sun points (on
 // a set of rings, the two either side of the sun on the rings above and below it, bilinearly;
 // else the four nearest by inverse distance), else the nearest alone; fixedDewPoint: 11 degrees C

@@ -325,7 +325,9 @@ Result create(const weather_data& weather, float rotationDegrees, Component comp
     const QString weaPath = folder.filePath(QStringLiteral("weather.wea"));
     if (!writeWeaFile(weaPath, weather)) return failure(Status::WeaNotWritten);
 
-    Result result = runGendaymtx(weaPath, rotationDegrees, component, visible, stopped);
+    // gendaymtx turns the sky counter-clockwise by its -r degrees; the model's north angle turns
+    // true north clockwise from the plan's +y, so the sky turns the other way.
+    Result result = runGendaymtx(weaPath, -rotationDegrees, component, visible, stopped);
     if (result.status == Status::Ok && !matchesWeather(result, weather)) {
         return failure(Status::ColumnCountMismatch);
     }

@@ -49,7 +49,10 @@ struct Result {
 // result is Stopped. Empty: never.
 using StopCheck = std::function<bool()>;
 
-// Writes the weather as a WEA file, runs gendaymtx on it and returns its matrix.
+// Writes the weather as a WEA file, runs gendaymtx on it and returns its matrix. The rotation is
+// the model's north angle: true north lies that many degrees clockwise from the plan's +y (the
+// matrix's patches are the model's). runGendaymtx and runProgram take gendaymtx's own -r instead
+// (counter-clockwise).
 Result create(const weather_data& weather, float rotationDegrees, Component component, bool visible,
               const StopCheck& stopped = {});
 

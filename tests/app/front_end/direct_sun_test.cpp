@@ -17,6 +17,7 @@
 #include "epw_reader.h"
 #include "perez_efficacy.h"
 #include "solmere_test_paths.h"
+#include "sun_position.h"
 #include "weather_data.h"
 
 namespace {
@@ -230,6 +231,30 @@ double annualTotal(const weather_data& w, const SphericalPointSet& suns) {
 }
 
 }  // namespace
+
+// The north angle is the plan compass's: true north lies that many degrees clockwise from the
+// plan's +y, so true north is (sin a, cos a) in the model and true east (cos a, -sin a), as the
+// one-sky renderings turn their sun. Each hour's sun stands in the middle of its hour.
+TEST(DirectSun, TheNorthAngleTurnsTheSunAsThePlansCompassDoes) {
+    const weather_data w = hours({7, 14}, {500.0f, 500.0f});
+    const float latitude = 49.5f, westLongitude = -8.5f;
+    for (float north : {0.0f, 90.0f, 200.0f}) {
+        std::vector<vornVector> directions;
+        const cbdm::DirectSunPlan plan =
+            cbdm::planDirectSunOwnDirections(w, latitude, westLongitude, north, false, false, directions);
+        ASSERT_EQ(plan.hours.size(), 2u);
+        const double a = north * 3.14159265358979 / 180.0;
+        const vornVector trueNorth{std::sin(a), std::cos(a), 0.0}, trueEast{std::cos(a), -std::sin(a), 0.0};
+        for (const cbdm::DirectSunHour& hour : plan.hours) {
+            const vornVector s = render::direction_from_azimuth_altitude(
+                render::sun_position(latitude, -westLongitude, w.time_stamps[hour.hour].addSecs(1800)));
+            const vornVector& d = directions[hour.index[0]];
+            EXPECT_NEAR(d.dot(trueEast), s.x, 1e-6) << "north " << north << ", hour " << hour.hour;
+            EXPECT_NEAR(d.dot(trueNorth), s.y, 1e-6) << "north " << north << ", hour " << hour.hour;
+            EXPECT_NEAR(d.z, s.z, 1e-9);
+        }
+    }
+}
 
 TEST(DirectSun, AMissingDewPointTakesTheLastValidHour) {
     // The dew point's missing code at noon of a sunny day of a real weather file: the running dew

@@ -11,7 +11,9 @@
 #include <numeric>
 
 #include "epw_reader.h"
+#include "sky_division.h"
 #include "solmere_test_paths.h"
+#include "sun_position.h"
 
 namespace {
 
@@ -313,6 +315,36 @@ TEST(SkyMatrix, LengthsOfMatrixAndWeatherMustAgree) {
     partial.diffuse_horizontal_radiation.pop_back();
     EXPECT_EQ(sky_matrix::weaRecordCount(partial), 3u);
     EXPECT_TRUE(sky_matrix::matchesWeather(matrix, partial));
+}
+
+// The rotation is the model's north angle, as the plan's compass sets it: the degrees clockwise
+// from the plan's +y to true north. True north then lies along (sin a, cos a) in the model and
+// true east along (cos a, -sin a), as the one-sky renderings turn their sky and sun. The circumsolar
+// sky of a clear morning is the matrix's brightest patch: it must lie where the sun stands.
+TEST(SkyMatrix, TheNorthAngleTurnsTheSkyAsThePlansCompassDoes) {
+    weather_data w = small_weather(1, 1);
+    w.time_stamps[0] = QDateTime(QDate(2005, 6, 21), QTime(7, 0), Qt::OffsetFromUTC, 3600);
+    w.direct_normal_radiation[0] = 700.0f;
+    w.diffuse_horizontal_radiation[0] = 80.0f;
+    const render::SunPosition sun =
+        render::sun_position(w.latitude, w.longitude, w.time_stamps[0].addSecs(1800));
+    const vornVector s = render::direction_from_azimuth_altitude(sun);
+    for (float north : {0.0f, 90.0f, 200.0f}) {
+        const sky_matrix::Result r = sky_matrix::create(w, north, sky_matrix::SkyOnly, true);
+        ASSERT_EQ(r.status, sky_matrix::Status::Ok);
+        ASSERT_EQ(r.columns.size(), 1u);
+        const sky_matrix::Column& c = r.columns[0];
+        int brightest = 1;
+        for (int p = 2; p < sky_matrix::PatchCount; ++p)
+            if (c[3 * p + 1] > c[3 * brightest + 1]) brightest = p;
+        const sky_division::angles a = sky_division::patch_centre(brightest, sky_division::patches_145_dc);
+        const vornVector patch = sky_division::direction(a.theta, a.phi);
+        const double t = north * 3.14159265358979 / 180.0;
+        const vornVector model{s.x * std::cos(t) + s.y * std::sin(t), -s.x * std::sin(t) + s.y * std::cos(t),
+                               s.z};
+        EXPECT_GT(patch.dot(model), std::cos(12.0 * 3.14159265358979 / 180.0))
+            << "north angle " << north << ": brightest patch " << brightest;
+    }
 }
 
 TEST(SkyMatrix, AnnualMatrixOfTheMannheimWeather) {
