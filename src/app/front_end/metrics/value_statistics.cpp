@@ -51,9 +51,11 @@ value_statistics::value_statistics(std::vector<float>&& samples, const dovuvuda_
     const size_t n = samples_.size();
     min_ = samples_.front();
     max_ = samples_.back();
-    float sum = 0.0f;
+    // Summed in double: a float sum of a whole picture's pixels stops taking their last digits (two
+    // million pixels of 312 lux read 303.5).
+    double sum = 0.0;
     for (float sample : samples_) sum += sample;
-    mean_ = sum / static_cast<float>(n);
+    mean_ = static_cast<float>(sum / static_cast<double>(n));
 
     if (std::abs(mean_) > 1e-6f) {
         uniformity1_ = min_ / mean_;

@@ -23,6 +23,18 @@ TEST(ValueStatistics, FourSamples) {
     EXPECT_FLOAT_EQ(stats.uniformity2_ratio(), 4.0f);
 }
 
+// A measurement over a whole picture: 2000 x 1200 pixels of 312 lux (3.12 unscaled), and the
+// same with every other pixel at 0.
+TEST(ValueStatistics, MeanOfAWholePictureKeepsItsDigits) {
+    const std::size_t n = 2000 * 1200;
+    const value_statistics even(std::vector<float>(n, 3.12f), Illuminance());
+    EXPECT_NEAR(even.mean(), 3.12f, 1e-5f);
+    EXPECT_NEAR(even.uniformity1(), 1.0f, 1e-5f);
+    std::vector<float> halves(n, 3.12f);
+    for (std::size_t i = 0; i < n; i += 2) halves[i] = 0.0f;
+    EXPECT_NEAR(value_statistics(std::move(halves), Illuminance()).mean(), 1.56f, 1e-5f);
+}
+
 TEST(ValueStatistics, PercentilesOfFiveSamples) {
     const value_statistics stats({50, 40, 30, 20, 10}, Illuminance());
     EXPECT_FLOAT_EQ(stats.percentile(4), 17.5f);
