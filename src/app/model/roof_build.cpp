@@ -58,7 +58,10 @@ bool roof::build(scene& s, bool keep_ridge) {
             h.wall_height = static_cast<float>(lowest);
             return true;
         }
-        const float d = h.wall_height - static_cast<float>(std::max(lowest, 0.0));
+        // The whole distance at once: the eaves move with the ridge, so this is where rounds of
+        // raising by the wall height while the eaves lie below the ground end too, without a
+        // steep roof (its eaves 100 m down at 89 degrees) running out of rounds on the way.
+        const float d = h.wall_height - static_cast<float>(lowest);
         if (std::fabs(d) < 0.01f) return true;
         ridge_height += d;
         for (vornVector& p : ridge) p.z = ridge_height;

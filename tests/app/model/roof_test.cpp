@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -195,6 +196,34 @@ TEST(Roof, TwoSlopesFollowTheWallHeight) {
     EXPECT_NEAR(r.ridge_height, 4.5f, 1e-5);
     EXPECT_NEAR(r.ridge[0].z, 4.5, 1e-5);
     EXPECT_NEAR(wall_at(h, 3)->start_height, 2.5f, 1e-5);
+}
+
+// Steep roofs, which the roof tool box allows up to 89 degrees, settle with their eaves at the wall
+// height however far the ridge has to rise (it rose by the wall height a round, and a limit of
+// rounds left the eaves of a steep roof far below the ground).
+TEST(Roof, SteepTwoSlopesSettleOnTheWallHeight) {
+    struct steep_case {
+        std::vector<vornVector> ridge;
+        float pitch;
+        double half_width;
+    };
+    for (const steep_case& c :
+         {steep_case{{{0, 2, 3}, {10, 2, 3}}, 45.0f, 2.0}, steep_case{{{0, 2, 3}, {10, 2, 3}}, 89.0f, 2.0},
+          steep_case{{{5, 0, 3}, {5, 4, 3}}, 85.0f, 5.0}}) {
+        scene s;
+        house& h = s.building;
+        roof& r = two_slopes_over_rectangle(s, c.ridge);
+        r.pitch = c.pitch;
+        h.wall_height = 2.5f;
+        ASSERT_TRUE(r.build(s, false)) << c.pitch;
+        const double rise = c.half_width * std::tan(static_cast<double>(c.pitch) * M_PI / 180.0);
+        EXPECT_NEAR(r.ridge_height, 2.5 + rise, 0.01 + 1e-6 * rise) << c.pitch;
+        double lowest = 1e30;
+        for (const wall* w = h.outer_walls; w; w = w->next)
+            lowest =
+                std::min({lowest, static_cast<double>(w->start_height), static_cast<double>(w->end_height)});
+        EXPECT_NEAR(lowest, 2.5, 0.01) << c.pitch;
+    }
 }
 
 // A ridge drawn again across the other way: the walls that were gables become eave walls and
