@@ -29,10 +29,17 @@ bool roof::build(scene& s, bool keep_ridge) {
         }
         if (type != 2 || ridge.empty()) return false;
 
+        // As for one slope, the steepest roof is 89 degrees (the tool box's limit); at 90 the
+        // eaves would lie 1e16 m below the ridge.
+        float built_pitch = pitch;
+        if (round == 0 && built_pitch > 89.0f)
+            model_trace("Illegal roof pitch (angle = %g) using %g\n", static_cast<double>(pitch), 89.0);
+        if (built_pitch > 89.0f) built_pitch = 89.0f;
+
         simplify_ridge();
         faces.clear();
         std::vector<polygon> wall_lines;
-        if (!roof_builder::build_two_slope_faces(h.outline_points(), ridge, pitch, wall_lines, faces))
+        if (!roof_builder::build_two_slope_faces(h.outline_points(), ridge, built_pitch, wall_lines, faces))
             return false;
 
         double lowest = 1e8;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -200,29 +201,39 @@ TEST(Roof, TwoSlopesFollowTheWallHeight) {
 
 // Steep roofs, which the roof tool box allows up to 89 degrees, settle with their eaves at the wall
 // height however far the ridge has to rise (it rose by the wall height a round, and a limit of
-// rounds left the eaves of a steep roof far below the ground).
+// rounds left the eaves of a steep roof far below the ground). A steeper pitch from a file is
+// built as 89 degrees, as for one slope (at 90 the ridge rose 3e16 m).
 TEST(Roof, SteepTwoSlopesSettleOnTheWallHeight) {
     struct steep_case {
         std::vector<vornVector> ridge;
         float pitch;
+        float built;  // the pitch the faces are built with
         double half_width;
     };
-    for (const steep_case& c :
-         {steep_case{{{0, 2, 3}, {10, 2, 3}}, 45.0f, 2.0}, steep_case{{{0, 2, 3}, {10, 2, 3}}, 89.0f, 2.0},
-          steep_case{{{5, 0, 3}, {5, 4, 3}}, 85.0f, 5.0}}) {
+    const std::vector<vornVector> along{{0, 2, 3}, {10, 2, 3}}, across{{5, 0, 3}, {5, 4, 3}};
+    for (const steep_case& c : {steep_case{along, 45.0f, 45.0f, 2.0}, steep_case{along, 89.0f, 89.0f, 2.0},
+                                steep_case{across, 85.0f, 85.0f, 5.0}, steep_case{along, 90.0f, 89.0f, 2.0},
+                                steep_case{along, 1e6f, 89.0f, 2.0}}) {
+        trace_capture trace;
         scene s;
         house& h = s.building;
         roof& r = two_slopes_over_rectangle(s, c.ridge);
         r.pitch = c.pitch;
         h.wall_height = 2.5f;
         ASSERT_TRUE(r.build(s, false)) << c.pitch;
-        const double rise = c.half_width * std::tan(static_cast<double>(c.pitch) * M_PI / 180.0);
+        EXPECT_EQ(r.pitch, c.pitch);  // the member keeps its value
+        const double rise = c.half_width * std::tan(static_cast<double>(c.built) * M_PI / 180.0);
         EXPECT_NEAR(r.ridge_height, 2.5 + rise, 0.01 + 1e-6 * rise) << c.pitch;
         double lowest = 1e30;
         for (const wall* w = h.outer_walls; w; w = w->next)
             lowest =
                 std::min({lowest, static_cast<double>(w->start_height), static_cast<double>(w->end_height)});
         EXPECT_NEAR(lowest, 2.5, 0.01) << c.pitch;
+        if (c.built != c.pitch) {
+            ASSERT_FALSE(trace.lines.empty()) << c.pitch;
+            EXPECT_EQ(trace.lines.front(), "Illegal roof pitch (angle = " +
+                                               QString::number(c.pitch).toStdString() + ") using 89\n");
+        }
     }
 }
 
