@@ -189,6 +189,12 @@ TEST(PolygonTessellator, CrossingContoursAreCutAndNamed) {
     const std::vector<vornVector> over_edge{{3, 1, 0}, {3, 2, 0}, {6, 2, 0}, {6, 1, 0}};  // 1 x 1 inside
     const std::vector<vornVector> inside{{1, 1, 0}, {2, 1, 0}, {2, 3, 0}, {1, 3, 0}};     // 1 x 2
     const std::vector<vornVector> overlapping{{1.5, 2, 0}, {2.5, 2, 0}, {2.5, 3.5, 0}, {1.5, 3.5, 0}};
+    // Holes that cross nothing and yet leave the odd rule's fill wrong: a product beyond its wall,
+    // one inside another, one given twice, one around the whole outline.
+    const std::vector<vornVector> beyond{{5, 1, 0}, {6, 1, 0}, {6, 2, 0}, {5, 2, 0}};
+    const std::vector<vornVector> within_inside{
+        {1.25, 1.5, 0}, {1.75, 1.5, 0}, {1.75, 2.5, 0}, {1.25, 2.5, 0}};
+    const std::vector<vornVector> around{{-1, -1, 0}, {5, -1, 0}, {5, 5, 0}, {-1, 5, 0}};
     const auto reversed = [](std::vector<vornVector> c) {
         std::reverse(c.begin(), c.end());
         return c;
@@ -212,6 +218,11 @@ TEST(PolygonTessellator, CrossingContoursAreCutAndNamed) {
         {"both at once", {square, over_edge, inside, overlapping}, 16.0 - 1.0 - 3.0, {{0, 1}, {2, 3}}},
         {"tilted", {tilted(square), tilted(over_edge)}, 15.0, {{0, 1}}},
         {"no crossing", {square, inside}, 14.0, {}},
+        {"a hole beyond the outline", {square, beyond}, 16.0, {}},
+        {"a hole beyond a tilted outline", {tilted(square), tilted(reversed(beyond))}, 16.0, {}},
+        {"a hole inside another", {square, inside, within_inside}, 14.0, {}},
+        {"a hole given twice", {square, inside, inside}, 14.0, {}},
+        {"a hole around the outline", {square, around}, 0.0, {}},
     };
     for (const auto& c : cases) {
         polygon_tessellator tess;

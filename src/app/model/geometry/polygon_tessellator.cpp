@@ -99,9 +99,11 @@ void polygon_tessellator::end_polygon() {
             primitives_.resize(before);
             failed_ = true;
         } else if (std::any_of(crossings_.begin(), crossings_.end(),
-                               [](const crossing& c) { return c.first != c.second; })) {
-            // The odd rule fills a hole's part beyond the outline: the polygon is tessellated once
-            // more with the holes turned against the outline, keeping what only the outline covers.
+                               [](const crossing& c) { return c.first != c.second; }) ||
+                   !odd_fill_is_outline_less_holes(before)) {
+            // The odd rule fills a hole's part beyond the outline (and a hole wholly beyond it, or
+            // one inside another or given twice): the polygon is tessellated once more with the
+            // holes turned against the outline, keeping what only the outline covers.
             primitives_.resize(before);
             if (!run(true)) {
                 primitives_.resize(before);
@@ -111,6 +113,30 @@ void polygon_tessellator::end_polygon() {
     }
     contours_.clear();
     records_.clear();
+}
+
+bool polygon_tessellator::odd_fill_is_outline_less_holes(std::size_t first_primitive) const {
+    if (contours_.size() < 2) return true;
+    // A contour that crosses itself is filled by the odd rule as it stands (and one that crosses
+    // another is tessellated again anyway).
+    if (!crossings_.empty()) return true;
+    vornVector n = newell_normal(contours_.front());
+    const double length = n.length();
+    if (!(length > 0.0)) return true;
+    n = n * (1.0 / length);
+    // Without crossings each hole lies wholly inside or wholly outside each other contour: the
+    // odd fill is the outline less its holes exactly when its area is the outline's less theirs.
+    const double outline = 0.5 * length;
+    double holes = 0.0;
+    for (std::size_t c = 1; c < contours_.size(); ++c)
+        holes += 0.5 * std::fabs(newell_normal(contours_[c]).dot(n));
+    double filled = 0.0;
+    for (const triangle& t : triangles_of(primitives_, first_primitive)) {
+        const vornVector a(t.v[0].x, t.v[0].y, t.v[0].z), b(t.v[1].x, t.v[1].y, t.v[1].z),
+            c(t.v[2].x, t.v[2].y, t.v[2].z);
+        filled += 0.5 * std::fabs((b - a).cross(c - a).dot(n));
+    }
+    return std::fabs(filled - (outline - holes)) <= 1e-6 * (outline + holes);
 }
 
 bool polygon_tessellator::run(bool holes_cut_out) {
@@ -191,8 +217,14 @@ void polygon_tessellator::on_error(unsigned int, void* self) {
 }
 
 std::vector<polygon_tessellator::triangle> polygon_tessellator::triangles() const {
+    return triangles_of(primitives_, 0);
+}
+
+std::vector<polygon_tessellator::triangle> polygon_tessellator::triangles_of(
+    const std::vector<primitive>& primitives, std::size_t first) {
     std::vector<triangle> out;
-    for (const primitive& p : primitives_) {
+    for (std::size_t k = first; k < primitives.size(); ++k) {
+        const primitive& p = primitives[k];
         const std::vector<vertex>& v = p.vertices;
         const std::size_t n = v.size();
         switch (p.type) {

@@ -8,8 +8,9 @@
 // Contours that cross (a hole reaching over the outline, an outline crossing itself) are
 // triangulated all the same, with new vertices where they cross: the polygon is what lies inside
 // the outline and outside every hole (a self-crossing outline is filled by the odd rule), and
-// crossings() names the contours that crossed. A polygon with a coordinate that is not finite
-// emits nothing and is failed().
+// crossings() names the contours that crossed. So is a polygon whose holes cross nothing but lie
+// beyond the outline, inside one another or twice over, which the odd rule alone would fill. A polygon with a
+// coordinate that is not finite emits nothing and is failed().
 
 #include <cstdint>
 #include <deque>
@@ -74,6 +75,11 @@ private:
 
     // One pass of GLU over the buffered contours; false when GLU reported an error.
     bool run(bool holes_cut_out);
+    // Whether the odd rule's fill of the polygon, from the given primitive on, is what lies inside
+    // the outline and outside every hole (true where that cannot be told: no holes, an outline
+    // crossing itself or without area).
+    bool odd_fill_is_outline_less_holes(std::size_t first_primitive) const;
+    static std::vector<triangle> triangles_of(const std::vector<primitive>& primitives, std::size_t first);
     void note_crossing(int a, int b);
 
     static void on_begin(unsigned int type, void* self);
