@@ -305,6 +305,11 @@ QString implausible_value(const scene& s) {
         return QStringLiteral("the site's latitude %1 lies beyond the poles").arg(s.location.latitude);
     if (!(std::fabs(s.location.longitude) <= 180.0f))
         return QStringLiteral("the site's longitude %1 lies beyond 180 degrees").arg(s.location.longitude);
+    // The tool box keeps a pitch from 0 to 89 degrees (a steeper one is built as 89); below 0 a
+    // sloping roof would fall from its raise wall or its ridge down into the house and the ground.
+    const roof& r = s.building.the_roof;
+    if ((r.type == 1 || r.type == 2) && !(r.pitch >= 0.0f))
+        return QStringLiteral("the roof's pitch is %1 degrees, below 0").arg(r.pitch);
     return {};
 }
 

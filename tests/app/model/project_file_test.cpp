@@ -216,6 +216,17 @@ TEST_F(ProjectFile, ADamagedModelSaysWhatIsDamaged) {
         {[](scene& d) { d.location.latitude = 1000.0f; }, "the site's latitude 1000 lies beyond the poles"},
         {[](scene& d) { d.location.longitude = -200.0f; },
          "the site's longitude -200 lies beyond 180 degrees"},
+        // A roof that falls from its raise wall into the ground, or from its eaves to its ridge.
+        {[](scene& d) {
+             d.building.the_roof.type = 1;
+             d.building.the_roof.pitch = -30.0f;
+         },
+         "the roof's pitch is -30 degrees, below 0"},
+        {[](scene& d) {
+             d.building.the_roof.type = 2;
+             d.building.the_roof.pitch = -0.5f;
+         },
+         "the roof's pitch is -0.5 degrees, below 0"},
     };
     for (const auto& v : values) {
         scene damaged;
