@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "NFileCheck.h"
 #include "NSaveFile.h"
@@ -18,6 +19,7 @@
 #include "diagnostics.h"
 #include "io/sensor_point_set.h"
 #include "scene.h"
+#include "wall.h"
 
 namespace project_file {
 
@@ -310,6 +312,17 @@ QString implausible_value(const scene& s) {
     const roof& r = s.building.the_roof;
     if ((r.type == 1 || r.type == 2) && !(r.pitch >= 0.0f))
         return QStringLiteral("the roof's pitch is %1 degrees, below 0").arg(r.pitch);
+    // A wall of negative thickness turns the rooms found beside it askew.
+    for (const auto& [first, kind] :
+         {std::pair{s.building.outer_walls, "outer"}, {s.building.inner_walls, "inner"}}) {
+        int number = 1;
+        for (const wall* w = first; w; w = w->next, ++number)
+            if (!(w->thickness >= 0.0f))
+                return QStringLiteral("%1 wall %2 is %3 m thick")
+                    .arg(QLatin1String(kind))
+                    .arg(number)
+                    .arg(w->thickness);
+    }
     return {};
 }
 

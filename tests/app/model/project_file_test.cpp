@@ -227,6 +227,16 @@ TEST_F(ProjectFile, ADamagedModelSaysWhatIsDamaged) {
              d.building.the_roof.pitch = -0.5f;
          },
          "the roof's pitch is -0.5 degrees, below 0"},
+        // A wall of negative thickness turned the rooms found beside it askew.
+        {[](scene& d) {
+             for (float thickness : {0.2f, -1.0f}) {
+                 auto* w = new wall(5, 0, 2.5f);
+                 w->end_y = 8;
+                 w->thickness = thickness;
+                 d.building.append_inner_wall(w);
+             }
+         },
+         "inner wall 2 is -1 m thick"},
     };
     for (const auto& v : values) {
         scene damaged;
