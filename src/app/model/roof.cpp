@@ -151,11 +151,19 @@ bool roof::one_slope_direction(const wall* walls, float& sx, float& sy) const {
 
 std::int32_t roof::face_at(double x, double y) const {
     if (type != 2) return -1;
-    const vornVector p(x, y, 0);
+    // The test runs in single precision: it sees the faces from a whole multiple of 64 m near the
+    // point (the plan's origin for a house within 32 m of it), not from the origin, whose floats
+    // 10 km out are a millimetre apart and lose the nudges that find the face beside a ridge.
+    const double ox = 64.0 * std::round(x / 64.0), oy = 64.0 * std::round(y / 64.0);
+    const vornVector p(x - ox, y - oy, 0);
     std::vector<vornVector> flat;
     for (std::size_t i = 0; i < faces.size(); ++i) {
         flat.assign(faces[i].begin(), faces[i].end());
-        for (vornVector& q : flat) q.z = 0;
+        for (vornVector& q : flat) {
+            q.x -= ox;
+            q.y -= oy;
+            q.z = 0;
+        }
         if (polygon_with_holes::contains_point(p, flat.data(), static_cast<std::int32_t>(flat.size())))
             return static_cast<std::int32_t>(i);
     }

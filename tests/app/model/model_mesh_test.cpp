@@ -489,6 +489,38 @@ TEST(ModelMesh, InnerWallTopUnderTwoSlopes) {
     EXPECT_EQ(roof_height_at(h, 20, 20), h.wall_height);
 }
 
+// The same house far from the plan's origin: the roof's faces are found in single precision, and
+// 10 km out the inner wall under the ridge lost its peak (it stopped 2 m under the roof).
+TEST(ModelMesh, InnerWallTopUnderTwoSlopesFarFromTheOrigin) {
+    for (const float at : {0.0f, 1e4f, 1e6f}) {
+        scene s;
+        house& h = s.building;
+        add_wall(h, at, at, at, at + 4);
+        add_wall(h, at, at + 4, at + 10, at + 4);
+        add_wall(h, at + 10, at + 4, at + 10, at);
+        add_wall(h, at + 10, at, at, at);
+        h.update_wall_faces();
+        auto& r = h.the_roof;
+        r.type = 2;
+        r.pitch = 45.0f;
+        r.ridge_height = 3.0f;
+        r.ridge = {{at, at + 2.0, 3}, {at + 10.0, at + 2.0, 3}};
+        ASSERT_TRUE(r.build(s, true)) << at;
+
+        auto* w = new wall(at + 5, at + 0.5f, 0);
+        w->end_y = at + 3.5f;
+        w->thickness = 0.125f;
+        h.append_inner_wall(w);
+        model_mesh m;
+        m.build_inner_walls(h);
+        ASSERT_EQ(w->top_points.size(), 1u) << at;
+        EXPECT_NEAR(w->top_points[0].z, 3.0, 1e-5) << at;
+        EXPECT_NEAR(w->start_height, 1.5f, 1e-5) << at;
+        EXPECT_EQ(r.face_at(at + 5.0, at + 3.0), 0) << at;
+        EXPECT_EQ(r.face_at(at + 5.0, at + 1.0), 1) << at;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Roof and roof products
 
