@@ -195,6 +195,9 @@ TEST(PolygonTessellator, CrossingContoursAreCutAndNamed) {
     const std::vector<vornVector> within_inside{
         {1.25, 1.5, 0}, {1.75, 1.5, 0}, {1.75, 2.5, 0}, {1.25, 2.5, 0}};
     const std::vector<vornVector> around{{-1, -1, 0}, {5, -1, 0}, {5, 5, 0}, {-1, 5, 0}};
+    // The elevation of a wall of no length: a straight outline, inside which no hole can lie.
+    const std::vector<vornVector> straight{{0, 0, 0}, {0, 0, 2.5}, {0, 0, 2.5}, {0, 0, 0}};
+    const std::vector<vornVector> window{{0.5, 0, 0.5}, {0.5, 0, 1.5}, {1.5, 0, 1.5}, {1.5, 0, 0.5}};
     const auto reversed = [](std::vector<vornVector> c) {
         std::reverse(c.begin(), c.end());
         return c;
@@ -223,6 +226,7 @@ TEST(PolygonTessellator, CrossingContoursAreCutAndNamed) {
         {"a hole inside another", {square, inside, within_inside}, 14.0, {}},
         {"a hole given twice", {square, inside, inside}, 14.0, {}},
         {"a hole around the outline", {square, around}, 0.0, {}},
+        {"a hole beside a straight outline", {straight, window}, 0.0, {}},
     };
     for (const auto& c : cases) {
         polygon_tessellator tess;

@@ -42,6 +42,18 @@ vornVector crossing_point(const vornVector& a0, const vornVector& a1, const vorn
     return a0 + d1 * s;
 }
 
+// Whether some three consecutive points of the contour do not lie on one line.
+bool spans_a_plane(const std::vector<polygon_tessellator::vertex>& c) {
+    const std::size_t n = c.size();
+    for (std::size_t j = 0; j < n; ++j) {
+        const polygon_tessellator::vertex &p = c[j], &q = c[(j + 1) % n], &r = c[(j + 2) % n];
+        const vornVector u(q.x - p.x, q.y - p.y, q.z - p.z), w(r.x - p.x, r.y - p.y, r.z - p.z);
+        const vornVector normal = u.cross(w);
+        if (normal.dot(normal) > 0.0) return true;
+    }
+    return false;
+}
+
 // GLU gives up on coordinates beyond this (GLU_TESS_MAX_COORD); not-finite ones break its sweep.
 bool usable(const polygon_tessellator::vertex& v) {
     constexpr double limit = 1.0e150;
@@ -98,6 +110,10 @@ void polygon_tessellator::end_polygon() {
         if (!run(false)) {
             primitives_.resize(before);
             failed_ = true;
+        } else if (contours_.size() > 1 && !spans_a_plane(contours_.front())) {
+            // A straight outline (a wall of no length) encloses nothing, and the odd rule would
+            // fill its holes instead.
+            primitives_.resize(before);
         } else if (std::any_of(crossings_.begin(), crossings_.end(),
                                [](const crossing& c) { return c.first != c.second; }) ||
                    !odd_fill_is_outline_less_holes(before)) {

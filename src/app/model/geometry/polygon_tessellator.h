@@ -9,7 +9,8 @@
 // triangulated all the same, with new vertices where they cross: the polygon is what lies inside
 // the outline and outside every hole (a self-crossing outline is filled by the odd rule), and
 // crossings() names the contours that crossed. So is a polygon whose holes cross nothing but lie
-// beyond the outline, inside one another or twice over, which the odd rule alone would fill. A polygon with a
+// beyond the outline, inside one another or twice over, which the odd rule alone would fill; a
+// straight outline (points on one line) with holes emits nothing. A polygon with a
 // coordinate that is not finite emits nothing and is failed().
 
 #include <cstdint>
