@@ -198,6 +198,7 @@ TEST(PolygonTessellator, CrossingContoursAreCutAndNamed) {
     // The elevation of a wall of no length: a straight outline, inside which no hole can lie.
     const std::vector<vornVector> straight{{0, 0, 0}, {0, 0, 2.5}, {0, 0, 2.5}, {0, 0, 0}};
     const std::vector<vornVector> window{{0.5, 0, 0.5}, {0.5, 0, 1.5}, {1.5, 0, 1.5}, {1.5, 0, 0.5}};
+    const std::vector<vornVector> door{{1, 0, 0}, {1, 2, 0}, {2, 2, 0}, {2, 0, 0}};  // on the bottom edge
     const auto reversed = [](std::vector<vornVector> c) {
         std::reverse(c.begin(), c.end());
         return c;
@@ -227,6 +228,7 @@ TEST(PolygonTessellator, CrossingContoursAreCutAndNamed) {
         {"a hole given twice", {square, inside, inside}, 14.0, {}},
         {"a hole around the outline", {square, around}, 0.0, {}},
         {"a hole beside a straight outline", {straight, window}, 0.0, {}},
+        {"a hole on the outline's edge", {square, door}, 14.0, {}},
     };
     for (const auto& c : cases) {
         polygon_tessellator tess;
