@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <istream>
 #include <memory>
@@ -274,6 +275,12 @@ int run(const std::vector<std::string>& arguments, std::istream& standard_input,
     std::istream* in = &standard_input;
     const std::string file_name = command.wea_path.empty() ? std::string("standard input") : command.wea_path;
     if (!command.wea_path.empty()) {
+        // A folder opens as a file would, and only its first read fails.
+        std::error_code folder_error;
+        if (std::filesystem::is_directory(command.wea_path, folder_error)) {
+            err << "gendaymtx: cannot open weather file " << command.wea_path << ": it is a folder\n";
+            return 1;
+        }
         file.open(command.wea_path, std::ios::binary);
         if (!file) {
             err << "gendaymtx: cannot open weather file " << command.wea_path << "\n";
@@ -288,7 +295,7 @@ int run(const std::vector<std::string>& arguments, std::istream& standard_input,
     int line_number = 0;
     if (!read_wea_header(*in, header, line_number, error)) {
         err << "gendaymtx: " << file_name << ", " << error << "\n";
-        err << "gendaymtx: input weather tape format error\n";
+        if (!in->bad()) err << "gendaymtx: input weather tape format error\n";
         return 1;
     }
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <ios>
 #include <istream>
 #include <string_view>
 
@@ -21,14 +22,21 @@ bool next_line(std::istream& in, std::string& line, int& line_number, bool& too_
     bool any = false;
     std::streambuf* buffer = in.rdbuf();
     if (!buffer) return false;
-    while ((c = buffer->sbumpc()) != std::char_traits<char>::eof()) {
-        any = true;
-        if (c == '\n') break;
-        if (line.size() < max_line) {
-            line.push_back(static_cast<char>(c));
-        } else {
-            too_long = true;
+    // The buffer is read directly, so its failures are not caught by the stream: the file buffer
+    // throws when a read fails (a folder, a failing disk), which is a read error here.
+    try {
+        while ((c = buffer->sbumpc()) != std::char_traits<char>::eof()) {
+            any = true;
+            if (c == '\n') break;
+            if (line.size() < max_line) {
+                line.push_back(static_cast<char>(c));
+            } else {
+                too_long = true;
+            }
         }
+    } catch (const std::ios_base::failure&) {
+        in.setstate(std::ios::badbit);
+        return false;
     }
     if (!any) {
         in.setstate(std::ios::eofbit);
@@ -100,7 +108,7 @@ bool read_wea_header(std::istream& in, WeaFile& wea, int& line_number, std::stri
     };
     if (!next_line(in, line, line_number, too_long)) {
         ++line_number;
-        return fail("missing header");
+        return fail(in.bad() ? "read error" : "missing header");
     }
     if (too_long) return fail("line too long");
     if (line.rfind("place", 0) != 0 || (line.size() > 5 && !is_space(line[5]))) {
@@ -126,7 +134,7 @@ bool read_wea_header(std::istream& in, WeaFile& wea, int& line_number, std::stri
         const std::string expected = std::string("expected \"") + field.keyword + "\" and a number";
         if (!next_line(in, line, line_number, too_long)) {
             ++line_number;
-            return fail(expected);
+            return fail(in.bad() ? std::string("read error") : expected);
         }
         if (too_long) return fail("line too long");
         const std::vector<std::string_view> words = fields_of(line);

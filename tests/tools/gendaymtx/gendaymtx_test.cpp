@@ -264,6 +264,47 @@ TEST(Command, RefusesAHeaderItCannotUse) {
     }
 }
 
+// Reads its text, then fails as the standard file buffer does on a failing disk or a folder: by
+// throwing.
+class FailingRead : public std::streambuf {
+public:
+    explicit FailingRead(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::ios_base::failure("read error"); }
+
+private:
+    std::string text_;
+};
+
+TEST(Command, AFolderOrAReadErrorIsNamedWithoutAnAbort) {
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString();
+    const RunResult r = run({path});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("cannot open weather file " + path + ": it is a folder"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
+
+    const std::string record = "6 21 12.5 600 110\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {"", "standard input, line 1: read error"},
+        {std::string(mannheim_header).substr(0, 30), "standard input, line 2: read error"},
+        {mannheim_header + record, "standard input, line 8: read error"},
+        {mannheim_header + record + "6 21", "standard input, line 8: read error"},
+    };
+    for (const auto& [text, message] : cases) {
+        FailingRead buffer(text);
+        std::istream in(&buffer);
+        std::ostringstream out, err;
+        EXPECT_EQ(gendaymtx::run({}, in, out, err), 1) << message;
+        EXPECT_NE(err.str().find(message), std::string::npos) << err.str();
+        EXPECT_TRUE(out.str().empty()) << message;
+    }
+}
+
 TEST(WeaReader, ElevationIsItsLeadingNumberAndRangesAreInclusive) {
     std::istringstream in(
         "place Somewhere_XYZ\nlatitude -90\nlongitude 180\ntime_zone -210\nsite_elevation 235,Csb\n"
