@@ -30,8 +30,9 @@ struct ZoneCbdmOptions {
     int imageWidth = 1200;
     int imageHeight = 800;
     int orientation = 0;  // degrees clockwise, 0 = north
-    QTime occupancyStart{0, 0};
-    QTime occupancyEnd{0, 0};
+    // Null without "-ocp": the daylight hours, no times of day.
+    QTime occupancyStart;
+    QTime occupancyEnd;
     std::shared_ptr<cbdm::occupancy::Filter> occupancyFilter;
     std::vector<dovuvuda_metric::CbdmMetric> metrics;
     bool usePerez = true;

@@ -54,7 +54,9 @@ QString formatClockTime(const QTime& time) {
 }
 
 QString occupancyText(const QTime& start, const QTime& end) {
-    if (start == end) return QStringLiteral("00h00-24h00");
+    // A schedule's own times, also where they are equal (one hour a day): only the daylight hours of
+    // no schedule take the name of the whole day.
+    if (!start.isValid() || !end.isValid()) return QStringLiteral("00h00-24h00");
     return formatClockTime(start) + QLatin1Char('-') + formatClockTime(end);
 }
 

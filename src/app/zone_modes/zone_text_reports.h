@@ -29,7 +29,7 @@ QString cbdmMetricTag(const dovuvuda_metric::CbdmMetric& metric);
 // 0 -> "000", 7 -> "007", -5 -> "00-5", 45 -> "045", 180 -> "180".
 QString orientationText(int orientation);
 
-// "08h05-17h30"; "00h00-24h00" when start and end are the same time.
+// "08h05-17h30", "12h00-12h00"; "00h00-24h00" without a schedule (null times: the daylight hours).
 QString occupancyText(const QTime& start, const QTime& end);
 
 // "08h05".

@@ -114,8 +114,21 @@ TEST(ZoneCbdmOptions, OccupancySchedule) {
     p = parse(with({"-tai"}));
     EXPECT_NE(dynamic_cast<const cbdm::occupancy::DovuvudaHoursFilter*>(p.options.occupancyFilter.get()),
               nullptr);
-    EXPECT_EQ(p.options.occupancyStart, QTime(0, 0));
-    EXPECT_EQ(p.options.occupancyEnd, QTime(0, 0));
+
+    // The text reports' names tell the hours taken: a schedule of one hour a day is no whole day,
+    // and only the daylight hours of no schedule are named 00h00-24h00.
+    const std::pair<std::vector<std::string>, QString> named[] = {
+        {{"-tai"}, "00h00-24h00"},
+        {{"-tai", "-ocp", "12:00", "12:00"}, "12h00-12h00"},
+        {{"-tai", "-ocp", "0:00", "0:00"}, "00h00-00h00"},
+        {{"-tai", "-ocp", "8:00", "17:30"}, "08h00-17h30"}};
+    for (const auto& [tokens, occupancy] : named) {
+        p = parse(with(tokens));
+        ASSERT_TRUE(p.options.valid);
+        EXPECT_EQ(zone_modes::zoneReportNameTemplate("m", TotalAnnualIlluminance{}, 0,
+                                                     p.options.occupancyStart, p.options.occupancyEnd, "w"),
+                  "m-%6-TAI-000-" + occupancy + "-w");
+    }
 
     const QString start = "Error: Could not parse occupancy schedule start time. Check format hh:mm.";
     const QString end = "Error: Could not parse occupancy schedule end time. Check format hh:mm.";
@@ -203,8 +216,8 @@ TEST(ZoneCbdmOptions, MetricsAndTheirParameters) {
 }
 
 TEST(ZoneTextReports, NamesAndNumbers) {
-    const QString name = zone_modes::zoneReportNameTemplate("house", DovuvudaAutonomy(300), 45, QTime(0, 0),
-                                                            QTime(0, 0), "city");
+    const QString name =
+        zone_modes::zoneReportNameTemplate("house", DovuvudaAutonomy(300), 45, QTime(), QTime(), "city");
     EXPECT_EQ(QString(name).replace("%6", "Kitchen"), "house-Kitchen-SDA-300-045-00h00-24h00-city");
     EXPECT_EQ(zone_modes::cbdmMetricTag(UsefulDovuvudaIlluminance(UdiMap::supplementary, 100, 300)),
               "UDI-100-300");
@@ -219,7 +232,8 @@ TEST(ZoneTextReports, NamesAndNumbers) {
     EXPECT_EQ(zone_modes::orientationText(-5), "00-5");
     EXPECT_EQ(zone_modes::orientationText(0), "000");
     EXPECT_EQ(zone_modes::occupancyText(QTime(8, 5), QTime(17, 30)), "08h05-17h30");
-    EXPECT_EQ(zone_modes::occupancyText(QTime(9, 0), QTime(9, 0)), "00h00-24h00");
+    EXPECT_EQ(zone_modes::occupancyText(QTime(9, 0), QTime(9, 0)), "09h00-09h00");
+    EXPECT_EQ(zone_modes::occupancyText(QTime(), QTime()), "00h00-24h00");
     EXPECT_EQ(zone_modes::formatReportNumber(0.4567f * 100.0f, 4), "      45.6700");
     EXPECT_EQ(zone_modes::formatReportNumber(1e9f, 4), "1000000000.0000");
     // A "%" in a name is kept as it stands.
