@@ -98,7 +98,7 @@ bool viewZoneCbdm(QApplication& app, int argc, char** argv, QTextStream& out) {
         QImage());
     // The window deletes itself when closed; one still standing when the loop ends goes here.
     QPointer<render_output::Window> window = new render_output::Window(
-        QStringLiteral("Render"), QFileInfo(zdcmPath).baseName(), false, nullptr, std::move(manager));
+        QStringLiteral("Render"), QFileInfo(zdcmPath).completeBaseName(), false, nullptr, std::move(manager));
     window->start();  // the zones' pictures are made from the file; showing the window starts nothing
     window->show();
     out.flush();

@@ -421,9 +421,11 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
     zone_modes::ReportFolder reports;
     if (!reports.prepare(options.outputPath, out)) return false;
     const QString outputFolder = reports.path();
-    const QString zdcmBaseName = QFileInfo(options.zdcmPath).baseName();
+    // The whole names before the suffix: weather files carry station and data set after dots
+    // ("DEU_Mannheim.107290_IWEC.epw"), and the reports of two of them must not share a name.
+    const QString zdcmBaseName = QFileInfo(options.zdcmPath).completeBaseName();
     const QString reportName = options.modelId.isEmpty() ? zdcmBaseName : options.modelId;
-    const QString weatherName = QFileInfo(options.weatherPath).baseName();
+    const QString weatherName = QFileInfo(options.weatherPath).completeBaseName();
 
     bool allWritten = true;
     for (const CbdmMetric& given : options.metrics) {

@@ -509,6 +509,33 @@ TEST(ZoneCbdmRun, MetricLoopGoesOnAndNamesStayInside) {
     EXPECT_EQ(fileLines(o.outputPath + "/reference_TAI.txt").mid(5, 2), (QStringList{"1 zones", "../x"}));
 }
 
+// Weather files are named with dots (station number and data set: "DEU_Mannheim.107290_IWEC.epw"),
+// and so may zone files be: the reports keep the whole name before the suffix, so that files of
+// two years or two versions never take one name.
+TEST(ZoneCbdmRun, ReportsKeepTheWholeNamesOfTheFiles) {
+    for (const bool ascii : {false, true}) {
+        QTemporaryDir dir;
+        ZoneCbdmOptions o = groundRun(dir, {DovuvudaAutonomy(300)}, ascii);
+        QFile::rename(o.zdcmPath, dir.filePath("ground.v2.zdcm"));
+        o.zdcmPath = dir.filePath("ground.v2.zdcm");
+        o.weatherPath = dir.filePath("DEU_Mannheim.107290_IWEC.epw");
+        ASSERT_TRUE(QFile::copy(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw", o.weatherPath));
+        QString text;
+        QTextStream out(&text);
+        ASSERT_TRUE(runZoneCbdm(o, out)) << text.toStdString();
+        if (ascii) {
+            EXPECT_TRUE(QFile::exists(
+                o.outputPath +
+                "/Room/dat/ground.v2-Room-SDA-300-000-00h00-24h00-DEU_Mannheim.107290_IWEC.dat"));
+            EXPECT_EQ(fileLines(o.outputPath + "/reference_SDA-300.txt").mid(0, 3),
+                      (QStringList{"ground.v2", "Daylight Autonomy 300 [%]", "DEU_Mannheim.107290_IWEC"}));
+        } else {
+            EXPECT_TRUE(QFile::exists(o.outputPath + "/ground.v2_DA_300/ground.v2_DA_300.html"))
+                << QDir(o.outputPath).entryList().join(' ').toStdString();
+        }
+    }
+}
+
 // The delivered year written with n records an hour: each hour's values in each of its records,
 // the minute field giving each record's end (60 / n, ..., 60), the header saying n.
 QString mannheimAt(const QString& folder, int perHour) {
