@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "NFileCheck.h"
 #include "dcm_sky_illuminance.h"
 #include "direct_sun.h"
 #include "epw_reader.h"
@@ -11,6 +12,14 @@
 ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, bool usePerez,
                                 QTextStream& out) {
     ZoneCbdmInput input;
+    // The reader says only that it found no file: what the path is instead (missing, a folder, a
+    // pipe) is said here. The reason begins with the path.
+    if (QString why; !NFileCheck::isRegularFile(weatherPath, &why)) {
+        out << "Error: Weather file " << weatherPath
+            << (why.startsWith(weatherPath) ? why.mid(weatherPath.size()) : ": " + why) << Qt::endl;
+        out << "Error: Could not read weather file." << Qt::endl;
+        return input;
+    }
     epw_read_result read = read_epw_file(weatherPath);
     // The lines that were not read, and every header problem, are named: a refused file must say
     // why, and an accepted one what it lacks. The filled gaps are named together, in one line. A

@@ -3,8 +3,10 @@
 #include "zone_annual_illuminance.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -185,17 +187,24 @@ TEST_F(ZoneAnnualIlluminance, ZonesAreNumberedAndParallelEqualsSequential) {
               "Computed annual illuminance for zone C (3 of 3)\n");
 }
 
+// What the path is instead of a weather file: a folder given by mistake is not "not found".
 TEST(ZoneCbdmInputLoading, AnUnreadableWeatherFileIsReported) {
     QTemporaryDir dir;
-    QString text;
-    QTextStream out(&text);
-    const ZoneCbdmInput input = loadZoneCbdmInput(dir.filePath("none.epw"), 0, true, out);
-    out.flush();
-    EXPECT_FALSE(input.ok);
-    EXPECT_TRUE(input.skyMatrix.empty());
-    const QString path = dir.filePath("none.epw");
-    EXPECT_EQ(text, "Error: Weather file " + path + ": Could not find: " + path +
-                        "\nError: Could not read weather file.\n");
+    QDir(dir.path()).mkdir("folder.epw");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.epw")).constData(), 0600), 0);
+    const std::pair<QString, QString> cases[] = {{"none.epw", ": No such file or directory"},
+                                                 {"folder.epw", " is a folder, not a file"},
+                                                 {"pipe.epw", " is a FIFO, not a file"}};
+    for (const auto& [name, reason] : cases) {
+        QString text;
+        QTextStream out(&text);
+        const QString path = dir.filePath(name);
+        const ZoneCbdmInput input = loadZoneCbdmInput(path, 0, true, out);
+        out.flush();
+        EXPECT_FALSE(input.ok);
+        EXPECT_TRUE(input.skyMatrix.empty());
+        EXPECT_EQ(text, "Error: Weather file " + path + reason + "\nError: Could not read weather file.\n");
+    }
 }
 
 // A file that is no weather file names its first ten lines, then how many more it did not read,
