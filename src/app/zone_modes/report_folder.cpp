@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "NSaveFile.h"
+#include "stop_cleanup.h"
 
 namespace zone_modes {
 
@@ -69,7 +70,9 @@ bool renameFolder(const QString& from, const QString& to, unsigned flags) {
 
 }  // namespace
 
-ReportFolder::~ReportFolder() = default;
+ReportFolder::~ReportFolder() {
+    if (run_) unregisterStopCleanup(run_->path());
+}
 
 QString ReportFolder::check(const QString& outputPath) {
     const QFileInfo info(QFileInfo(QDir::cleanPath(outputPath)).absoluteFilePath());
@@ -142,6 +145,8 @@ bool ReportFolder::prepare(const QString& outputPath, QTextStream& out) {
         run_.reset();
         return false;
     }
+    // A run ended by a stop signal leaves no half-written reports beside the output.
+    registerStopCleanup(run_->path());
     // The folder becomes the output folder: it gets the mode a new folder gets, not a private one.
     const mode_t mask = ::umask(0);
     ::umask(mask);

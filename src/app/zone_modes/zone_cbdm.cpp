@@ -8,6 +8,7 @@
 #include "input_parser.h"
 #include "mode_output.h"
 #include "report_folder.h"
+#include "stop_cleanup.h"
 #include "zone_annual_illuminance.h"
 #include "zone_dcm_file.h"
 #include "zone_metric_evaluation.h"
@@ -387,6 +388,7 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
 }
 
 bool zoneCbdm(int argc, char** argv) {
+    zone_modes::removeOnStopSignal();
     zone_modes::ModeOutput device;
     QTextStream out(&device);
     const bool ok = zoneCbdm(argc, argv, out);

@@ -725,8 +725,7 @@ protected:
         QStringList lines;   // standard output
         QStringList errors;  // standard error
     };
-    Run run(const QStringList& arguments) {
-        QProcess program;
+    QProcessEnvironment environment() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
         env.insert("HOME", dir.path());
@@ -736,7 +735,11 @@ protected:
         QFile::setPermissions(dir.filePath("run"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
-        program.setProcessEnvironment(env);
+        return env;
+    }
+    Run run(const QStringList& arguments) {
+        QProcess program;
+        program.setProcessEnvironment(environment());
         program.setWorkingDirectory(dir.path());
         program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), arguments);
         EXPECT_TRUE(program.waitForFinished(120000));
@@ -747,6 +750,61 @@ protected:
     }
     QTemporaryDir dir;
 };
+
+// SIGTERM or SIGINT while the reports are written: the run's own folder beside the output and
+// the temporary files (of the sky matrix) go before the program ends by the signal.
+TEST_F(ZoneCbdmProgram, AStopSignalLeavesNothingBehind) {
+    writeGroundZone(dir.filePath("ground.zdcm"), "Room");
+    QFile::copy(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw", dir.filePath("mannheim.epw"));
+    QDir(dir.path()).mkdir("tmp");
+    for (const int signal : {SIGTERM, SIGINT}) {
+        QProcess program;
+        QProcessEnvironment env = environment();
+        env.insert("TMPDIR", dir.filePath("tmp"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(dir.path());
+        program.start(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), {"zonecbdm",
+                                                                  "-w",
+                                                                  "mannheim.epw",
+                                                                  "-i",
+                                                                  "ground.zdcm",
+                                                                  "-o",
+                                                                  "out",
+                                                                  "-da",
+                                                                  "300",
+                                                                  "-udi_insufficient",
+                                                                  "100",
+                                                                  "-udi_supplementary",
+                                                                  "100",
+                                                                  "300",
+                                                                  "-udi_autonomous",
+                                                                  "300",
+                                                                  "2000",
+                                                                  "-udi_exceeded",
+                                                                  "2000",
+                                                                  "-tai",
+                                                                  "-image_width",
+                                                                  "4000",
+                                                                  "-image_height",
+                                                                  "3000"});
+        ASSERT_TRUE(program.waitForStarted());
+        // The first page is written: the run's folder is there.
+        QByteArray printed;
+        while (!printed.contains("Report: ") && program.waitForReadyRead(120000))
+            printed += program.readAllStandardOutput();
+        ASSERT_TRUE(printed.contains("Report: ")) << printed.toStdString();
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit) << signal;
+        EXPECT_EQ(QDir(dir.path()).entryList({".out.zonecbdm-*"}, QDir::AllEntries | QDir::Hidden),
+                  QStringList())
+            << signal;
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
+        EXPECT_EQ(QDir(dir.filePath("tmp")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList())
+            << signal;
+    }
+}
 
 TEST_F(ZoneCbdmProgram, TotalAnnualIlluminanceReports) {
     writeGroundZone(dir.filePath("ground.zdcm"), "Room");
