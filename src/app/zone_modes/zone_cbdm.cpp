@@ -61,6 +61,20 @@ bool isPlainFileName(const QString& name) {
     return true;
 }
 
+// Whether the file lies in the folder or below it, by its own place (a link there is the user's
+// too) or by the file it leads to.
+bool liesInside(const QString& file, const QString& folder) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty() || file.isEmpty()) return false;
+    const QFileInfo info(file);
+    const QString place = QFileInfo(info.absolutePath()).canonicalFilePath();
+    const QString target = info.canonicalFilePath();
+    const auto below = [&root](const QString& path) {
+        return !path.isEmpty() && path.startsWith(root + QLatin1Char('/'));
+    };
+    return below(place + QLatin1Char('/') + info.fileName()) || below(target);
+}
+
 }  // namespace
 
 QTime parseTimeOfDay(const QString& text, bool* ok) {
@@ -326,6 +340,15 @@ ZoneCbdmOptions parseZoneCbdmOptions(int argc, char** argv, QTextStream& out) {
     if (const QString problem = zone_modes::ReportFolder::check(o.outputPath); !problem.isEmpty()) {
         out << "Error: " << problem << Qt::endl;
         return o;
+    }
+    // The run replaces the folder whole: an input kept in it would go with the earlier reports.
+    for (const auto& [kind, path] :
+         {std::pair{"zdcm file", o.zdcmPath}, std::pair{"weather file", o.weatherPath}}) {
+        if (liesInside(path, o.outputPath)) {
+            out << "Error: Output folder " << o.outputPath << " holds the " << kind << ' ' << path
+                << ", which the new reports would replace. Choose another output folder." << Qt::endl;
+            return o;
+        }
     }
 
     // Targets and bounds are illuminances: 0 .. maxIlluminance lux, a lower bound not above its

@@ -161,6 +161,42 @@ TEST(ZoneCbdmOptions, OccupancySchedule) {
     EXPECT_FALSE(ok);
 }
 
+// A folder zonecbdm made is replaced whole by the next run: a zone or weather file kept in it
+// would go with the earlier reports, so the run is refused before it starts.
+TEST(ZoneCbdmOptions, InputsInsideTheOutputFolderAreRefused) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("out");
+    ASSERT_TRUE(QDir().mkpath(out));
+    for (const char* name : {"out/.zonecbdm", "out/z.zdcm", "out/w.epw", "z.zdcm", "w.epw"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath("out/z.zdcm"), dir.filePath("link.zdcm")));
+    const std::string outside = dir.filePath("z.zdcm").toStdString(),
+                      weather = dir.filePath("w.epw").toStdString(),
+                      inside = dir.filePath("out/z.zdcm").toStdString(),
+                      insideWeather = dir.filePath("out/w.epw").toStdString(),
+                      linked = dir.filePath("link.zdcm").toStdString(), o = out.toStdString();
+    const auto refusal = [&out](const char* kind, const std::string& path) {
+        return QStringLiteral(
+                   "Error: Output folder %1 holds the %2 %3, which the new reports would replace. "
+                   "Choose another output folder.")
+            .arg(out, QLatin1String(kind), QString::fromStdString(path));
+    };
+    const std::pair<std::vector<std::string>, QString> cases[] = {
+        {{"-w", weather, "-i", inside, "-o", o, "-tai"}, refusal("zdcm file", inside)},
+        {{"-w", insideWeather, "-i", outside, "-o", o, "-tai"}, refusal("weather file", insideWeather)},
+        {{"-w", weather, "-i", linked, "-o", o, "-tai"}, refusal("zdcm file", linked)},
+        {{"-w", weather, "-i", outside, "-o", o, "-tai"}, QString()}};
+    for (const auto& [tokens, message] : cases) {
+        const Parsed p = parse(tokens);
+        EXPECT_EQ(p.options.valid, message.isEmpty()) << tokens[3];
+        if (!message.isEmpty()) {
+            EXPECT_EQ(p.lines.last(), message);
+        }
+    }
+}
+
 TEST(ZoneCbdmOptions, MetricsAndTheirParameters) {
     // The table's order, whatever the command line's.
     Parsed p =
