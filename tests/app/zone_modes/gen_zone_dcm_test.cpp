@@ -164,6 +164,19 @@ TEST(GenZoneDcm, BannerHelpAndArgumentErrors) {
                   "Error: Could not load vuo scene " + QDir::toNativeSeparators(c.path) + ": " + c.says);
         EXPECT_FALSE(QFile::exists(dir.filePath("o.zdcm")));
     }
+
+    // The project as the output, by its name or through a link: refused before any work, the
+    // project kept (it was replaced by the zone file).
+    const QString project = dir.filePath("p.vuo");
+    ASSERT_TRUE(QFile::copy(house.fileName(), project));
+    ASSERT_TRUE(QFile::link(project, dir.filePath("link.vuo")));
+    for (const QString& output : {project, dir.filePath("link.vuo"), dir.filePath("./p.vuo")}) {
+        run = genzonedcm({"-i", project.toStdString(), "-o", output.toStdString(), "-q", "0"});
+        EXPECT_FALSE(run.ok);
+        EXPECT_EQ(run.lines.last(), "Error: Could not write zone dcm file " + output +
+                                        ": it is the project file given with -i");
+        EXPECT_EQ(QFileInfo(project).size(), house.size());
+    }
 }
 
 // The program itself, started without a display: an imported model without zone materials gives
