@@ -1,5 +1,7 @@
 #include "command_modes.h"
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -611,16 +613,30 @@ bool output_writable(const QString& output) {
         << QStringLiteral("Could not write '%1': %2").arg(QDir::toNativeSeparators(output), why);
     return false;
 }
+
+// Whether the output names the input file itself (by any name: another spelling, a link, a hard
+// link), which the mode would replace.
+bool output_is_input(const QString& input, const QString& output) {
+    struct stat in {
+    }, out{};
+    const bool same = ::stat(QFile::encodeName(input).constData(), &in) == 0 &&
+                      ::stat(QFile::encodeName(output).constData(), &out) == 0 && in.st_dev == out.st_dev &&
+                      in.st_ino == out.st_ino;
+    if (same)
+        qCritical().noquote() << QStringLiteral("Could not write '%1': it is the model given as input")
+                                     .arg(QDir::toNativeSeparators(output));
+    return same;
+}
 }  // namespace
 
 int run_command_mode(const QString& mode, const QStringList& paths) {
     if (mode == QLatin1String("-testloadsave") && paths.size() == 1) return testloadsave_mode(paths.at(0));
     if (mode == QLatin1String("-import") && paths.size() == 2) {
-        if (!output_writable(paths.at(1))) return 1;
+        if (output_is_input(paths.at(0), paths.at(1)) || !output_writable(paths.at(1))) return 1;
         return import_mode(paths.at(0), paths.at(1));
     }
     if (mode == QLatin1String("-dumpjson") && paths.size() == 2) {
-        if (!output_writable(paths.at(1))) return 1;
+        if (output_is_input(paths.at(0), paths.at(1)) || !output_writable(paths.at(1))) return 1;
         return dumpjson_mode(paths.at(0), paths.at(1));
     }
     // "-render" runs a scene written by the real-time renderer in a process of its own.

@@ -485,6 +485,33 @@ TEST_F(Converters, ModesRefuseAModelTheWindowRefuses) {
     }
 }
 
+// The model given as input, named again (or through a link) as the output, is refused before
+// anything is written: an IFC model was replaced by its OBJ, an OBJ by its counts.
+TEST_F(Converters, ModesNeverWriteOverTheirInput) {
+    const QString obj = input("own.obj");
+    const QByteArray model = "v 1 2 3\nv 2 3 4\nv 3 4 6\nf 1 2 3\n";
+    ASSERT_TRUE(write_all(obj, model));
+    const QString ifc = home.filePath("own.ifc");
+    ASSERT_TRUE(QFile::copy(SOLMERE_TEST_DATA_DIR "/ifc/wall_openings.ifc", ifc));
+    const QByteArray ifcText = read_all(ifc);
+    const QString link = home.filePath("link.obj");
+    ASSERT_TRUE(QFile::link(obj, link));
+    const struct {
+        const char* mode;
+        QString in, out;
+    } cases[] = {
+        {"-dumpjson", obj, obj}, {"-dumpjson", obj, link}, {"-import", ifc, ifc}, {"-import", obj, link}};
+    for (const auto& c : cases) {
+        message_capture log;
+        EXPECT_EQ(run_command_mode(c.mode, {c.in, c.out}), 1) << c.mode;
+        EXPECT_TRUE(log.criticals().join('|').contains(
+            QStringLiteral("Could not write '%1': it is the model given as input").arg(c.out)))
+            << log.criticals().join('|').toStdString();
+        EXPECT_EQ(read_all(obj), model);
+        EXPECT_EQ(read_all(ifc), ifcText);
+    }
+}
+
 TEST_F(Converters, ImportModeNamesAMissingInput) {
     const QString output = home.filePath("out.obj");
     ASSERT_TRUE(write_all(output, "old"));
