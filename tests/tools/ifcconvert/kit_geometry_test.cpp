@@ -71,6 +71,13 @@ protected:
     Drawn drawn;
 };
 
+// A product's solid: its volume and bounds.
+struct SolidCase {
+    std::int64_t product;
+    double volume;
+    solids::Point lo, hi;
+};
+
 // The product's solid has the volume and, in its first `axes` coordinates, the bounds.
 void expectSolid(const Drawn& d, std::int64_t product, double volume, const solids::Point& lo,
                  const solids::Point& hi, int axes = 3) {
@@ -448,13 +455,9 @@ TEST_F(KitGeometry, DrawsProfilesOfIndexedPolyCurvesWithTheirArcs) {
 TEST_F(KitGeometry, MapsThroughOperatorsThatGiveSomeOfTheirAxes) {
     const Drawn& d = draw("mapping_axes.ifc");
     EXPECT_TRUE(d.notes.empty());
-    struct Case {
-        std::int64_t product;
-        double volume;
-        solids::Point lo, hi;
-    };
-    for (const Case& c : {Case{50, 2, {0, -2, 0}, {1, 0, 1}}, Case{60, 2, {8, 0, 0}, {10, 1, 1}},
-                          Case{70, 4, {20, 0, 0}, {22, 4, 0.5}}}) {
+    for (const SolidCase& c :
+         {SolidCase{50, 2, {0, -2, 0}, {1, 0, 1}}, SolidCase{60, 2, {8, 0, 0}, {10, 1, 1}},
+          SolidCase{70, 4, {20, 0, 0}, {22, 4, 0.5}}}) {
         SCOPED_TRACE(c.product);
         expectSolid(d, c.product, c.volume, c.lo, c.hi);
     }
@@ -484,14 +487,9 @@ TEST_F(KitGeometry, MirrorsAndTurnsDerivedProfiles) {
 TEST_F(KitGeometry, PlacesByAnAxisAlongXWithoutAReferenceDirection) {
     const Drawn& d = draw("placement_axes.ifc");
     EXPECT_TRUE(d.notes.empty());
-    struct Case {
-        std::int64_t product;
-        double volume;
-        solids::Point lo, hi;
-    };
-    for (const Case& c : {Case{40, 0.2 * (4 * 3 - 1), {0, 0, 0}, {0.2, 4, 3}},
-                          Case{73, 0.2, {10, -0.5, -0.5}, {10.2, 0.5, 0.5}},
-                          Case{84, 0.2, {19.8, -0.5, -0.5}, {20, 0.5, 0.5}}}) {
+    for (const SolidCase& c : {SolidCase{40, 0.2 * (4 * 3 - 1), {0, 0, 0}, {0.2, 4, 3}},
+                               SolidCase{73, 0.2, {10, -0.5, -0.5}, {10.2, 0.5, 0.5}},
+                               SolidCase{84, 0.2, {19.8, -0.5, -0.5}, {20, 0.5, 0.5}}}) {
         SCOPED_TRACE(c.product);
         expectSolid(d, c.product, c.volume, c.lo, c.hi);
     }
