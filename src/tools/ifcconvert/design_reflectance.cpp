@@ -33,19 +33,6 @@ std::string predefined_type(const ifc_sdk::ObjectId& product) {
     return value;
 }
 
-// A slab that is part of a roof (an IfcRoof made of slabs).
-bool part_of_roof(const ifc_sdk::ObjectId& product) {
-    std::vector<ifc_sdk::ObjectId> relations;
-    if (!product.file->idList(product, "Decomposes", relations)) return false;
-    for (const ifc_sdk::ObjectId& r : relations) {
-        ifc_sdk::ObjectId whole;
-        if (product.file->reference(r, "RelatingObject", whole) &&
-            starts_with(product.file->typeName(whole), "IfcRoof"))
-            return true;
-    }
-    return false;
-}
-
 // The element a part makes up (a layer of a slab, a roof or a wall exported part by part).
 ifc_sdk::ObjectId whole_of(const ifc_sdk::ObjectId& part) {
     std::vector<ifc_sdk::ObjectId> relations;
@@ -55,6 +42,23 @@ ifc_sdk::ObjectId whole_of(const ifc_sdk::ObjectId& part) {
         if (part.file->reference(r, "RelatingObject", whole) && !whole.isNull()) return whole;
     }
     return {};
+}
+
+// A part of a roof: an IfcRoof or a ROOF slab is among the elements it makes up (the slabs of a
+// roof, the plates and studs of a roof slab exported element by element, the chords of a truss
+// of a roof).
+bool part_of_roof(const ifc_sdk::ObjectId& product) {
+    ifc_sdk::ObjectId part = product;
+    for (int level = 0; level < 4; ++level) {
+        const ifc_sdk::ObjectId whole = whole_of(part);
+        if (whole.isNull()) return false;
+        const std::string type = whole.file->typeName(whole);
+        if (starts_with(type, "IfcRoof") ||
+            (starts_with(type, "IfcSlab") && predefined_type(whole) == "ROOF"))
+            return true;
+        part = whole;
+    }
+    return false;
 }
 
 }  // namespace
@@ -117,6 +121,13 @@ ProductSurfaces::ProductSurfaces(const ifc_sdk::ObjectId& of) {
         if (predefined_type(product) == "ROOF" || part_of_roof(product)) {
             kind_ = SurfaceKind::roof;
             roof_ = true;
+        }
+    } else if (starts_with(type, "IfcPlate") || starts_with(type, "IfcMember") ||
+               starts_with(type, "IfcBeam")) {
+        // The sheets, rafters and purlins of a roof: their undersides are the ceiling below.
+        if (part_of_roof(product)) {
+            kind_ = SurfaceKind::roof;
+            by_direction_ = roof_ = true;
         }
     } else if (starts_with(type, "IfcStair") || starts_with(type, "IfcRamp")) {
         by_direction_ = true;

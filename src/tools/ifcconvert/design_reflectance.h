@@ -18,9 +18,9 @@ double design_reflectance(SurfaceKind kind);
 // "floor", "wall", ...: the word the material file writes.
 const char* kind_word(SurfaceKind kind);
 
-// What the faces of one product are, by its type and predefined type; slabs, stairs, ramps and
-// roofs by the direction each face points to (the underside of a roof is the ceiling of the room
-// below it).
+// What the faces of one product are, by its type and predefined type; slabs, stairs, ramps, roofs
+// and the plates, members and beams of roofs by the direction each face points to (the underside
+// of a roof is the ceiling of the room below it).
 class ProductSurfaces {
 public:
     explicit ProductSurfaces(const ifc_sdk::ObjectId& product);

@@ -348,6 +348,24 @@ TEST(IfcConvertProgram, TakesASlabsPredefinedTypeFromItsType) {
     EXPECT_EQ(kinds["Plain slab"], (Kinds{"floor", "ceiling", "wall"}));
 }
 
+// The plates, rafters, purlins and truss members that make up a roof (an IfcRoof, or a ROOF slab
+// exported element by element) are roof above and the ceiling below, at 30 degrees as at 60;
+// the same elements elsewhere keep the values of walls.
+TEST(IfcConvertProgram, GivesThePlatesAndMembersOfARoofItsSurfaces) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("roof_members.ifc"), work.file("m.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::map<std::string, std::set<std::string>> kinds = surface_kinds(read_file(work.file("m.mtl")));
+    using Kinds = std::set<std::string>;
+    for (const char* part :
+         {"Roof plate", "Steep plate", "Rafter", "Purlin", "Truss chord", "Sheathing", "Stud"})
+        EXPECT_EQ(kinds[part], (Kinds{"roof", "ceiling"})) << part;
+    EXPECT_EQ(kinds["Free plate"], (Kinds{"wall"}));
+    EXPECT_EQ(kinds["Stringer"], (Kinds{"wall"}));
+    EXPECT_EQ(kinds.size(), 9u);
+}
+
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.
 TEST(IfcConvertProgram, FailsWhenNothingCanBeDrawn) {
     TempFolder work;
