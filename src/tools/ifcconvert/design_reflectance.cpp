@@ -61,6 +61,26 @@ bool part_of_roof(const ifc_sdk::ObjectId& product) {
     return false;
 }
 
+// A roof, or an element that makes one up.
+bool roof_element(const ifc_sdk::ObjectId& element) {
+    const std::string type = element.file->typeName(element);
+    return starts_with(type, "IfcRoof") ||
+           (starts_with(type, "IfcSlab") && predefined_type(element) == "ROOF") || part_of_roof(element);
+}
+
+// A covering of a roof: it covers one (IfcRelCoversBldgElements) or makes one up.
+bool covers_roof(const ifc_sdk::ObjectId& covering) {
+    std::vector<ifc_sdk::ObjectId> relations;
+    if (covering.file->idList(covering, "CoversElements", relations))
+        for (const ifc_sdk::ObjectId& r : relations) {
+            ifc_sdk::ObjectId covered;
+            if (covering.file->reference(r, "RelatingBuildingElement", covered) && !covered.isNull() &&
+                roof_element(covered))
+                return true;
+        }
+    return part_of_roof(covering);
+}
+
 }  // namespace
 
 double design_reflectance(SurfaceKind kind) {
@@ -135,8 +155,13 @@ ProductSurfaces::ProductSurfaces(const ifc_sdk::ObjectId& of) {
         const std::string predefined = predefined_type(product);
         kind_ = predefined == "CEILING"    ? SurfaceKind::ceiling
                 : predefined == "FLOORING" ? SurfaceKind::floor
-                : predefined == "ROOFING"  ? SurfaceKind::roof
                                            : SurfaceKind::wall;
+        // Roofing, and the linings of a roof, look down into the room below where nothing else
+        // of the roof is drawn under them.
+        if (predefined == "ROOFING" || (kind_ == SurfaceKind::wall && covers_roof(product))) {
+            kind_ = SurfaceKind::roof;
+            by_direction_ = roof_ = true;
+        }
     } else if (starts_with(type, "IfcFurnishingElement") || starts_with(type, "IfcFurniture") ||
                starts_with(type, "IfcSystemFurnitureElement")) {
         kind_ = SurfaceKind::furniture;

@@ -366,6 +366,25 @@ TEST(IfcConvertProgram, GivesThePlatesAndMembersOfARoofItsSurfaces) {
     EXPECT_EQ(kinds.size(), 9u);
 }
 
+// Coverings by their predefined type (or their type object's) and what they cover: the roofing of
+// a roof drawn only by it, and linings stating no type that cover or make up a roof, are roof
+// above and the ceiling below; ceilings are ceilings however steep, floorings floors, the
+// cladding of a wall a wall.
+TEST(IfcConvertProgram, GivesTheCoveringsOfRoofsAndSlabsTheirSurfaces) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("roof_coverings.ifc"), work.file("c.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::map<std::string, std::set<std::string>> kinds = surface_kinds(read_file(work.file("c.mtl")));
+    using Kinds = std::set<std::string>;
+    const std::map<std::string, Kinds> expected = {
+        {"Roofing", {"roof", "ceiling"}}, {"Aggregated lining", {"roof", "ceiling"}},
+        {"Lining", {"roof", "ceiling"}},  {"Roof deck", {"roof", "ceiling"}},
+        {"Sloped ceiling", {"ceiling"}},  {"Typed lining", {"ceiling"}},
+        {"Flooring", {"floor"}},          {"Cladding", {"wall"}}};
+    EXPECT_EQ(kinds, expected);
+}
+
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.
 TEST(IfcConvertProgram, FailsWhenNothingCanBeDrawn) {
     TempFolder work;
