@@ -68,17 +68,30 @@ bool roof_element(const ifc_sdk::ObjectId& element) {
            (starts_with(type, "IfcSlab") && predefined_type(element) == "ROOF") || part_of_roof(element);
 }
 
-// A covering of a roof: it covers one (IfcRelCoversBldgElements) or makes one up.
-bool covers_roof(const ifc_sdk::ObjectId& covering) {
-    std::vector<ifc_sdk::ObjectId> relations;
+// The elements a covering covers (IfcRelCoversBldgElements).
+std::vector<ifc_sdk::ObjectId> covered_by(const ifc_sdk::ObjectId& covering) {
+    std::vector<ifc_sdk::ObjectId> relations, out;
     if (covering.file->idList(covering, "CoversElements", relations))
         for (const ifc_sdk::ObjectId& r : relations) {
             ifc_sdk::ObjectId covered;
-            if (covering.file->reference(r, "RelatingBuildingElement", covered) && !covered.isNull() &&
-                roof_element(covered))
-                return true;
+            if (covering.file->reference(r, "RelatingBuildingElement", covered) && !covered.isNull())
+                out.push_back(covered);
         }
+    return out;
+}
+
+// A covering of a roof: it covers one or makes one up.
+bool covers_roof(const ifc_sdk::ObjectId& covering) {
+    for (const ifc_sdk::ObjectId& covered : covered_by(covering))
+        if (roof_element(covered)) return true;
     return part_of_roof(covering);
+}
+
+// A covering of a slab: a screed on it, an insulation under it.
+bool covers_slab(const ifc_sdk::ObjectId& covering) {
+    for (const ifc_sdk::ObjectId& covered : covered_by(covering))
+        if (starts_with(covered.file->typeName(covered), "IfcSlab")) return true;
+    return false;
 }
 
 }  // namespace
@@ -161,6 +174,9 @@ ProductSurfaces::ProductSurfaces(const ifc_sdk::ObjectId& of) {
         if (predefined == "ROOFING" || (kind_ == SurfaceKind::wall && covers_roof(product))) {
             kind_ = SurfaceKind::roof;
             by_direction_ = roof_ = true;
+        } else if (kind_ == SurfaceKind::wall && covers_slab(product)) {
+            // The other coverings of a slab have its faces: floor on top, ceiling below.
+            by_direction_ = true;
         }
     } else if (starts_with(type, "IfcFurnishingElement") || starts_with(type, "IfcFurniture") ||
                starts_with(type, "IfcSystemFurnitureElement")) {

@@ -368,8 +368,8 @@ TEST(IfcConvertProgram, GivesThePlatesAndMembersOfARoofItsSurfaces) {
 
 // Coverings by their predefined type (or their type object's) and what they cover: the roofing of
 // a roof drawn only by it, and linings stating no type that cover or make up a roof, are roof
-// above and the ceiling below; ceilings are ceilings however steep, floorings floors, the
-// cladding of a wall a wall.
+// above and the ceiling below; those of a slab have its floor, ceiling and edges; ceilings are
+// ceilings however steep, floorings floors, the cladding of a wall a wall.
 TEST(IfcConvertProgram, GivesTheCoveringsOfRoofsAndSlabsTheirSurfaces) {
     TempFolder work;
     const ProcessResult r = run_process(
@@ -378,10 +378,17 @@ TEST(IfcConvertProgram, GivesTheCoveringsOfRoofsAndSlabsTheirSurfaces) {
     std::map<std::string, std::set<std::string>> kinds = surface_kinds(read_file(work.file("c.mtl")));
     using Kinds = std::set<std::string>;
     const std::map<std::string, Kinds> expected = {
-        {"Roofing", {"roof", "ceiling"}}, {"Aggregated lining", {"roof", "ceiling"}},
-        {"Lining", {"roof", "ceiling"}},  {"Roof deck", {"roof", "ceiling"}},
-        {"Sloped ceiling", {"ceiling"}},  {"Typed lining", {"ceiling"}},
-        {"Flooring", {"floor"}},          {"Cladding", {"wall"}}};
+        {"Roofing", {"roof", "ceiling"}},
+        {"Aggregated lining", {"roof", "ceiling"}},
+        {"Lining", {"roof", "ceiling"}},
+        {"Roof deck", {"roof", "ceiling"}},
+        {"Sloped ceiling", {"ceiling"}},
+        {"Typed lining", {"ceiling"}},
+        {"Flooring", {"floor"}},
+        {"Cladding", {"wall"}},
+        // Of a floor slab, stating no other type: the slab's faces.
+        {"Screed", {"floor", "ceiling", "wall"}},
+        {"Insulation", {"floor", "ceiling", "wall"}}};
     EXPECT_EQ(kinds, expected);
 }
 
