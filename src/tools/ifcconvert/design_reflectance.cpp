@@ -157,10 +157,11 @@ ProductSurfaces::ProductSurfaces(const ifc_sdk::ObjectId& of) {
         }
     } else if (starts_with(type, "IfcPlate") || starts_with(type, "IfcMember") ||
                starts_with(type, "IfcBeam")) {
-        // The sheets, rafters and purlins of a roof: their undersides are the ceiling below.
+        // The sheets, rafters and purlins of a roof: their undersides are the ceiling below, their
+        // sides those of the room between them.
         if (part_of_roof(product)) {
             kind_ = SurfaceKind::roof;
-            by_direction_ = roof_ = true;
+            by_direction_ = roof_ = walled_ = true;
         }
     } else if (starts_with(type, "IfcStair") || starts_with(type, "IfcRamp")) {
         by_direction_ = true;
@@ -193,7 +194,10 @@ SurfaceKind ProductSurfaces::kind(const double normal[3]) const {
     const double up = normal[2] / length;
     // A roof's faces that look down, flat or sloped, are the ceilings of the rooms under it; its
     // tops and edges face the sky.
-    if (roof_) return up < -roof_underside ? SurfaceKind::ceiling : SurfaceKind::roof;
+    if (roof_)
+        return up < -roof_underside                ? SurfaceKind::ceiling
+               : walled_ && !(up > roof_underside) ? SurfaceKind::wall
+                                                   : SurfaceKind::roof;
     // Tops are floors, undersides ceilings, the edges between them walls.
     return up > 0.7 ? SurfaceKind::floor : up < -0.7 ? SurfaceKind::ceiling : SurfaceKind::wall;
 }

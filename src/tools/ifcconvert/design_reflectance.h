@@ -31,7 +31,8 @@ public:
 private:
     SurfaceKind kind_ = SurfaceKind::wall;
     bool by_direction_ = false;
-    bool roof_ = false;  // by direction: undersides ceilings, the rest roof
+    bool roof_ = false;    // by direction: undersides ceilings, the rest roof
+    bool walled_ = false;  // and of those the sides walls (of the rafters and purlins of a roof)
 };
 
 }  // namespace ifc_convert

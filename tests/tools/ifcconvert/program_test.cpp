@@ -349,8 +349,8 @@ TEST(IfcConvertProgram, TakesASlabsPredefinedTypeFromItsType) {
 }
 
 // The plates, rafters, purlins and truss members that make up a roof (an IfcRoof, or a ROOF slab
-// exported element by element) are roof above and the ceiling below, at 30 degrees as at 60;
-// the same elements elsewhere keep the values of walls.
+// exported element by element) are roof above and the ceiling below, at 30 degrees as at 60, and
+// their sides walls; the same elements elsewhere keep the values of walls.
 TEST(IfcConvertProgram, GivesThePlatesAndMembersOfARoofItsSurfaces) {
     TempFolder work;
     const ProcessResult r = run_process(
@@ -360,7 +360,7 @@ TEST(IfcConvertProgram, GivesThePlatesAndMembersOfARoofItsSurfaces) {
     using Kinds = std::set<std::string>;
     for (const char* part :
          {"Roof plate", "Steep plate", "Rafter", "Purlin", "Truss chord", "Sheathing", "Stud"})
-        EXPECT_EQ(kinds[part], (Kinds{"roof", "ceiling"})) << part;
+        EXPECT_EQ(kinds[part], (Kinds{"roof", "ceiling", "wall"})) << part;
     EXPECT_EQ(kinds["Free plate"], (Kinds{"wall"}));
     EXPECT_EQ(kinds["Stringer"], (Kinds{"wall"}));
     EXPECT_EQ(kinds.size(), 9u);
