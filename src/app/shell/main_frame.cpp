@@ -390,6 +390,15 @@ void main_frame::select_edit_mode(int mode) {
         m_scene.set_edit_mode(mode);
 }
 
+// The grid and the EIC export belong to a drawn house, the update to an imported model: each
+// command that replaces the project sets all three, so none keeps the state of the project before.
+void main_frame::update_project_actions() {
+    const bool imported = m_scene.imported_flag != 0;
+    m_eic_export_action->setEnabled(!imported);
+    m_grid_spacing_action->setEnabled(!imported);
+    m_update_project_action->setEnabled(imported);
+}
+
 void main_frame::update_title() {
     setWindowTitle(m_title_base + QStringLiteral(" - ") + m_scene.project_path);
 }
@@ -464,10 +473,9 @@ void main_frame::on_new_layout(bool promptSettings) {
     }
     // Unsaved work is never dropped without asking; a cancelled or failed save keeps it all.
     if (!save_before_replacing(tr("Do you want to save before creating a new project?"))) return;
-    m_eic_export_action->setEnabled(true);
-    m_update_project_action->setEnabled(false);
     m_pristine = false;
     m_scene.reset();
+    update_project_actions();
     build_central_widget(false);
     m_scene.plan.grid_step = step;
     select_edit_mode(MainToolBar::FloorWalls);
@@ -546,6 +554,7 @@ bool main_frame::open_project(const QString& path) {
             m_scene.reset();
             m_scene.project_path = scene::default_file_name();
             build_central_widget(false);
+            update_project_actions();
             update_title();
         }
         return false;
@@ -554,6 +563,7 @@ bool main_frame::open_project(const QString& path) {
     m_scene.project_path = path;
     m_project_stamp = stamp;
     build_central_widget(false);
+    update_project_actions();
     if (const weather& w = m_scene.weather_record; !w.refusal().isEmpty()) {
         // The project opens without it; its name stays with the project for the next save.
         end_busy();
@@ -576,8 +586,6 @@ bool main_frame::open_project(const QString& path) {
     }
     update_toolbar_tabs();
     update_title();
-    m_eic_export_action->setEnabled(m_scene.imported_flag == 0);
-    m_update_project_action->setEnabled(m_scene.imported_flag != 0);
     m_pristine = false;
     m_saved = true;  // just as it is on disk
     add_recent_file(path);
@@ -673,9 +681,7 @@ bool main_frame::import_model_file(const QString& path, bool update) {
     } else {
         m_scene.imported_flag = 1;
         m_scene.project_path = scene::default_file_name();
-        m_eic_export_action->setEnabled(false);
-        m_grid_spacing_action->setEnabled(false);
-        m_update_project_action->setEnabled(true);
+        update_project_actions();
         m_scene.edit_mode_number = MainToolBar::ScaleUnits;
         build_central_widget(false);
         update_toolbar_tabs();

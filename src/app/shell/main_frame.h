@@ -126,6 +126,8 @@ private:
     // The message of a failed save: the fixed text, then the file and the writer's reason.
     QString save_failure(const QString& path, const QString& reason) const;
     void select_edit_mode(int mode);
+    // The menu entries of the project's kind (drawn house or imported model).
+    void update_project_actions();
     main_panel* plan_panel() const;
     // Fits the model into the views after the project was replaced.
     void frame_model();

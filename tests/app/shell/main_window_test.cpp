@@ -252,6 +252,39 @@ TEST_F(MainWindow, AnImportedModelShowsFiveTabsAllEnabled) {
     EXPECT_EQ(window.document().edit_mode_number, 9);
 }
 
+// The menu entries follow the kind of project each command leaves behind: a drawn house has the
+// grid and the EIC export, an imported model its update.
+TEST_F(MainWindow, MenuEntriesFollowTheProjectAfterEachCommand) {
+    const QString drawn = write_project("drawn.vuo", 1);
+    const QString model = QStringLiteral(SOLMERE_TEST_DATA_DIR "/obj/building.obj");
+    main_frame window(title, QString());
+    const auto expect_drawn = [&window](const char* after) {
+        EXPECT_TRUE(window.grid_spacing_action()->isEnabled()) << after;
+        EXPECT_TRUE(window.eic_export_action()->isEnabled()) << after;
+        EXPECT_FALSE(window.update_project_action()->isEnabled()) << after;
+    };
+    const auto expect_imported = [&window](const char* after) {
+        EXPECT_FALSE(window.grid_spacing_action()->isEnabled()) << after;
+        EXPECT_FALSE(window.eic_export_action()->isEnabled()) << after;
+        EXPECT_TRUE(window.update_project_action()->isEnabled()) << after;
+    };
+    ASSERT_TRUE(window.import_model_file(model, false));
+    expect_imported("an import");
+    prompts->answers = {QMessageBox::No};  // the import is not kept
+    window.on_new_layout(false);
+    expect_drawn("a new project after an import");
+
+    ASSERT_TRUE(window.import_model_file(model, false));
+    const QString saved = home.filePath("imported.vuo");
+    prompts->file_names = {saved};
+    window.on_save_as_model();
+    ASSERT_TRUE(window.is_saved());
+    ASSERT_TRUE(window.open_project(drawn));
+    expect_drawn("opening a drawn project after an import");
+    ASSERT_TRUE(window.open_project(saved));
+    expect_imported("opening an imported project");
+}
+
 TEST_F(MainWindow, LocationLocksAndGoingBackAsksToUnlock) {
     main_frame window(title, QString());
     scene& s = window.document();
