@@ -93,10 +93,12 @@ main_frame::main_frame(const QString& title, const QString& start_file)
         m_scene.render.sky_types[i] = settings->get_int(QStringLiteral("cie%1").arg(i), 0);
     sky_types::apply_group_rule(m_scene.render.sky_types);
 
+    // A shorter list written at quitting leaves the tail of a longer earlier one behind it: a
+    // project found twice is listed once, where it is newest.
     for (int i = 0; i < 5; ++i) {
         QString path;
         if (settings->try_get_string(QStringLiteral("recent%1").arg(i), path) && !path.isEmpty() &&
-            QFileInfo::exists(path))
+            QFileInfo::exists(path) && !m_recent_files.contains(QDir::toNativeSeparators(path)))
             m_recent_files.append(QDir::toNativeSeparators(path));
     }
 

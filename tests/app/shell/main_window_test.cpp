@@ -463,6 +463,25 @@ TEST_F(MainWindow, StartDialogChoicesReachTheWindow) {
     EXPECT_EQ(window.windowTitle(), title + " - " + path);
 }
 
+// Quitting writes the list it holds, and an earlier, longer list leaves its last entries in the
+// configuration: the list read at the next start holds each project once.
+TEST_F(MainWindow, RecentProjectsAreListedOnceAfterOneWasDeleted) {
+    QStringList paths;
+    for (const char* name : {"a.vuo", "b.vuo", "c.vuo", "d.vuo", "e.vuo"}) paths.append(write_project(name));
+    for (int i = 0; i < paths.size(); ++i)
+        config::instance()->set_string(QStringLiteral("recent%1").arg(i), paths[i]);
+    ASSERT_TRUE(QFile::remove(paths[2]));
+    const QStringList kept = {paths[0], paths[1], paths[3], paths[4]};
+    {
+        main_frame window(title, QString());
+        EXPECT_EQ(window.recent_files(), kept);
+        prompts->answers = {QMessageBox::No};
+        window.on_quit();
+    }
+    main_frame again(title, QString());
+    EXPECT_EQ(again.recent_files(), kept);
+}
+
 TEST_F(MainWindow, NewProjectTakesTheChosenSpacingAndLeavesTheOldViewsBehind) {
     const QString path = write_project("work.vuo", 3);
     main_frame window(title, QString());
