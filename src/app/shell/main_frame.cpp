@@ -780,6 +780,18 @@ QString main_frame::save_failure(const QString& path, const QString& reason) con
     return text;
 }
 
+// The file dialog asks before replacing the name as it was typed; a name completed here with its
+// suffix names another file, which is not replaced unasked.
+bool main_frame::may_replace_completed_name(const QString& typed, const QString& completed) {
+    if (completed == typed || !QFileInfo::exists(completed)) return true;
+    user_prompts::message_box box(
+        QMessageBox::Warning, tr("Obrant"),
+        tr("\"%1\" already exists.\n\nDo you want to replace it?").arg(QDir::toNativeSeparators(completed)),
+        QMessageBox::Yes | QMessageBox::No);
+    box.default_button = QMessageBox::No;
+    return prompts().ask(this, box) == QMessageBox::Yes;
+}
+
 void main_frame::on_save_as_model() {
     // A saved project is saved again beside itself; an untitled one where the last save went.
     const bool titled = m_scene.project_path != scene::default_file_name();
@@ -787,7 +799,9 @@ void main_frame::on_save_as_model() {
         this, tr("Save Obrant model"),
         titled ? m_scene.dialog_folder() : folder_setting(QStringLiteral("save_model_path")), project_filter);
     if (path.isEmpty()) return;
+    const QString typed = path;
     if (!path.endsWith(project_suffix)) path += project_suffix;
+    if (!may_replace_completed_name(typed, path)) return;
     remember_folder(QStringLiteral("save_model_path"), path);
     QString failure;
     try {
@@ -815,6 +829,7 @@ void main_frame::on_eic_export() {
                                                   tr("EIC model (*.exp)"));
     if (path.isEmpty()) return;
     const QString target = path.endsWith(QStringLiteral(".exp")) ? path : path + QStringLiteral(".exp");
+    if (!may_replace_completed_name(path, target)) return;
     if (!eic_export::write_file(target.toUtf8().constData(), m_scene))
         prompts().critical(this, tr("Obrant"), tr("Failed to export to EIC model!"));
 }

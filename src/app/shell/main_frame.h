@@ -125,6 +125,9 @@ private:
     void create_menus();
     // The message of a failed save: the fixed text, then the file and the writer's reason.
     QString save_failure(const QString& path, const QString& reason) const;
+    // True when the file a suffix was added to may be written: it does not exist, or the user
+    // agrees to replace it.
+    bool may_replace_completed_name(const QString& typed, const QString& completed);
     void select_edit_mode(int mode);
     // The menu entries of the project's kind (drawn house or imported model).
     void update_project_actions();

@@ -639,6 +639,48 @@ TEST_F(MainWindow, SaveOfAnUntitledProjectAlwaysAsksForAName) {
     EXPECT_TRUE(window.is_saved());
 }
 
+// The file dialog asks before replacing the name typed; a name the program completes with its
+// suffix is asked about here, so an existing project or export is never replaced unasked.
+TEST_F(MainWindow, ANameCompletedWithItsSuffixIsNotReplacedUnasked) {
+    struct Case {
+        const char* suffix;
+        void (main_frame::*command)();
+    };
+    for (const Case& c :
+         {Case{".vuo", &main_frame::on_save_as_model}, Case{".exp", &main_frame::on_eic_export}}) {
+        SCOPED_TRACE(c.suffix);
+        const QString typed = home.filePath("existing");
+        const QString target = typed + c.suffix;
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("the earlier file");
+        }
+        const auto bytes = [&target] {
+            QFile f(target);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        main_frame window(title, QString());
+        prompts->asked.clear();
+        prompts->file_names = {typed};
+        prompts->answers = {QMessageBox::No};
+        (window.*c.command)();
+        ASSERT_EQ(prompts->asked.size(), 1);
+        EXPECT_TRUE(prompts->asked[0].text.contains(QDir::toNativeSeparators(target)))
+            << prompts->asked[0].text.toStdString();
+        EXPECT_EQ(prompts->asked[0].default_button, QMessageBox::No);
+        EXPECT_EQ(bytes(), "the earlier file");
+        EXPECT_EQ(window.windowTitle(), title + " - untitled.vuo");
+
+        prompts->file_names = {typed};
+        prompts->answers = {QMessageBox::Yes};
+        (window.*c.command)();
+        EXPECT_EQ(prompts->asked.size(), 2);
+        EXPECT_NE(bytes(), "the earlier file");
+        ASSERT_TRUE(QFile::remove(target));
+    }
+}
+
 TEST_F(MainWindow, EicExportWritesTheFileOrSaysItFailed) {
     main_frame window(title, QString());
     prompts->file_names = {home.filePath("model")};
