@@ -24,6 +24,7 @@
 #include <exception>
 #include <limits>
 
+#include "NSaveFile.h"
 #include "about_dialog.h"
 #include "command_modes.h"
 #include "config.h"
@@ -830,8 +831,14 @@ void main_frame::on_eic_export() {
     if (path.isEmpty()) return;
     const QString target = path.endsWith(QStringLiteral(".exp")) ? path : path + QStringLiteral(".exp");
     if (!may_replace_completed_name(path, target)) return;
-    if (!eic_export::write_file(target.toUtf8().constData(), m_scene))
-        prompts().critical(this, tr("Obrant"), tr("Failed to export to EIC model!"));
+    // Why the file cannot be written is found before it is written (a missing folder, a read-only
+    // file); the old file stays as it was when the write fails.
+    QString reason = NSaveFile::check(target);
+    if (reason.isEmpty() && eic_export::write_file(target.toUtf8().constData(), m_scene)) return;
+    if (reason.isEmpty()) reason = tr("the file could not be written in full");
+    prompts().critical(this, tr("Obrant"),
+                       tr("Failed to export to EIC model!") + QStringLiteral("\n\n") +
+                           tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(target), reason));
 }
 
 void main_frame::on_load_sensor_points() {

@@ -688,9 +688,31 @@ TEST_F(MainWindow, EicExportWritesTheFileOrSaysItFailed) {
     EXPECT_TRUE(QFileInfo::exists(home.filePath("model.exp")));
     EXPECT_TRUE(prompts->asked.isEmpty());
 
-    prompts->file_names = {home.filePath("missing-folder/model.exp")};
-    window.on_eic_export();
-    EXPECT_EQ(prompts->texts(), QStringList{"Failed to export to EIC model!"});
+    // The message names the file and why it could not be written; an old file stays as it was.
+    const QString kept = home.filePath("kept.exp");
+    {
+        QFile f(kept);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an earlier export");
+    }
+    ASSERT_TRUE(QFile::setPermissions(kept, QFileDevice::ReadOwner));
+    const QString missing = home.filePath("missing-folder/model.exp");
+    for (const QString& target : {missing, kept}) {
+        prompts->asked.clear();
+        prompts->file_names = {target};
+        window.on_eic_export();
+        ASSERT_EQ(prompts->asked.size(), 1);
+        const QString text = prompts->asked[0].text;
+        EXPECT_TRUE(text.startsWith("Failed to export to EIC model!\n\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\"" + QDir::toNativeSeparators(target) + "\": ")) << text.toStdString();
+        EXPECT_GT(
+            text.size(),
+            QStringLiteral("Failed to export to EIC model!\n\nCould not write \"\": ").size() + target.size())
+            << text.toStdString();
+    }
+    QFile f(kept);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "an earlier export");
 }
 
 TEST_F(MainWindow, EachSkyGroupKeepsOneType) {
