@@ -204,6 +204,26 @@ void config::set_bool(const QString& key, bool value) {
 }
 
 bool config::save() {
+    // A file that did not read to its end holds settings this store does not: before the first
+    // save replaces it, it is kept beside it as it was found (and without that copy it stays).
+    if (!m_unread_file.isEmpty()) {
+        const QString aside = m_file_path + QStringLiteral(".damaged");
+        QString error;
+        if (!NSaveFile::save(aside, m_unread_file, &error)) {
+            qWarning().noquote() << QStringLiteral(
+                                        "The configuration file %1 is not replaced: it could not be read "
+                                        "whole, and its copy %2 could not be written (%3)")
+                                        .arg(QDir::toNativeSeparators(m_file_path),
+                                             QDir::toNativeSeparators(aside), error);
+            return false;
+        }
+        qWarning().noquote() << QStringLiteral(
+                                    "The configuration file %1 could not be read whole (%2); it is kept as "
+                                    "%3 and replaced by the settings that were read")
+                                    .arg(QDir::toNativeSeparators(m_file_path), m_unread_reason,
+                                         QDir::toNativeSeparators(aside));
+        m_unread_file.clear();
+    }
     // Written beside the old file and renamed over it, so a failed save leaves it whole.
     NSaveFile file(m_file_path);
     if (!file.open()) return false;
@@ -261,6 +281,10 @@ bool config::load() {
 
     if (reader.hasError()) {
         debug_trace("Error loading config xml: %s\n", qPrintable(reader.errorString()));
+        QString error = reader.errorString();
+        if (error.endsWith(QLatin1Char('.'))) error.chop(1);
+        m_unread_reason = QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(error);
+        if (file.seek(0)) m_unread_file = file.readAll();
         return false;
     }
     return true;

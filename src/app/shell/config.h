@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <map>
@@ -72,5 +73,8 @@ private:
     void store(const QString& key, const config_value& value);
 
     QString m_file_path;
+    // The bytes of a file that did not read to its end, and why; kept aside by the next save.
+    QByteArray m_unread_file;
+    QString m_unread_reason;
     std::map<QString, std::unique_ptr<config_value>> m_values;
 };

@@ -133,6 +133,32 @@ TEST_F(ConfigTest, MalformedXmlKeepsWhatWasReadBefore) {
     EXPECT_EQ(truncated.get_int("a", 0), 1);
 }
 
+// A file that does not read to its end (edited by hand, cut short) is not replaced unseen by the
+// first save: what could not be read is kept beside it, once, and the program goes on with what
+// was read.
+TEST_F(ConfigTest, ADamagedFileIsKeptAsideBeforeTheFirstSave) {
+    const QByteArray damaged =
+        "<Configurations><a type=\"int\">1</a><b type=\"int\"><c/></b>"
+        "<recent0 type=\"string\">/p/q.vuo</recent0></Configurations>";
+    write_all(m_path, damaged);
+    const QString aside = m_path + ".damaged";
+    {
+        config c;
+        EXPECT_FALSE(c.load());
+        EXPECT_EQ(c.get_int("a", 0), 1);
+        c.set_int("a", 2);
+        EXPECT_EQ(read_all(aside), damaged);
+        c.set_int("a", 3);  // the copy is the file as it was found, not an earlier save
+        EXPECT_EQ(read_all(aside), damaged);
+    }
+    config again;
+    EXPECT_TRUE(again.load());
+    EXPECT_EQ(again.get_int("a", 0), 3);
+    ASSERT_TRUE(QFile::remove(aside));
+    again.set_int("a", 4);  // a file that reads whole makes no copy
+    EXPECT_FALSE(QFileInfo::exists(aside));
+}
+
 TEST_F(ConfigTest, TypedGettersAndSetters) {
     config c;
     c.set_int("k", 5);
