@@ -316,15 +316,24 @@ std::map<std::string, std::set<std::string>> surface_kinds(const std::string& mt
     return kinds;
 }
 
+using Kinds = std::set<std::string>;
+
+// The surface kinds of the products of a fixture, converted in a folder of its own; empty (after
+// a failure naming the converter's error output) when the conversion fails.
+std::map<std::string, Kinds> converted_kinds(const std::string& fixture) {
+    TempFolder work;
+    const ProcessResult r =
+        run_process(converter, converter_arguments(data(fixture), work.file("m.obj")), work.path());
+    EXPECT_EQ(r.exit_code, 0) << fixture << ": " << r.err;
+    if (r.exit_code != 0) return {};
+    return surface_kinds(read_file(work.file("m.mtl")));
+}
+
 // An element exported part by part (IfcBuildingElementPart) has the surfaces of the element: a
 // roof's layers are roof on top and the ceiling below, a floor slab's floor and ceiling.
 TEST(IfcConvertProgram, GivesTheLayersOfAnElementItsSurfaces) {
-    TempFolder work;
-    const ProcessResult r = run_process(
-        converter, converter_arguments(data("element_parts.ifc"), work.file("p.obj")), work.path());
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::map<std::string, std::set<std::string>> kinds = surface_kinds(read_file(work.file("p.mtl")));
-    using Kinds = std::set<std::string>;
+    std::map<std::string, Kinds> kinds = converted_kinds("element_parts.ifc");
+    ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds["Roof layer 1"], (Kinds{"roof", "ceiling"}));
     EXPECT_EQ(kinds["Roof layer 2"], (Kinds{"roof", "ceiling"}));
     EXPECT_EQ(kinds["Floor layer"], (Kinds{"floor", "ceiling", "wall"}));
@@ -337,12 +346,8 @@ TEST(IfcConvertProgram, GivesTheLayersOfAnElementItsSurfaces) {
 // A slab whose occurrence states no predefined type takes its type object's: one typed ROOF is a
 // roof whose underside is a ceiling, however steep; the same slab untyped has walls there.
 TEST(IfcConvertProgram, TakesASlabsPredefinedTypeFromItsType) {
-    TempFolder work;
-    const ProcessResult r = run_process(
-        converter, converter_arguments(data("typed_roof_slab.ifc"), work.file("s.obj")), work.path());
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::map<std::string, std::set<std::string>> kinds = surface_kinds(read_file(work.file("s.mtl")));
-    using Kinds = std::set<std::string>;
+    std::map<std::string, Kinds> kinds = converted_kinds("typed_roof_slab.ifc");
+    ASSERT_FALSE(kinds.empty());
     EXPECT_EQ(kinds["Typed roof slab"], (Kinds{"roof", "ceiling"}));
     // Untyped, the broad faces are walls (the edges, tilted 30 degrees, floor and ceiling).
     EXPECT_EQ(kinds["Plain slab"], (Kinds{"floor", "ceiling", "wall"}));
@@ -352,12 +357,8 @@ TEST(IfcConvertProgram, TakesASlabsPredefinedTypeFromItsType) {
 // exported element by element) are roof above and the ceiling below, at 30 degrees as at 60, and
 // their sides walls; the same elements elsewhere keep the values of walls.
 TEST(IfcConvertProgram, GivesThePlatesAndMembersOfARoofItsSurfaces) {
-    TempFolder work;
-    const ProcessResult r = run_process(
-        converter, converter_arguments(data("roof_members.ifc"), work.file("m.obj")), work.path());
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::map<std::string, std::set<std::string>> kinds = surface_kinds(read_file(work.file("m.mtl")));
-    using Kinds = std::set<std::string>;
+    std::map<std::string, Kinds> kinds = converted_kinds("roof_members.ifc");
+    ASSERT_FALSE(kinds.empty());
     for (const char* part :
          {"Roof plate", "Steep plate", "Rafter", "Purlin", "Truss chord", "Sheathing", "Stud"})
         EXPECT_EQ(kinds[part], (Kinds{"roof", "ceiling", "wall"})) << part;
@@ -371,12 +372,8 @@ TEST(IfcConvertProgram, GivesThePlatesAndMembersOfARoofItsSurfaces) {
 // above and the ceiling below; those of a slab have its floor, ceiling and edges; ceilings are
 // ceilings however steep, floorings floors, the cladding of a wall a wall.
 TEST(IfcConvertProgram, GivesTheCoveringsOfRoofsAndSlabsTheirSurfaces) {
-    TempFolder work;
-    const ProcessResult r = run_process(
-        converter, converter_arguments(data("roof_coverings.ifc"), work.file("c.obj")), work.path());
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::map<std::string, std::set<std::string>> kinds = surface_kinds(read_file(work.file("c.mtl")));
-    using Kinds = std::set<std::string>;
+    std::map<std::string, Kinds> kinds = converted_kinds("roof_coverings.ifc");
+    ASSERT_FALSE(kinds.empty());
     const std::map<std::string, Kinds> expected = {
         {"Roofing", {"roof", "ceiling"}},
         {"Aggregated lining", {"roof", "ceiling"}},
