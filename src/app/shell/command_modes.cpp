@@ -1,7 +1,5 @@
 #include "command_modes.h"
 
-#include <sys/stat.h>
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -617,11 +615,7 @@ bool output_writable(const QString& output) {
 // Whether the output names the input file itself (by any name: another spelling, a link, a hard
 // link), which the mode would replace.
 bool output_is_input(const QString& input, const QString& output) {
-    struct stat in {
-    }, out{};
-    const bool same = ::stat(QFile::encodeName(input).constData(), &in) == 0 &&
-                      ::stat(QFile::encodeName(output).constData(), &out) == 0 && in.st_dev == out.st_dev &&
-                      in.st_ino == out.st_ino;
+    const bool same = NFileCheck::sameFile(input, output);
     if (same)
         qCritical().noquote() << QStringLiteral("Could not write '%1': it is the model given as input")
                                      .arg(QDir::toNativeSeparators(output));

@@ -1,7 +1,4 @@
-#include <sys/stat.h>
-
 #include <QEventLoop>
-#include <QFile>
 #include <QLocale>
 #include <QMetaObject>
 #include <QRegularExpression>
@@ -14,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "NFileCheck.h"
 #include "NSaveFile.h"
 #include "evaluation_task.h"
 #include "input_parser.h"
@@ -87,14 +85,6 @@ bool refuseUnknownOptions(const InputParser& parser, const QString& mode,
     out << "Error: " << problem.at(0).toUpper() << problem.mid(1) << ". obrant " << mode
         << " -h lists the options." << Qt::endl;
     return false;
-}
-
-bool sameFile(const QString& a, const QString& b) {
-    struct stat first {
-    }, second{};
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
 }
 
 const std::vector<OptionSpec>& genZoneDcmOptions() {
@@ -220,7 +210,7 @@ bool genZoneDcm(int argc, char** argv, QTextStream& out) {
     const QString outputPath = parser.optionValue(QStringLiteral("-o"));
     // The computation takes minutes: an output that cannot be written is refused before it, and the
     // project is never replaced by its own zone file.
-    if (zone_modes::sameFile(outputPath, projectPath)) {
+    if (NFileCheck::sameFile(outputPath, projectPath)) {
         out << "Error: Could not write zone dcm file " << outputPath
             << ": it is the project file given with -i" << Qt::endl;
         return false;

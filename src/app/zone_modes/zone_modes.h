@@ -50,10 +50,6 @@ QString argumentProblem(const QStringList& tokens, const std::vector<OptionSpec>
 bool refuseUnknownOptions(const InputParser& parser, const QString& mode,
                           const std::vector<OptionSpec>& options, QTextStream& out);
 
-// Whether the two paths name one file that exists (by any name: a link, another spelling, a hard
-// link): a mode's output must never replace its own input.
-bool sameFile(const QString& a, const QString& b);
-
 // The help line of "-h" and "--help", which every mode takes.
 inline constexpr char helpOptionHelp[] = "-h, --help: Show help";
 
