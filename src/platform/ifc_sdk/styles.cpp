@@ -160,7 +160,9 @@ SurfaceStyle Drawing::material_style(const std::vector<shared_ptr<IfcMaterial>>&
 
 // Items without a style of their own take the style of the product's material. A window, door or
 // plate made of glass and other materials (a material list: "Glass" beside "Aluminium") has its
-// panes in glass and the rest in the first other material.
+// panes in glass and the rest in the first other material. A window that names no material at
+// all (a skylight exported as bare shells) has its panes told by their shape alone; a door's leaf
+// is as thin and flat as a pane, so a door is not told so.
 void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<ItemDrawing>& items) const {
     if (std::all_of(items.begin(), items.end(), [](const ItemDrawing& d) { return d.style.present; })) return;
     const bool glazed_kind = dynamic_pointer_cast<IfcWindow>(p) || dynamic_pointer_cast<IfcDoor>(p) ||
@@ -175,7 +177,8 @@ void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<
             others.push_back(m);
     }
     const bool mixed = glazed_kind && glass && !others.empty();
-    if (mixed) {
+    const bool by_shape = materials.empty() && dynamic_pointer_cast<IfcWindow>(p);
+    if (mixed || by_shape) {
         // One item may hold panes and frame together (a surface model of several shells): each
         // shell is then told apart on its own.
         std::vector<ItemDrawing> split;
@@ -203,7 +206,9 @@ void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<
     std::optional<SurfaceStyle> whole, pane, rest;
     for (ItemDrawing& d : items) {
         if (d.style.present) continue;
-        if (!mixed) {
+        if (by_shape) {
+            d.style.pane = plate_like(d.shape);
+        } else if (!mixed) {
             if (!whole) whole = material_style(materials);
             d.style = *whole;
         } else if (plate_like(d.shape)) {

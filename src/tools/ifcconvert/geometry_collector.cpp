@@ -7,7 +7,7 @@ namespace {
 bool same_style(const ifc_sdk::SurfaceStyle& a, const ifc_sdk::SurfaceStyle& b) {
     return a.present == b.present && a.id == b.id && a.name == b.name && a.has_colour == b.has_colour &&
            a.colour[0] == b.colour[0] && a.colour[1] == b.colour[1] && a.colour[2] == b.colour[2] &&
-           a.transparency == b.transparency;
+           a.transparency == b.transparency && a.pane == b.pane;
 }
 
 }  // namespace

@@ -202,6 +202,7 @@ ObjMaterial material_for(const ifc_sdk::ObjectId& product, const ifc_sdk::Surfac
         const std::vector<std::string> materials = product.file->materialNames(product);
         glass = !materials.empty() && std::all_of(materials.begin(), materials.end(), glass_name);
     }
+    glass = glass || style.pane;
     if (!glass) return m;
     m.glazing = true;
     // Normal transmittance from the style's transparency; without one the program's default glass.

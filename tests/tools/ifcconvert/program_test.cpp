@@ -303,6 +303,32 @@ TEST(IfcConvertProgram, GivesEachSurfaceItsOwnMaterial) {
               std::string::npos);
 }
 
+// A window that names neither styles nor materials (a skylight of a reference model among them)
+// has its panes told by their shape: the thin, wide shell is the default glass, the bars the
+// frame. A door's leaf, as thin, stays opaque.
+TEST(IfcConvertProgram, FindsThePanesOfAWindowOfNoStyleOrMaterialByTheirShape) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("unstyled_window.ifc"), work.file("w.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string obj = read_file(work.file("w.obj"));
+    const std::size_t glass = obj.find("\ng Shell window:3WinShell0000000000001 glass\n");
+    ASSERT_NE(glass, std::string::npos) << obj;
+    // The pane's two faces of 0.9 x 0.84 m (an open shell of two faces) are the group's four
+    // triangles.
+    const std::size_t next = obj.find("\ng ", glass + 1);
+    const std::string pane = obj.substr(glass, next == std::string::npos ? std::string::npos : next - glass);
+    std::size_t faces = 0;
+    for (std::size_t at = pane.find("\nf "); at != std::string::npos; at = pane.find("\nf ", at + 1)) ++faces;
+    EXPECT_EQ(faces, 4u) << pane;
+    const std::map<std::string, std::string> mtl = mtl_entries(read_file(work.file("w.mtl")));
+    ASSERT_TRUE(mtl.count("Shell window:3WinShell0000000000001"));
+    EXPECT_EQ(mtl.at("Shell window:3WinShell0000000000001"),
+              "Kd 0.500000 0.500000 0.500000\nreflectance design frame\n");
+    EXPECT_EQ(obj.find("Plain door:3DoorPlain000000000001 glass"), std::string::npos);
+    EXPECT_TRUE(mtl.count("Plain door:3DoorPlain000000000001"));
+}
+
 // The design kinds of each product's entries of an MTL file, by the product's label (whichever
 // entry carries the bare label); an entry without a kind counts as "none".
 std::map<std::string, std::set<std::string>> surface_kinds(const std::string& mtl) {

@@ -1,7 +1,9 @@
 // Two real architects' models (tests/data/ifc: the KIT FZK-Haus in IFC4 and the Duplex Apartment
 // in IFC2X3) through the ifcconvert program and the main program's import, against the yardsticks
 // of an independent IFC geometry engine: summed triangle areas per product type, both faces of
-// thin items counted, every opening cut; the glazed part the faces of transparent surface styles.
+// thin items counted, every opening cut; the glazed part the faces of transparent surface styles
+// (and, in the Duplex, the panes of its two skylights, which state no style or material: two
+// closed panes of 1.0672 x 1.1192 x 0.0064 m, 4.83 m2).
 
 #include <gtest/gtest.h>
 
@@ -55,7 +57,7 @@ const Yardstick yardsticks[] = {
      4578.51,
      {-0.242, -22.183, -1.55},
      {9.041, 4.383, 6.635},
-     {{"IFCWINDOW", 24, 268.59, 114.40},
+     {{"IFCWINDOW", 24, 268.59, 114.40 + 4.83},
       {"IFCWALLSTANDARDCASE", 56, 1442.69, 0},
       {"IFCSLAB", 21, 1420.30, 0}},
      38},

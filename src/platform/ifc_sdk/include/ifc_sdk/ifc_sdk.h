@@ -127,6 +127,8 @@ struct SurfaceStyle {
     // The name of the material the item is taken to be made of, where the kit chose one of the
     // product's materials for it (a pane of a window whose material list names a glass).
     std::string material;
+    // A pane of a window that names neither styles nor materials for it, told by its shape.
+    bool pane = false;
 };
 
 // Something the kit could not draw as the file says.
