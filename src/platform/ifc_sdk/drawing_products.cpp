@@ -130,12 +130,15 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
                            std::vector<ItemDrawing>& items) {
     const auto element = dynamic_pointer_cast<IfcElement>(p);
     if (!element) return;
-    // The element's openings, and those of the elements it is part of when they have no body of
-    // their own (a roof of slabs, a stair of flights): their parts carry the cut.
+    // The element's openings, and those of the elements it is part of (a roof of slabs, a stair
+    // of flights, a wall of layers): the parts stand where the whole does and carry its cuts,
+    // whether the whole has a body of its own or not. Each opening once.
     std::vector<shared_ptr<IfcFeatureElementSubtraction>> openings;
     const auto collect = [&openings](const IfcElement& e) {
         for (const auto& weak : e.m_HasOpenings_inverse)
-            if (const auto rel = weak.lock(); rel && rel->m_RelatedOpeningElement)
+            if (const auto rel = weak.lock();
+                rel && rel->m_RelatedOpeningElement &&
+                std::find(openings.begin(), openings.end(), rel->m_RelatedOpeningElement) == openings.end())
                 openings.push_back(rel->m_RelatedOpeningElement);
     };
     collect(*element);
@@ -146,7 +149,7 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
             const auto rel = weak.lock();
             if (!rel) continue;
             const auto whole = dynamic_pointer_cast<IfcElement>(rel->m_RelatingObject);
-            if (!whole || has_body(*whole)) continue;
+            if (!whole) continue;
             collect(*whole);
             parent = whole.get();
             break;

@@ -520,4 +520,18 @@ TEST_F(KitGeometry, LeavesOutProductsPlacedByADirectionOfNoLength) {
     EXPECT_EQ(d.notes[1].reason, "the opening's placement places it nowhere (a direction of no length)");
 }
 
+// A wall with a body of its own that is also made up of layers (IfcBuildingElementPart) with
+// bodies: the window opening voids the wall alone, and the layers are cut where it stands.
+TEST_F(KitGeometry, CutsTheLayersOfAWallByTheWallsOpenings) {
+    const Drawn& d = draw("parts_with_bodies.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    for (const std::int64_t layer : {66, 76}) {
+        SCOPED_TRACE(layer);
+        ASSERT_TRUE(d.triangles.count(layer));
+        const auto& tris = d.triangles.at(layer);
+        EXPECT_NEAR(solids::volume(tris), 0.1 * (4 * 3 - 1 * 1.2), 1e-9);
+        EXPECT_EQ(std::lround(solids::winding(tris, {2, layer == 66 ? 0.05 : 0.15, 1.6})), 0);
+    }
+}
+
 }  // namespace
