@@ -89,6 +89,10 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
         if (!local) break;
         at = local->m_PlacementRelTo;
     }
+    // An element made up of parts that have bodies is drawn by its parts: a body of its own
+    // besides theirs (a wall beside its layers, a roof beside its slabs) would stand a second
+    // time where they do, over the openings that void the parts alone.
+    if (dynamic_pointer_cast<IfcElement>(p) && parts_draw(*p, 0)) return;
     std::vector<ItemDrawing> items;
     const auto& reps = p->m_Representation->m_Representations;
     // A product none of whose representations lies in the chosen contexts takes its body from a
@@ -124,6 +128,28 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
     }
     cut_openings(p, m, items);
     emit(m, items);
+}
+
+bool Drawing::draws_body(const IfcProduct& p) const {
+    if (!p.m_Representation) return false;
+    const auto& reps = p.m_Representation->m_Representations;
+    return std::any_of(reps.begin(), reps.end(), [this](const auto& r) {
+        return selected(r) || (!selection_.empty() && other_context_body(r));
+    });
+}
+
+bool Drawing::parts_draw(const IfcObjectDefinition& whole, int level) const {
+    if (level >= 4) return false;
+    for (const auto& weak : whole.m_IsDecomposedBy_inverse) {
+        const auto rel = weak.lock();
+        if (!rel) continue;
+        for (const auto& object : rel->m_RelatedObjects) {
+            const auto part = dynamic_pointer_cast<IfcElement>(object);
+            if (!part || excluded_from_drawing(part)) continue;
+            if (draws_body(*part) || parts_draw(*part, level + 1)) return true;
+        }
+    }
+    return false;
 }
 
 void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& product_matrix,

@@ -534,4 +534,20 @@ TEST_F(KitGeometry, CutsTheLayersOfAWallByTheWallsOpenings) {
     }
 }
 
+// An element made up of parts with bodies is drawn by its parts alone, though it has a body of
+// its own: the wall is not drawn over its layers, nor the roof over its slab's skylight.
+TEST_F(KitGeometry, DrawsAnElementOfPartsByItsPartsAlone) {
+    const Drawn& d = draw("parts_with_bodies.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    EXPECT_EQ(d.triangles.count(50), 0u);
+    EXPECT_EQ(d.triangles.count(110), 0u);
+    ASSERT_TRUE(d.triangles.count(111));
+    EXPECT_NEAR(solids::volume(d.triangles.at(111)), 0.2 * (4 * 4 - 1), 1e-9);
+    for (const auto& [product, tris] : d.triangles) {
+        SCOPED_TRACE(product);
+        EXPECT_EQ(std::lround(solids::winding(tris, {2, 12, 3.1})), 0);   // the skylight
+        EXPECT_EQ(std::lround(solids::winding(tris, {2, 0.1, 1.6})), 0);  // the window
+    }
+}
+
 }  // namespace
