@@ -1158,11 +1158,23 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
         if (!tris.empty()) out.soup = soup_of(points, tris);
         return out;
     }
+    MeshPtr mesh;
     try {
-        out.add(MeshPtr(cache.m_poly_data->createMesh(carve::input::opts())));
+        mesh = MeshPtr(cache.m_poly_data->createMesh(carve::input::opts()));
     } catch (...) {
         throw Skip{"its faces do not make a mesh"};
     }
+    // A shell left open by faces split along their neighbours' edges is closed at the splits
+    // (else its openings could not be cut); one open for other reasons stays as it is.
+    if (mesh && !mesh::closed(*mesh) && mesh::close_t_junctions(*cache.m_poly_data)) {
+        try {
+            MeshPtr closed(cache.m_poly_data->createMesh(carve::input::opts()));
+            if (closed && mesh::closed(*closed)) mesh = closed;
+        } catch (...) {
+            // drawn as it stood
+        }
+    }
+    out.add(mesh);
     return out;
 }
 

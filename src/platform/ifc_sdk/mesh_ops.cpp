@@ -312,6 +312,107 @@ void triangles(const MeshSet& set, std::vector<Triangle>& out) {
         out.push_back({set.vertex_storage[t[0]].v, set.vertex_storage[t[1]].v, set.vertex_storage[t[2]].v});
 }
 
+bool close_t_junctions(carve::input::PolyhedronData& data) {
+    std::vector<std::vector<int>> faces;
+    for (std::size_t at = 0; at < data.faceIndices.size();) {
+        const int n = data.faceIndices[at];
+        if (n < 3 || at + 1 + static_cast<std::size_t>(n) > data.faceIndices.size()) return false;
+        faces.emplace_back(data.faceIndices.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                           data.faceIndices.begin() + static_cast<std::ptrdiff_t>(at + 1 + n));
+        at += 1 + static_cast<std::size_t>(n);
+    }
+    const auto points = static_cast<int>(data.points.size());
+    std::map<std::pair<int, int>, int> edges;  // directed edge, how often
+    for (const auto& f : faces)
+        for (std::size_t k = 0; k < f.size(); ++k) {
+            if (f[k] < 0 || f[k] >= points) return false;
+            ++edges[{f[k], f[(k + 1) % f.size()]}];
+        }
+    const auto open = [&edges](int u, int v) { return edges.find({v, u}) == edges.end(); };
+    // The corners a split leaves on a neighbour's edge end open edges of their own.
+    std::vector<int> ends;
+    std::size_t open_edges = 0;
+    for (const auto& [e, count] : edges)
+        if (open(e.first, e.second)) {
+            ++open_edges;
+            ends.push_back(e.first);
+            ends.push_back(e.second);
+        }
+    // A surface open for other reasons (a roof drawn as single faces) is left as it is.
+    if (open_edges == 0 || open_edges > max_t_junction_edges) return false;
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    // The corners strictly inside the edge from u to v, in their order along it.
+    const auto on_edge = [&](int u, int v) {
+        std::vector<std::pair<double, int>> found;
+        const Vec3 a = data.points[static_cast<std::size_t>(u)],
+                   d = data.points[static_cast<std::size_t>(v)] - a;
+        const double length = d.length();
+        if (!(length > 2 * t_junction_tolerance)) return found;
+        for (const int w : ends) {
+            if (w == u || w == v) continue;
+            const Vec3 p = data.points[static_cast<std::size_t>(w)] - a;
+            const double along = carve::geom::dot(p, d) / length;
+            if (!(along > t_junction_tolerance && along < length - t_junction_tolerance)) continue;
+            if ((p - d * (along / length)).length() > t_junction_tolerance) continue;
+            found.emplace_back(along, w);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    bool changed = false;
+    std::vector<int> indices;
+    int count = 0;
+    const auto add = [&](const std::vector<int>& f) {
+        indices.push_back(static_cast<int>(f.size()));
+        indices.insert(indices.end(), f.begin(), f.end());
+        ++count;
+    };
+    for (const auto& f : faces) {
+        std::vector<int> ring;
+        int split_edges = 0, split_at = -1;
+        for (std::size_t k = 0; k < f.size(); ++k) {
+            const int u = f[k], v = f[(k + 1) % f.size()];
+            ring.push_back(u);
+            if (!open(u, v)) continue;
+            const auto found = on_edge(u, v);
+            if (found.empty()) continue;
+            ++split_edges;
+            split_at = static_cast<int>(k);
+            for (const auto& [along, w] : found) ring.push_back(w);
+        }
+        if (split_edges == 0) {
+            add(f);
+            continue;
+        }
+        changed = true;
+        if (f.size() != 3) {
+            add(ring);  // a polygon keeps the corners on its sides
+        } else if (split_edges == 1) {
+            // A fan from the corner across from the split edge.
+            const int apex = f[static_cast<std::size_t>((split_at + 2) % 3)];
+            std::vector<int> chain(ring.begin(), ring.end());
+            std::rotate(chain.begin(),
+                        std::find(chain.begin(), chain.end(), f[static_cast<std::size_t>(split_at)]),
+                        chain.end());
+            chain.resize(chain.size() - 1);  // up to the far end of the split edge, without the apex
+            for (std::size_t k = 0; k + 1 < chain.size(); ++k) add({chain[k], chain[k + 1], apex});
+        } else {
+            // A fan from the triangle's centre: no triangle of it lies along a side.
+            Vec3 centre =
+                (data.points[static_cast<std::size_t>(f[0])] + data.points[static_cast<std::size_t>(f[1])] +
+                 data.points[static_cast<std::size_t>(f[2])]) /
+                3.0;
+            const int c = static_cast<int>(data.addVertex(centre));
+            for (std::size_t k = 0; k < ring.size(); ++k) add({ring[k], ring[(k + 1) % ring.size()], c});
+        }
+    }
+    if (!changed) return false;
+    data.faceIndices = std::move(indices);
+    data.faceCount = count;
+    return true;
+}
+
 MeshPtr from_triangles(const std::vector<Vec3>& points, const std::vector<std::array<int, 3>>& faces) {
     if (faces.empty()) return nullptr;
     // Only the points the faces use go into the set.

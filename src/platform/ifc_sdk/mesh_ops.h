@@ -30,6 +30,15 @@ double determinant(const Matrix& m);
 
 // The faces of the set as triangles, each face triangulated in its own plane, in face order.
 void triangles(const MeshSet& set, std::vector<Triangle>& out);
+// Faces of a shell split where their neighbours run on unsplit (a wall's face split where a cross
+// wall meets it, the faces beside it whole) leave its corners on the neighbours' edges, and the
+// shell open there. Each triangle with such corners on its open edges is split at them, so that
+// the edges pair; a polygon takes them among its corners. False when nothing was split: no open
+// edge, none with a corner on it, or more open edges than a shell split so would have.
+bool close_t_junctions(carve::input::PolyhedronData& data);
+// Within this (metres) a corner lies on an edge.
+constexpr double t_junction_tolerance = 1e-6;
+constexpr std::size_t max_t_junction_edges = 4096;
 // A mesh set of triangles over shared points; null when Carve cannot make one.
 MeshPtr from_triangles(const std::vector<Vec3>& points, const std::vector<std::array<int, 3>>& faces);
 

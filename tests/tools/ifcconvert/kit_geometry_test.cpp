@@ -550,4 +550,18 @@ TEST_F(KitGeometry, DrawsAnElementOfPartsByItsPartsAlone) {
     }
 }
 
+// A closed B-rep whose front face is split in two where its neighbours' edges run on unsplit
+// (the split's corners lie on the bottom and top faces' edges): a closed solid, cut by its
+// window opening.
+TEST_F(KitGeometry, CutsABrepWhoseFaceIsSplitAlongItsNeighboursEdges) {
+    const Drawn& d = draw("brep_split_faces.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    ASSERT_TRUE(d.triangles.count(80));
+    const auto& wall = d.triangles.at(80);
+    EXPECT_NEAR(solids::volume(wall), 0.2 * (4 * 3 - 1 * 1.2), 1e-9);
+    EXPECT_NEAR(solids::area(wall), 2 * (12 - 1.2) + 2 * 4 * 0.2 + 2 * 3 * 0.2 + 0.2 * 2 * (1 + 1.2), 1e-9);
+    EXPECT_EQ(std::lround(solids::winding(wall, {2, 0.1, 1.6})), 0);
+    EXPECT_EQ(std::lround(solids::winding(wall, {1, 0.1, 1.6})), 1);
+}
+
 }  // namespace
