@@ -751,6 +751,30 @@ Shape Drawing::boolean(const shared_ptr<IfcBooleanResult>& b, int depth) {
     if (second.closed.empty()) return op == IfcBooleanOperator::ENUM_INTERSECTION ? Shape{} : first;
     Shape out;
     out.open = first.open;
+    if (op == IfcBooleanOperator::ENUM_UNION) {
+        // Each solid of the second operand joins the first solid it can be joined to; one that
+        // joins none stands beside them (drawn once either way).
+        out.closed = first.closed;
+        for (const MeshPtr& s : second.closed) {
+            bool joined = false;
+            for (MeshPtr& a : out.closed) {
+                MeshPtr r;
+                const auto result = mesh::boolean(a, s, csg_op, r);
+                if (result == mesh::BooleanResult::ok) {
+                    a = r;
+                    joined = true;
+                    break;
+                }
+            }
+            if (!joined) {
+                if (!out.closed.empty())
+                    note(DrawNote::item_skipped, b.get(),
+                         "a Boolean operation failed; its operands stand apart");
+                out.closed.push_back(s);
+            }
+        }
+        return out;
+    }
     for (MeshPtr a : first.closed) {
         bool gone = false;
         for (const MeshPtr& s : second.closed) {
@@ -769,8 +793,6 @@ Shape Drawing::boolean(const shared_ptr<IfcBooleanResult>& b, int depth) {
         }
         if (!gone) out.closed.push_back(a);
     }
-    if (op == IfcBooleanOperator::ENUM_UNION)
-        out.closed.insert(out.closed.end(), second.closed.begin(), second.closed.end());
     return out;
 }
 

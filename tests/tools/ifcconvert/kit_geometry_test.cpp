@@ -564,4 +564,16 @@ TEST_F(KitGeometry, CutsABrepWhoseFaceIsSplitAlongItsNeighboursEdges) {
     EXPECT_EQ(std::lround(solids::winding(wall, {1, 0.1, 1.6})), 1);
 }
 
+// A wall whose body is the union of two overlapping boxes is drawn once, as the union, and cut
+// by its window opening.
+TEST_F(KitGeometry, DrawsTheUnionOfTwoSolidsOnce) {
+    const Drawn& d = draw("boolean_union.ifc");
+    EXPECT_TRUE(d.notes.empty());
+    ASSERT_TRUE(d.triangles.count(51));
+    const auto& wall = d.triangles.at(51);
+    EXPECT_NEAR(solids::volume(wall), 0.2 * (4 * 3 - 1 * 1.2), 1e-9);
+    EXPECT_NEAR(solids::area(wall), 2 * (12 - 1.2) + 2 * 4 * 0.2 + 2 * 3 * 0.2 + 0.2 * 2 * (1 + 1.2), 1e-9);
+    EXPECT_EQ(std::lround(solids::winding(wall, {1, 0.1, 1.6})), 0);
+}
+
 }  // namespace
