@@ -209,7 +209,13 @@ void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<
         if (by_shape) {
             d.style.pane = plate_like(d.shape);
         } else if (!mixed) {
-            if (!whole) whole = material_style(materials);
+            if (!whole) {
+                whole = material_style(materials);
+                // A pane of glass whose material's style gives a tint and no transparency is
+                // still made of glass.
+                if (glazed_kind && whole->present && glass && others.empty())
+                    whole->material = label(glass->m_Name);
+            }
             d.style = *whole;
         } else if (plate_like(d.shape)) {
             if (!pane) {

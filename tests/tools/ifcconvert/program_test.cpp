@@ -329,6 +329,17 @@ TEST(IfcConvertProgram, FindsThePanesOfAWindowOfNoStyleOrMaterialByTheirShape) {
     EXPECT_TRUE(mtl.count("Plain door:3DoorPlain000000000001"));
 }
 
+// A panel without a style of its own, of a material named glass whose style gives a tint and no
+// transparency, is glass as it is without that style.
+TEST(IfcConvertProgram, TakesAPanelOfAGlassMaterialForGlassWhateverTheMaterialsStyle) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("glass_material_style.ifc"), work.file("g.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(parse_obj(read_file(work.file("g.obj"))).groups,
+              std::vector<std::string>{"Panel:3GlassM000000000Plat01 glass"});
+}
+
 // The design kinds of each product's entries of an MTL file, by the product's label (whichever
 // entry carries the bare label); an entry without a kind counts as "none".
 std::map<std::string, std::set<std::string>> surface_kinds(const std::string& mtl) {
