@@ -1,6 +1,12 @@
 // The products of a drawing pass: which representations a product draws, the cuts of its
 // openings, and its triangles handed to the sink.
 
+#include <ifcpp/IFC4/include/IfcBuildingElementPart.h>
+#include <ifcpp/IFC4/include/IfcElementAssembly.h>
+#include <ifcpp/IFC4/include/IfcRamp.h>
+#include <ifcpp/IFC4/include/IfcRoof.h>
+#include <ifcpp/IFC4/include/IfcStair.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -91,7 +97,8 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
     }
     // An element made up of parts that have bodies is drawn by its parts: a body of its own
     // besides theirs (a wall beside its layers, a roof beside its slabs) would stand a second
-    // time where they do, over the openings that void the parts alone.
+    // time where they do, over the openings that void the parts alone (parts_draw says which
+    // parts make up an element).
     if (dynamic_pointer_cast<IfcElement>(p) && parts_draw(*p, 0)) return;
     std::vector<ItemDrawing> items;
     const auto& reps = p->m_Representation->m_Representations;
@@ -140,12 +147,20 @@ bool Drawing::draws_body(const IfcProduct& p) const {
 
 bool Drawing::parts_draw(const IfcObjectDefinition& whole, int level) const {
     if (level >= 4) return false;
+    // Roofs, stairs, ramps, curtain walls and assemblies are drawn by their components where they
+    // have any; another element by its layers (IfcBuildingElementPart), not by what is fixed to
+    // it or lies in it (a fastener, a reinforcing bar).
+    const bool of_components =
+        dynamic_cast<const IfcRoof*>(&whole) || dynamic_cast<const IfcStair*>(&whole) ||
+        dynamic_cast<const IfcRamp*>(&whole) || dynamic_cast<const IfcCurtainWall*>(&whole) ||
+        dynamic_cast<const IfcElementAssembly*>(&whole);
     for (const auto& weak : whole.m_IsDecomposedBy_inverse) {
         const auto rel = weak.lock();
         if (!rel) continue;
         for (const auto& object : rel->m_RelatedObjects) {
             const auto part = dynamic_pointer_cast<IfcElement>(object);
             if (!part || excluded_from_drawing(part)) continue;
+            if (!of_components && !dynamic_pointer_cast<IfcBuildingElementPart>(part)) continue;
             if (draws_body(*part) || parts_draw(*part, level + 1)) return true;
         }
     }

@@ -550,6 +550,16 @@ TEST_F(KitGeometry, DrawsAnElementOfPartsByItsPartsAlone) {
     }
 }
 
+// A wall with elements aggregated into it that are no parts of its body (a reinforcing bar) is
+// drawn by its own body, and they beside it.
+TEST_F(KitGeometry, DrawsAnElementWithAccessoriesByItsOwnBody) {
+    const Drawn& d = draw("parts_with_bodies.ifc");
+    ASSERT_TRUE(d.triangles.count(133));
+    EXPECT_NEAR(solids::volume(d.triangles.at(133)), 4 * 0.2 * 3, 1e-9);
+    ASSERT_TRUE(d.triangles.count(142));
+    EXPECT_NEAR(solids::volume(d.triangles.at(142)), 3.8 * 0.012 * 0.012, 1e-9);
+}
+
 // A closed B-rep whose front face is split in two where its neighbours' edges run on unsplit
 // (the split's corners lie on the bottom and top faces' edges): a closed solid, cut by its
 // window opening.
