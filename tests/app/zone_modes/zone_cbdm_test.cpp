@@ -842,6 +842,43 @@ TEST_F(ZoneCbdmProgram, AStopSignalLeavesNothingBehind) {
     }
 }
 
+// A program folder whose gendaymtx is missing, or cannot be run: the sky matrix's failure names
+// the program and why, not only that there is no matrix.
+TEST_F(ZoneCbdmProgram, ABrokenGendaymtxIsNamedWithItsReason) {
+    writeGroundZone(dir.filePath("ground.zdcm"), "Room");
+    ASSERT_TRUE(QFile::copy(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw", dir.filePath("mannheim.epw")));
+    // A copy of the program in a folder of its own (its libraries are found by their absolute path).
+    const QString folder = dir.filePath("bin");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("bin"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), folder + "/obrant"));
+    const QString gendaymtx = folder + "/gendaymtx.exe";
+    const struct {
+        bool present;
+        QString reason;
+    } cases[] = {
+        {false, "Error: Could not create sky matrix: gendaymtx is not installed beside the program (" +
+                    gendaymtx + ")."},
+        {true, "Error: Could not create sky matrix: " + gendaymtx + " cannot be run: it is not executable."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.present);
+        if (c.present) {
+            ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_BIN_DIR "/gendaymtx"), gendaymtx));
+            ASSERT_TRUE(QFile::setPermissions(gendaymtx, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        QProcess program;
+        program.setProcessEnvironment(environment());
+        program.setWorkingDirectory(dir.path());
+        program.start(folder + "/obrant",
+                      {"zonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm", "-o", "out", "-tai", "-ascii"});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        EXPECT_EQ(program.exitCode(), 1);
+        const QStringList errors = linesOf(QString::fromUtf8(program.readAllStandardError()));
+        EXPECT_EQ(errors.join(QLatin1Char('\n')).toStdString(), c.reason.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("out")));
+    }
+}
+
 TEST_F(ZoneCbdmProgram, TotalAnnualIlluminanceReports) {
     writeGroundZone(dir.filePath("ground.zdcm"), "Room");
     QFile::copy(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw", dir.filePath("mannheim.epw"));
