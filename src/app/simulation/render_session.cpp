@@ -78,9 +78,14 @@ bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text
     else
         render->set_scene_output(VORN_SCENE_OUTPUT_TEXT, nullptr, true);
 
-    render->load_plugin("vornbsdf.so");
-    render->load_plugin("vornObrant_dovuvuda.so");
-    render->load_plugin("vornObrant_materials.so");
+    // Without any of these the scene renders with other surfaces and skies: the numbers would be
+    // wrong, not missing. The core has named the plug-in and why it could not be loaded.
+    for (const char* plugin : {"vornbsdf.so", "vornObrant_dovuvuda.so", "vornObrant_materials.so"}) {
+        if (!render->load_plugin(plugin)) {
+            vorn_error("Could not start the renderer without its plug-in %s\n", plugin);
+            return false;
+        }
+    }
 
     if (new_method) {
         vorn_info("Use new rendering method\n");

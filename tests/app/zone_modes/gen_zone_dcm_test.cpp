@@ -270,4 +270,45 @@ TEST(GenZoneDcm, TheProgramWritesAZoneFileWithoutADisplay) {
     }
 }
 
+// A program folder that lacks one of the renderer's plug-ins every simulation loads: genzonedcm
+// names the plug-in, writes no zone file and ends with 1 (without the surface materials it wrote
+// coefficients of about a hundredth of the true ones and said "Done!").
+TEST(GenZoneDcm, AMissingRendererPlugInFailsTheRun) {
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    for (const char* missing : {"vornbsdf.so", "vornObrant_materials.so", "vornObrant_dovuvuda.so"}) {
+        SCOPED_TRACE(missing);
+        // The program's folder without the plug-in: a copy of the program (the renderer looks for
+        // plug-ins beside the running file), links to everything else.
+        const QString folder = dir.filePath(QStringLiteral("bin-") + missing);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QDir bin(QStringLiteral(SOLMERE_BIN_DIR));
+        for (const QString& name : bin.entryList(QDir::Files)) {
+            if (name == QLatin1String(missing)) continue;
+            if (name == QLatin1String("obrant"))
+                ASSERT_TRUE(QFile::copy(bin.filePath(name), folder + "/obrant"));
+            else
+                ASSERT_TRUE(QFile::link(bin.filePath(name), folder + '/' + name));
+        }
+        const QString output = dir.filePath("house.zdcm");
+        QFile::remove(output);
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(folder + "/obrant", {"genzonedcm", "-i", SOLMERE_SOURCE_DIR "/examples/house.vuo", "-o",
+                                           output, "-q", "0"});
+        ASSERT_TRUE(program.waitForFinished(120000));
+        const QString out = QString::fromUtf8(program.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        EXPECT_EQ(program.exitCode(), 1) << out.toStdString();
+        EXPECT_TRUE(errors.contains(QLatin1String(missing))) << errors.toStdString();
+        EXPECT_FALSE(out.contains("Done!")) << out.toStdString();
+        EXPECT_FALSE(QFile::exists(output));
+        QDir(folder).removeRecursively();
+    }
+}
+
 }  // namespace
