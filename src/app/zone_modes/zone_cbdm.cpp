@@ -194,25 +194,22 @@ bool orientationOption(const InputParser& parser, QTextStream& out, int& orienta
 
 bool imageSizeOptions(const InputParser& parser, QTextStream& out, int& width, int& height) {
     // A picture needs at least one pixel, and a mistyped size must not ask for gigabytes.
-    const auto side = [&parser](const char* option, int& value) {
-        return parseInt(parser.optionValue(QLatin1String(option)), value) && value >= 1 &&
-               value <= maxImageSide;
+    const auto side = [&parser, &out](const char* option, const char* what, int& value) {
+        if (!parser.optionExists(QLatin1String(option))) return true;
+        if (!parseInt(parser.optionValue(QLatin1String(option)), value)) {
+            out << "Error: Could not parse image " << what << ". See " << option << " option." << Qt::endl;
+            return false;
+        }
+        if (value < 1 || value > maxImageSide) {
+            out << "Error: Image " << what << " must lie in [1, " << maxImageSide << "] pixels. See "
+                << option << " option." << Qt::endl;
+            return false;
+        }
+        return true;
     };
     height = 800;
     width = 1200;
-    if (parser.optionExists(QStringLiteral("-image_height"))) {
-        if (!side("-image_height", height)) {
-            out << "Error: Could not parse image height. See -image_height option." << Qt::endl;
-            return false;
-        }
-    }
-    if (parser.optionExists(QStringLiteral("-image_width"))) {
-        if (!side("-image_width", width)) {
-            out << "Error: Could not parse image width. See -image_width option." << Qt::endl;
-            return false;
-        }
-    }
-    return true;
+    return side("-image_height", "height", height) && side("-image_width", "width", width);
 }
 
 bool checkZoneCoefficients(const DcmZoneList& zones, QString& why) {

@@ -140,7 +140,7 @@ TEST_F(ViewZoneCbdm, HelpAndFailuresOpenNoWindow) {
         {{"-w", weather.toStdString()}, "Error: No zdcm file provided. See -i option."},
         {{"-w", weather.toStdString(), "-r", "north"}, "Error: Could not parse orientation. See -r option."},
         {{"-w", weather.toStdString(), "-image_width", "0", "-i", zdcm.toStdString()},
-         "Error: Could not parse image width. See -image_width option."},
+         "Error: Image width must lie in [1, 8192] pixels. See -image_width option."},
         {{"-w", weather.toStdString(), "-i", missing},
          "Error: Could not read zdcm file " + QString::fromStdString(missing) +
              ": No such file or directory"},

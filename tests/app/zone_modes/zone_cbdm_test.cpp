@@ -241,9 +241,15 @@ TEST(ZoneCbdmOptions, MetricsAndTheirParameters) {
          "Error: Could not parse TAI mapping range minimum. See -tai_mapping_range option."},
         {{"-tai", "-r", "north"}, "Error: Could not parse orientation. See -r option."},
         // A picture needs at least one pixel, and a mistyped size must not ask for gigabytes.
-        {{"-tai", "-image_width", "0"}, "Error: Could not parse image width. See -image_width option."},
-        {{"-tai", "-image_height", "-800"}, "Error: Could not parse image height. See -image_height option."},
-        {{"-tai", "-image_width", "100000"}, "Error: Could not parse image width. See -image_width option."}};
+        // A size that is a number but out of range says the range, not that it could not be read.
+        {{"-tai", "-image_width", "0"},
+         "Error: Image width must lie in [1, 8192] pixels. See -image_width option."},
+        {{"-tai", "-image_height", "-800"},
+         "Error: Image height must lie in [1, 8192] pixels. See -image_height option."},
+        {{"-tai", "-image_width", "100000"},
+         "Error: Image width must lie in [1, 8192] pixels. See -image_width option."},
+        {{"-tai", "-image_height", "tall"},
+         "Error: Could not parse image height. See -image_height option."}};
     for (const Case& c : cases) {
         p = parse(with(c.tokens));
         EXPECT_FALSE(p.options.valid);
