@@ -149,8 +149,11 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
     // that gamma (vorn/image_tags.h) so that colour-managed viewers show them right. Half and
     // float values are linear.
     file_gamma_ = 1.0f / settings_.power;
-    // The alpha modes decide the colour bytes: the writer must not divide them by alpha again.
-    if (eight_bit()) spec_.attribute("oiio:UnassociatedAlpha", 1);
+    // The alpha modes decide the colour values: the writer must not divide them by alpha again.
+    // They are the mean of the samples, the sky's among them where alpha is below 1, unless mode 1
+    // multiplied them by alpha: float TIFF files say which. 8-bit files are gamma-encoded after
+    // the multiplication, which no reader undoes by dividing: they keep their bytes unassociated.
+    if (eight_bit() || (writer_ == "tiff" && alpha != 1)) spec_.attribute("oiio:UnassociatedAlpha", 1);
 
     if (tiled_) {
         spec_.tile_width = settings_.tile;

@@ -12,6 +12,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 // jpeglib needs stdio first.
 #include <jpeglib.h>
 
@@ -158,6 +159,19 @@ Tiff readTiff(const std::string& file) {
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &fmt);
     out.width = static_cast<int>(w), out.height = static_cast<int>(h);
     out.samples = spp, out.bits = bps, out.sample_format = fmt;
+    uint16_t extras = 0;
+    uint16_t* kinds = nullptr;
+    if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extras, &kinds) == 1 && extras > 0 && kinds)
+        out.extra_sample = kinds[0];
+    // The first tile or strip holds the first pixel.
+    std::vector<unsigned char> part(static_cast<size_t>(TIFFIsTiled(t) ? TIFFTileSize(t) : TIFFStripSize(t)));
+    const tmsize_t got = TIFFIsTiled(t)
+                             ? TIFFReadEncodedTile(t, 0, part.data(), static_cast<tmsize_t>(part.size()))
+                             : TIFFReadEncodedStrip(t, 0, part.data(), static_cast<tmsize_t>(part.size()));
+    if (got >= 4 && bps == 32 && fmt == SAMPLEFORMAT_IEEEFP)
+        std::memcpy(&out.first, part.data(), sizeof out.first);
+    else if (got >= 1 && bps == 8)
+        out.first = part[0];
     out.ok = true;
     TIFFClose(t);
     return out;

@@ -45,6 +45,8 @@ Exr readExr(const std::string& file);
 struct Tiff {
     bool ok = false;
     int width = 0, height = 0, samples = 0, bits = 0, sample_format = 0;
+    int extra_sample = -1;  // the first extra sample's meaning (1 associated alpha, 2 unassociated)
+    float first = -1.0f;    // the first sample of the first pixel (bytes as they are, floats)
 };
 Tiff readTiff(const std::string& file);
 

@@ -3,6 +3,7 @@
 
 #include <Imath/half.h>
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cmath>
 #include <filesystem>
@@ -306,6 +307,41 @@ TEST(ImageWriter, TiffIsFloatOrEightBitAndJpegDecodes) {
     ASSERT_TRUE(u.ok);
     EXPECT_EQ(u.bits, 32);
     EXPECT_EQ(u.width, 8);
+}
+
+// The colour of a rendering is the mean of its samples, the sky's included where alpha is below
+// 1: the file says so (unassociated alpha), so that readers do not divide it by alpha again. The
+// alpha mode 1 multiplies the colour by alpha, which a float file then says (associated); 8-bit
+// bytes are gamma-encoded after it and stay unassociated. The same rendering as 8-bit and float
+// TIFF reads the same.
+TEST(ImageWriter, TiffSaysWhetherItsColourIsMultipliedByAlpha) {
+    TempFolder dir;
+    CoreSession s;
+    s.scene()->options.block_size = 16;
+    auto half_alpha = [](int, float* p) {
+        p[0] = p[1] = p[2] = 0.25f;
+        p[3] = 0.5f;
+    };
+    const struct {
+        const char* name;
+        int alpha;
+        int extra_sample;
+        float red;  // as the driver converted it (bytes within the power function's accuracy)
+    } cases[] = {{"tif", 0, EXTRASAMPLE_UNASSALPHA, 0.25f},
+                 {"tif", 1, EXTRASAMPLE_ASSOCALPHA, 0.125f},
+                 {"tif", 3, EXTRASAMPLE_UNASSALPHA, 0.25f},
+                 {"tif8", 0, EXTRASAMPLE_UNASSALPHA, 64.0f},
+                 {"tif8", 1, EXTRASAMPLE_UNASSALPHA, 32.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " alpha mode " << c.alpha);
+        const std::string file = dir.file((std::string(c.name) + std::to_string(c.alpha) + ".tif").c_str());
+        ASSERT_TRUE(writeOne(s, c.name, file, 4, 2, 4, half_alpha, c.alpha));
+        const Tiff t = readTiff(file);
+        ASSERT_TRUE(t.ok);
+        EXPECT_EQ(t.samples, 4);
+        EXPECT_EQ(t.extra_sample, c.extra_sample);
+        EXPECT_NEAR(t.first, c.red, c.red > 1.0f ? 1.0f : 0.0f);
+    }
 }
 
 TEST(ImageWriter, EightBitModesInTheFile) {
