@@ -392,7 +392,10 @@ bool imageDriver::join_layers() {
             for (size_t i = 0; ok && i < parts.size(); ++i) {
                 if (i > 0 && !file.append_subimage(specs[i])) ok = false;
                 if (!ok) break;
-                OIIO::ImageBuf in(parts[i]->path);
+                // Read as written: a reader multiplies unassociated colour by alpha unless told not to.
+                OIIO::ImageSpec as_written;
+                as_written.attribute("oiio:UnassociatedAlpha", 1);
+                OIIO::ImageBuf in(parts[i]->path, 0, 0, nullptr, &as_written);
                 const size_t values =
                     static_cast<size_t>(specs[i].width) * specs[i].height * specs[i].nchannels;
                 buffer.assign(values, 0.0f);

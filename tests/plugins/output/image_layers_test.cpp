@@ -138,6 +138,29 @@ TEST(ImageLayers, AMainColourLayerInModeTwoIsWrittenUnchanged) {
     EXPECT_EQ(r[1], float(Imath::half(0.2f)));
 }
 
+// The layers are joined as they were written: reading a layer's file back must not multiply its
+// colour by alpha (TIFF files say their alpha is unassociated).
+TEST(ImageLayers, JoiningKeepsTheColourOfTranslucentPixels) {
+    LayeredSession s;
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    s.scene->options.gamma = 1.0f;
+    s.scene->options.exposure = 1.0f;
+    vorn_output_layers_add(s.scene, layer("beauty", 0, 4, 10));
+    const std::string file = dir.file("layers.tif");
+    imageDriver d(OIIO::TypeDesc::UINT8, false);
+    ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
+    ASSERT_TRUE(d.layered());
+    writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 0.5f);
+    d.save_image();
+    d.exit(s.scene);
+    const Tiff t = readTiff(file);
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.samples, 4);
+    // 0.2 at alpha 0.5, written as 0.2 x 255.99, not as half of it.
+    EXPECT_NEAR(t.first, 51.0f, 1.0f);
+}
+
 TEST(ImageLayers, ALayerWhoseFileCannotBeOpenedIsLeftOut) {
     LayeredSession s;
     ASSERT_NE(s.scene, nullptr);
