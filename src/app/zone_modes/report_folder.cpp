@@ -163,6 +163,11 @@ QString ReportFolder::finalPath(const QString& written) const {
     return output_ + written.mid(run_->path().size());
 }
 
+QString ReportFolder::shown(QString message) const {
+    if (run_) message.replace(run_->path() + QLatin1Char('/'), output_ + QLatin1Char('/'));
+    return message;
+}
+
 bool ReportFolder::commit(QTextStream& out) {
     if (!run_) return false;
     const QString run = run_->path();

@@ -33,6 +33,9 @@ public:
     QString path() const;
     // Where a file written at `written` (inside path()) is found after the commit.
     QString finalPath(const QString& written) const;
+    // A message with the files of path() named where they go: the run's folder is gone after a
+    // failure.
+    QString shown(QString message) const;
 
     // The run's reports take the output folder's place; the earlier ones go. False after printing
     // the reason; the earlier reports are still in place then.

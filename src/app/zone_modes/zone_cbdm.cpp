@@ -470,10 +470,16 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
         if (options.ascii) {
             // A failed text report has printed its reason; the other metrics still get theirs, and
             // the run ends as failed.
+            // Its lines name the files where they go.
+            QString lines;
+            QTextStream text(&lines);
             if (!zone_modes::writeZoneTextReports(reportName, metric, options.orientation,
                                                   options.occupancyStart, options.occupancyEnd, weatherName,
-                                                  evaluation, outputFolder, out))
+                                                  evaluation, outputFolder, text))
                 allWritten = false;
+            text.flush();
+            out << reports.shown(lines);
+            out.flush();
             continue;
         }
         const QString folderName =
@@ -485,7 +491,7 @@ bool runZoneCbdm(const ZoneCbdmOptions& options, QTextStream& out) {
         if (!render_output::writeCbdmZoneReport(zdcmBaseName, page, evaluation, errorText)) {
             out << "Error: Could not create report." << Qt::endl;
             zone_modes::nextLineIsError(out);
-            out << errorText << Qt::endl;
+            out << reports.shown(errorText) << Qt::endl;
             return false;
         }
         out << "Report: " << QDir::toNativeSeparators(reports.finalPath(page)) << Qt::endl;

@@ -756,6 +756,32 @@ TEST(ZoneCbdmRun, AFailedTextReportEndsTheRunAsFailed) {
     EXPECT_EQ(lines.filter("Error: Could not write zone image: ").size(), 2) << text.toStdString();
     EXPECT_EQ(lines.last(), "Error: Not every report could be written to " + o.outputPath);
     EXPECT_TRUE(lines.filter("Done!").isEmpty());
+    // The files are named where they were to go, not in the run's folder, which is gone by now.
+    for (const QString& line : lines.filter("Could not write zone image: ")) {
+        EXPECT_TRUE(line.startsWith("Error: Could not write zone image: " + o.outputPath + '/'))
+            << line.toStdString();
+        EXPECT_FALSE(line.contains(".zonecbdm-")) << line.toStdString();
+    }
+}
+
+// The same for an HTML report whose picture cannot be written (its name, after the zone file's
+// long name, is too long for the file system).
+TEST(ZoneCbdmRun, AFailedHtmlReportNamesThePictureWhereItWasToGo) {
+    QTemporaryDir dir;
+    ZoneCbdmOptions o = groundRun(dir, {TotalAnnualIlluminance{}}, false);
+    const QString zdcm = dir.filePath(QString(245, QLatin1Char('z')) + ".zdcm");
+    ASSERT_TRUE(QFile::rename(o.zdcmPath, zdcm));
+    o.zdcmPath = zdcm;
+    QString text;
+    QTextStream out(&text);
+    EXPECT_FALSE(runZoneCbdm(o, out));
+    out.flush();
+    const QStringList failed = linesOf(text).filter("Could not write zone image: ");
+    ASSERT_EQ(failed.size(), 1) << text.toStdString();
+    EXPECT_TRUE(failed[0].startsWith("Could not write zone image: " + o.outputPath + '/'))
+        << failed[0].toStdString();
+    EXPECT_FALSE(failed[0].contains(".zonecbdm-")) << failed[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(o.outputPath));
 }
 
 // The program itself, without a display, in a folder of its own. Its error lines come on the
