@@ -571,8 +571,12 @@ int import_mode(const QString& input, const QString& output) {
         qCritical().noquote() << "Input file does not exist:" << input;
         return 1;
     }
-    if (!source.isFile() || !source.isReadable()) {
-        qCritical().noquote() << "Could not read input file:" << input;
+    // What the path is instead of a readable file (a folder, a FIFO, ...); the reason begins with it.
+    QString why;
+    if (!NFileCheck::isRegularFile(input, &why) || !source.isReadable()) {
+        if (why.isEmpty())
+            why = QStringLiteral("%1: the file cannot be read").arg(QDir::toNativeSeparators(input));
+        qCritical().noquote() << "Could not read input file:" << why;
         return 1;
     }
     if (!importable_model_file(input)) {

@@ -525,6 +525,26 @@ TEST_F(Converters, ImportModeNamesAMissingInput) {
     }
 }
 
+// An input that is there but no file says what it is instead: the import would otherwise name only
+// the path.
+TEST_F(Converters, ImportModeSaysWhyItCannotReadTheInput) {
+    const QString output = home.filePath("out.obj");
+    const QString folder = home.filePath("model.obj"), pipe = home.filePath("pipe.ifc");
+    ASSERT_TRUE(QDir(home.path()).mkdir("model.obj"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const struct {
+        QString input;
+        QString message;
+    } cases[] = {{folder, "Could not read input file: " + folder + " is a folder, not a file"},
+                 {pipe, "Could not read input file: " + pipe + " is a FIFO, not a file"}};
+    for (const auto& c : cases) {
+        message_capture log;
+        EXPECT_EQ(import_mode(c.input, output), 1);
+        EXPECT_EQ(log.criticals().join('|').toStdString(), c.message.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(output));
+    }
+}
+
 // The modes as the command line hands them over; the output is checked before the work.
 TEST_F(Converters, CommandLineArguments) {
     EXPECT_EQ(run_command_mode("-import", {input("a.skp"), home.filePath("b.obj")}), 0);
