@@ -5,8 +5,9 @@
 // standard deviation of one run, the lowest and highest run against the mean, and the run's own
 // error estimate (the mean over the seeds of each run's relative standard error); counters: the
 // largest spread and the largest estimate over the points of at least 1 % (and the largest
-// absolute spread below it, in daylight-factor points), and the CPU seconds of one run.
-// The quality is the stored one (0 to 10: the window's 0 to 100 over ten).
+// absolute spread below it, in daylight-factor points), and the CPU seconds and paths of one run;
+// the first line gives a hash of every run's values, which a change that keeps the results to the
+// bit leaves alone. The quality is the stored one (0 to 10: the window's 0 to 100 over ten).
 
 //
 // With SOLMERE_POINT_ACCURACY set, BM_HousePointAccuracy runs as well (alone with
@@ -31,8 +32,10 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -77,11 +80,12 @@ void BM_HousePointSpread(benchmark::State& state) {
 
     const std::size_t n = positions.size();
     std::vector<std::vector<float>> runs, errors;
-    double cpu = 0.0;
+    double cpu = 0.0, paths = 0.0;
     for (auto _ : state) {
         runs.clear();
         errors.clear();
         cpu = 0.0;
+        paths = 0.0;
         for (int seed = 0; seed < kSeeds; ++seed) {
             std::unique_ptr<render::ModelGeometrySource> geometry = render::make_geometry_source(document);
             if (!geometry) {
@@ -91,6 +95,8 @@ void BM_HousePointSpread(benchmark::State& state) {
             render::ExportModel model(document, *geometry);
             render::SensorPointRun run;
             run.seed = static_cast<uint32_t>(seed);
+            render::OneSkyStatistics statistics;
+            run.one_sky_statistics = &statistics;
             std::vector<float> values, standard_errors;
             float diffuse[3] = {0.0f, 0.0f, 0.0f};
             float sky = 0.0f;
@@ -99,6 +105,7 @@ void BM_HousePointSpread(benchmark::State& state) {
                 render::compute_sensor_point_illuminance(model, positions, indices, normals, values, diffuse,
                                                          sky, nullptr, {}, {}, run, &standard_errors);
             cpu += process_cpu_seconds() - c0;
+            paths += static_cast<double>(statistics.paths);
             if (!ok || values.size() != n) {
                 state.SkipWithError("the sensor points could not be evaluated");
                 return;
@@ -108,8 +115,18 @@ void BM_HousePointSpread(benchmark::State& state) {
             errors.push_back(standard_errors);
         }
     }
-    std::printf("quality %d (window %d), %d seeds, %.2f CPU-s a run\n", static_cast<int>(state.range(0)),
-                static_cast<int>(10 * state.range(0)), kSeeds, cpu / kSeeds);
+    // The values' bits hashed over the seeds and points, to tell a change that keeps the results
+    // to the bit.
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const std::vector<float>& r : runs)
+        for (float v : r) {
+            std::uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            hash = (hash ^ bits) * 1099511628211ULL;
+        }
+    std::printf("quality %d (window %d), %d seeds, %.2f CPU-s and %.0f paths a run, values' hash %016llx\n",
+                static_cast<int>(state.range(0)), static_cast<int>(10 * state.range(0)), kSeeds, cpu / kSeeds,
+                paths / kSeeds, static_cast<unsigned long long>(hash));
     std::printf("%5s %7s %7s %9s %9s %9s %9s %9s\n", "point", "x", "y", "mean DF", "spread", "lowest",
                 "highest", "estimate");
     double largest = 0.0, largest_estimate = 0.0, largest_low = 0.0;
@@ -147,6 +164,7 @@ void BM_HousePointSpread(benchmark::State& state) {
     state.counters["estimate_percent"] = largest_estimate;
     state.counters["spread_below_1_points"] = largest_low;
     state.counters["cpu_s"] = cpu / kSeeds;
+    state.counters["paths"] = paths / kSeeds;
 }
 // Stored quality 0 (the default) and 10.
 BENCHMARK(BM_HousePointSpread)
