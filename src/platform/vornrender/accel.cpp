@@ -290,15 +290,15 @@ public:
         return r.tfar < 0.0f;  // Embree marks a hit by tfar = -inf
     }
 
-    // occluded() for many rays in one stream, which Embree traces in packets where they run
-    // close (many points towards one): each ray's tfar becomes negative where it is blocked. False,
-    // and nothing traced, where plug-in geometry lies in the scene (its callback takes one ray at
-    // a time).
+    // occluded() for many rays in one stream: each ray's tfar becomes negative where it is
+    // blocked. False, and nothing traced, where plug-in geometry lies in the scene (its callback
+    // takes one ray at a time). Traced as incoherent rays: Embree's packets for coherent ones
+    // cost more a ray even where many points look towards one hit (at the example house's sensor
+    // points 410 cycles a ray against 250, its points and zone samples together 530 against 390).
     bool occluded_stream(RTCRay* rays, std::size_t count) const {
         if (!plugins_.empty()) return false;
         RTCIntersectContext ctx;
         rtcInitIntersectContext(&ctx);
-        ctx.flags = RTC_INTERSECT_CONTEXT_FLAG_COHERENT;
         rtcOccluded1M(scene_, &ctx, rays, static_cast<unsigned>(count), sizeof(RTCRay));
         return true;
     }
