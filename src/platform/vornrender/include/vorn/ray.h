@@ -177,8 +177,7 @@ public:
     bool occluded() const;
     // occluded() for count rays like this one (its scene and near distance) from origins[i] along
     // the unit directions[i] up to far_distances[i]: blocked[i] is 1 where something lies between,
-    // else 0. Rays that run close (many points towards one) are traced together, in less time
-    // than one by one.
+    // else 0. The rays are traced together, in one stream, in less time than one by one.
     void occluded_many(std::size_t count, const vornVector* origins, const vornVector* directions,
                        const double* far_distances, std::uint8_t* blocked) const;
     // The camera ray through image position (x + dx, y + dy) of the ray's scene (a primary ray
