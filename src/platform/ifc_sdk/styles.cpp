@@ -211,10 +211,10 @@ void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<
         } else if (!mixed) {
             if (!whole) {
                 whole = material_style(materials);
-                // A pane of glass whose material's style gives a tint and no transparency is
-                // still made of glass.
-                if (glazed_kind && whole->present && glass && others.empty())
-                    whole->material = label(glass->m_Name);
+                // A pane of glass (or a glass wall, roof or railing) whose material's style gives a
+                // tint and no transparency is still made of glass; the converter decides by the
+                // product's kind whether that makes it glazing.
+                if (whole->present && glass && others.empty()) whole->material = label(glass->m_Name);
             }
             d.style = *whole;
         } else if (plate_like(d.shape)) {

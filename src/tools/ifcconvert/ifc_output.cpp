@@ -39,12 +39,36 @@ bool glass_name(const std::string& name) {
     return l.find("glas") != std::string::npos || l.find("glaz") != std::string::npos;
 }
 
-bool carries_glazing(const ifc_sdk::ObjectId& product) {
-    if (!product.file) return false;
-    for (const char* type : {"IfcWindow", "IfcDoor", "IfcPlate", "IfcCurtainWall"})
-        if (product.file->isKindOf(product, type)) return true;
-    return false;
+// Glass as building matter, not glass wool, glass fibre, foam glass or a glazed tile.
+bool glass_matter(const std::string& name) {
+    const std::string l = lower(name);
+    if (!glass_name(l)) return false;
+    for (const char* other : {"wool", "wolle", "fib", "faser", "foam", "schaum", "glazed", "glasur"})
+        if (l.find(other) != std::string::npos) return false;
+    return true;
 }
+
+enum class Glazing { none, of_openings, of_building };
+
+// Windows, doors, plates and curtain walls are glazed by kind. Walls, slabs, roofs, coverings,
+// railings, proxies and the parts of elements are glazing where they are glass (a glass partition,
+// roof or balustrade); the site, geographic elements and other products are never glazing,
+// whatever a viewer's see-through style says.
+Glazing glazing_kind(const ifc_sdk::ObjectId& product) {
+    if (!product.file) return Glazing::none;
+    for (const char* type : {"IfcWindow", "IfcDoor", "IfcPlate", "IfcCurtainWall"})
+        if (product.file->isKindOf(product, type)) return Glazing::of_openings;
+    const std::string type = product.file->typeName(product);
+    for (const char* kind : {"IfcWall", "IfcSlab", "IfcRoof", "IfcCovering", "IfcRailing",
+                             "IfcBuildingElementProxy", "IfcBuildingElementPart"})
+        if (type.rfind(kind, 0) == 0) return Glazing::of_building;
+    return Glazing::none;
+}
+
+// A wall or slab whose style is a little see-through (a viewer's look of some percent) is
+// opaque: glass elements of this kind say so with more (0.1 written from a float reads as
+// 0.1000000015).
+constexpr double least_building_transparency = 0.1 + 1e-6;
 
 struct Group {
     std::string label;
@@ -194,15 +218,28 @@ ObjMaterial material_for(const ifc_sdk::ObjectId& product, const ifc_sdk::Surfac
             m.reflectance[k] = std::clamp(style.reflectance[k], 0.0, largest_reflectance);
     else
         for (double& c : m.reflectance) c = design_reflectance(m.kind);
-    if (!carries_glazing(product)) return m;
-    bool glass =
-        style.transparency > 0 || (style.present && (glass_name(style.name) || glass_name(style.material)));
-    if (!style.present && product.file) {
-        // An item without a style is glass when everything the product is made of is glass.
-        const std::vector<std::string> materials = product.file->materialNames(product);
-        glass = !materials.empty() && std::all_of(materials.begin(), materials.end(), glass_name);
+    const Glazing kind = glazing_kind(product);
+    if (kind == Glazing::none) return m;
+    bool glass = false;
+    if (kind == Glazing::of_openings) {
+        glass = style.transparency > 0 ||
+                (style.present && (glass_name(style.name) || glass_name(style.material)));
+        if (!style.present && product.file) {
+            // An item without a style is glass when everything the product is made of is glass.
+            const std::vector<std::string> materials = product.file->materialNames(product);
+            glass = !materials.empty() && std::all_of(materials.begin(), materials.end(), glass_name);
+        }
+        glass = glass || style.pane;
+    } else {
+        // By the style's transparency, or, for an item that takes the style of its materials or
+        // has none, by everything the element is made of being glass.
+        glass = style.transparency > least_building_transparency ||
+                (style.present && glass_matter(style.material));
+        if (!style.present && product.file) {
+            const std::vector<std::string> materials = product.file->materialNames(product);
+            glass = !materials.empty() && std::all_of(materials.begin(), materials.end(), glass_matter);
+        }
     }
-    glass = glass || style.pane;
     if (!glass) return m;
     m.glazing = true;
     // Normal transmittance from the style's transparency; without one the program's default glass.

@@ -377,17 +377,18 @@ TEST_F(IfcKitFile, WritesTheObjLayout) {
 // colour, and the pane's opacity.
 TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
     const auto f = load("wall_openings.ifc");
-    ifc_sdk::SurfaceStyle frame, pane, plain;
-    frame.present = pane.present = plain.present = true;
+    ifc_sdk::SurfaceStyle frame, pane, plain, faint;
+    frame.present = pane.present = plain.present = faint.present = true;
     frame.has_colour = true;
     frame.colour[0] = 0.25, frame.colour[1] = 0.5, frame.colour[2] = 1;
     pane.transparency = 0.7;
     plain.transparency = 0.999;  // clamped to what real glass lets through
-    const std::vector<ifc_sdk::SurfaceStyle> styles = {{}, frame, pane, plain};
+    faint.transparency = 0.1;    // a viewer's look of an opaque wall
+    const std::vector<ifc_sdk::SurfaceStyle> styles = {{}, frame, pane, plain, faint};
     const std::vector<ifc_convert::IfcEntityRecord> records = {
         {f->id(145), {triangle(0, 0, 0, 1), triangle(1, 0, 0, 2), triangle(2, 0, 0, 1)}},
         {f->id(189), {triangle(3, 0, 0, 0)}},  // the plate: glass by its material's name
-        {f->id(50), {triangle(4, 0, 0, 3)}},   // a wall is no glazing, whatever its style
+        {f->id(50), {triangle(4, 0, 0, 4)}},   // a wall only slightly see-through is no glazing
     };
     const std::string obj = ifc_convert::obj_text(records, styles, "w.mtl");
     EXPECT_NE(obj.find("\nmtllib w.mtl\n"), std::string::npos);
@@ -415,7 +416,11 @@ TEST_F(IfcKitFile, WritesGlazingAsAGroupAndMaterialOfItsOwn) {
     const ifc_convert::ObjMaterial clear = ifc_convert::material_for(f->id(145), plain);
     EXPECT_TRUE(clear.glazing);
     EXPECT_DOUBLE_EQ(clear.transmittance, 0.95);
-    EXPECT_FALSE(ifc_convert::material_for(f->id(50), plain).glazing);
+    // A wall of a clear style is glass (a glass partition); what is not building matter is not.
+    const ifc_convert::ObjMaterial glass_wall = ifc_convert::material_for(f->id(50), plain);
+    EXPECT_TRUE(glass_wall.glazing);
+    EXPECT_DOUBLE_EQ(glass_wall.transmittance, 0.95);
+    EXPECT_FALSE(ifc_convert::material_for(f->id(1), plain).glazing);
     EXPECT_FALSE(ifc_convert::material_for(f->id(145), {}).glazing);  // a window's unstyled item
 }
 

@@ -340,6 +340,57 @@ TEST(IfcConvertProgram, TakesAPanelOfAGlassMaterialForGlassWhateverTheMaterialsS
               std::vector<std::string>{"Panel:3GlassM000000000Plat01 glass"});
 }
 
+// Walls, roof slabs, railings and proxies of glass are glazing as windows are: by the transparency
+// of their style, or by their materials all being glass. A wall whose style is only slightly
+// see-through, a terrain and a column made see-through for viewing, and an insulation of glass
+// wool stay opaque.
+TEST(IfcConvertProgram, TakesGlassWallsRoofsAndRailingsForGlazing) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("glass_elements.ifc"), work.file("g.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(parse_obj(read_file(work.file("g.obj"))).groups,
+              (std::vector<std::string>{
+                  "Glass wall:3GlassE000000000Wall01 glass", "Glass roof:3GlassE000000000Roof01 glass",
+                  "Glass railing:3GlassE000000000Rail01 glass", "Glass screen:3GlassE000000000Prox01 glass",
+                  "Painted wall:3GlassE000000000Wall02", "Terrain:3GlassE000000000Site01",
+                  "Ghosted column:3GlassE000000000Colu01", "Insulation:3GlassE000000000Cove01"}));
+    const std::map<std::string, std::string> mtl = mtl_entries(read_file(work.file("g.mtl")));
+    const auto entry = [&](const std::string& name) {
+        const auto it = mtl.find(name);
+        return it == mtl.end() ? std::string("(none)") : it->second;
+    };
+    EXPECT_EQ(entry("Glass wall:3GlassE000000000Wall01 glass"),
+              "Kd 0.600000 0.800000 0.900000\nd 0.300000\n");
+    EXPECT_EQ(entry("Glass roof:3GlassE000000000Roof01 glass"),
+              "Kd 0.500000 0.700000 0.800000\nd 0.200000\n");
+    // Glass by their materials alone: the default glass of the import.
+    EXPECT_EQ(entry("Glass railing:3GlassE000000000Rail01 glass"), "(none)");
+    EXPECT_EQ(entry("Glass screen:3GlassE000000000Prox01 glass"), "(none)");
+    EXPECT_EQ(entry("Painted wall:3GlassE000000000Wall02"),
+              "Kd 0.500000 0.500000 0.500000\ncolour 1.000000 1.000000 1.000000\nreflectance design wall\n");
+    EXPECT_EQ(
+        entry("Terrain:3GlassE000000000Site01"),
+        "Kd 0.200000 0.200000 0.200000\ncolour 0.400000 0.600000 0.300000\nreflectance design ground\n");
+    EXPECT_EQ(entry("Ghosted column:3GlassE000000000Colu01"),
+              "Kd 0.500000 0.500000 0.500000\ncolour 0.800000 0.800000 0.800000\nreflectance design wall\n");
+    EXPECT_EQ(entry("Insulation:3GlassE000000000Cove01"),
+              "Kd 0.500000 0.500000 0.500000\nreflectance design wall\n");
+
+    // The import lets light through the four and through nothing else.
+    imported_model model;
+    ASSERT_TRUE(model.import_obj(QString::fromStdString(work.file("g.obj"))));
+    std::map<std::string, float> transmittance;
+    for (const imported_material& m : model.materials())
+        if (m.kind == glass_surface) transmittance[m.name] = m.transmittance[0];
+    const std::map<std::string, float> expected = {{"Glass wall:3GlassE000000000Wall01 glass", 0.7f},
+                                                   {"Glass roof:3GlassE000000000Roof01 glass", 0.8f},
+                                                   {"Glass railing:3GlassE000000000Rail01 glass", 0.79f},
+                                                   {"Glass screen:3GlassE000000000Prox01 glass", 0.79f}};
+    ASSERT_EQ(transmittance.size(), expected.size());
+    for (const auto& [name, t] : expected) EXPECT_NEAR(transmittance[name], t, 1e-6) << name;
+}
+
 // The design kinds of each product's entries of an MTL file, by the product's label (whichever
 // entry carries the bare label); an entry without a kind counts as "none".
 std::map<std::string, std::set<std::string>> surface_kinds(const std::string& mtl) {

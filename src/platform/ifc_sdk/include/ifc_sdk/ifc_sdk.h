@@ -125,7 +125,8 @@ struct SurfaceStyle {
     double reflectance[3] = {0, 0, 0};
     ObjectId id;  // the IfcSurfaceStyle
     // The name of the material the item is taken to be made of, where the kit chose one of the
-    // product's materials for it (a pane of a window whose material list names a glass).
+    // product's materials for it (a pane of a window whose material list names a glass, an item of
+    // a product made of glass alone whose material's style gives only a tint).
     std::string material;
     // A pane of a window that names neither styles nor materials for it, told by its shape.
     bool pane = false;
