@@ -4,10 +4,12 @@ namespace ifc_convert {
 
 namespace {
 
+// One material's style serves the glass of one product and a product of glass and steel alike:
+// what the item is taken to be made of tells them apart.
 bool same_style(const ifc_sdk::SurfaceStyle& a, const ifc_sdk::SurfaceStyle& b) {
     return a.present == b.present && a.id == b.id && a.name == b.name && a.has_colour == b.has_colour &&
            a.colour[0] == b.colour[0] && a.colour[1] == b.colour[1] && a.colour[2] == b.colour[2] &&
-           a.transparency == b.transparency && a.pane == b.pane;
+           a.transparency == b.transparency && a.pane == b.pane && a.material == b.material;
 }
 
 }  // namespace

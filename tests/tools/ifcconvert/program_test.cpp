@@ -391,6 +391,30 @@ TEST(IfcConvertProgram, TakesGlassWallsRoofsAndRailingsForGlazing) {
     for (const auto& [name, t] : expected) EXPECT_NEAR(transmittance[name], t, 1e-6) << name;
 }
 
+// A railing of glass and steel and a window of glass and aluminium take the style of the material
+// Glass: the window's pane is glass and the railing opaque, whichever the file writes first.
+TEST(IfcConvertProgram, KeepsThePaneOfAWindowGlassBesideARailingOfTheSameGlass) {
+    const std::string text = read_file(data("shared_glass_style.ifc"));
+    std::string railing_last = text;
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"#113=IFCRAILING", "#313=IFCRAILING"}, {"(#113)", "(#313)"}})
+        railing_last.replace(railing_last.find(from), from.size(), to);
+    for (const auto& [order, ifc] :
+         {std::pair<const char*, std::string>{"railing first", text}, {"railing last", railing_last}}) {
+        TempFolder work;
+        write_file(work.file("s.ifc"), ifc);
+        const ProcessResult r =
+            run_process(converter, converter_arguments(work.file("s.ifc"), work.file("s.obj")), work.path());
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        std::vector<std::string> groups = parse_obj(read_file(work.file("s.obj"))).groups;
+        std::sort(groups.begin(), groups.end());
+        EXPECT_EQ(groups, (std::vector<std::string>{"Balustrade:3ShareG000000000Rail01",
+                                                    "Window:3ShareG000000000Wind01",
+                                                    "Window:3ShareG000000000Wind01 glass"}))
+            << order;
+    }
+}
+
 // The design kinds of each product's entries of an MTL file, by the product's label (whichever
 // entry carries the bare label); an entry without a kind counts as "none".
 std::map<std::string, std::set<std::string>> surface_kinds(const std::string& mtl) {
