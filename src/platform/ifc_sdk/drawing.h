@@ -96,10 +96,10 @@ private:
     // The product has a representation that is drawn: one in the chosen contexts, or a body of
     // another context.
     bool draws_body(const IfcProduct& p) const;
-    // Some element the whole is made up of (through parts of parts too) draws a body: a component
-    // of a roof, stair, ramp, curtain wall or assembly, a layer (IfcBuildingElementPart) of
-    // another element.
-    bool parts_draw(const IfcObjectDefinition& whole, int level) const;
+    // Some element the whole is made up of (through parts of parts too, at most four steps away)
+    // draws a body: a component of a roof, stair, ramp, curtain wall or assembly, a layer
+    // (IfcBuildingElementPart) of another element.
+    bool parts_draw(const IfcObjectDefinition& whole) const;
     // The items a representation draws with its mapped items expanded, at most `limit` + 1.
     std::uint64_t expanded_items(const IfcRepresentation& r, std::uint64_t limit, int depth);
     void representation(const shared_ptr<IfcRepresentation>& r, const Matrix& m, const SurfaceStyle* over,

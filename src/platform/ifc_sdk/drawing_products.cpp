@@ -13,6 +13,7 @@
 
 #include "attribute_values.h"
 #include "drawing.h"
+#include "part_search.h"
 #include "surface_triangles.h"
 
 namespace ifc_sdk::detail {
@@ -99,7 +100,7 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
     // besides theirs (a wall beside its layers, a roof beside its slabs) would stand a second
     // time where they do, over the openings that void the parts alone (parts_draw says which
     // parts make up an element).
-    if (dynamic_pointer_cast<IfcElement>(p) && parts_draw(*p, 0)) return;
+    if (dynamic_pointer_cast<IfcElement>(p) && parts_draw(*p)) return;
     std::vector<ItemDrawing> items;
     const auto& reps = p->m_Representation->m_Representations;
     // A product none of whose representations lies in the chosen contexts takes its body from a
@@ -145,26 +146,34 @@ bool Drawing::draws_body(const IfcProduct& p) const {
     });
 }
 
-bool Drawing::parts_draw(const IfcObjectDefinition& whole, int level) const {
-    if (level >= 4) return false;
+bool Drawing::parts_draw(const IfcObjectDefinition& whole) const {
     // Roofs, stairs, ramps, curtain walls and assemblies are drawn by their components where they
     // have any; another element by its layers (IfcBuildingElementPart), not by what is fixed to
     // it or lies in it (a fastener, a reinforcing bar).
-    const bool of_components =
-        dynamic_cast<const IfcRoof*>(&whole) || dynamic_cast<const IfcStair*>(&whole) ||
-        dynamic_cast<const IfcRamp*>(&whole) || dynamic_cast<const IfcCurtainWall*>(&whole) ||
-        dynamic_cast<const IfcElementAssembly*>(&whole);
-    for (const auto& weak : whole.m_IsDecomposedBy_inverse) {
-        const auto rel = weak.lock();
-        if (!rel) continue;
-        for (const auto& object : rel->m_RelatedObjects) {
-            const auto part = dynamic_pointer_cast<IfcElement>(object);
-            if (!part || excluded_from_drawing(part)) continue;
-            if (!of_components && !dynamic_pointer_cast<IfcBuildingElementPart>(part)) continue;
-            if (draws_body(*part) || parts_draw(*part, level + 1)) return true;
+    const auto parts = [](const IfcObjectDefinition* of) {
+        std::vector<const IfcObjectDefinition*> out;
+        const bool of_components = dynamic_cast<const IfcRoof*>(of) || dynamic_cast<const IfcStair*>(of) ||
+                                   dynamic_cast<const IfcRamp*>(of) ||
+                                   dynamic_cast<const IfcCurtainWall*>(of) ||
+                                   dynamic_cast<const IfcElementAssembly*>(of);
+        for (const auto& weak : of->m_IsDecomposedBy_inverse) {
+            const auto rel = weak.lock();
+            if (!rel) continue;
+            for (const auto& object : rel->m_RelatedObjects) {
+                const auto part = dynamic_pointer_cast<IfcElement>(object);
+                if (!part || excluded_from_drawing(part)) continue;
+                if (!of_components && !dynamic_pointer_cast<IfcBuildingElementPart>(part)) continue;
+                out.push_back(part.get());
+            }
         }
-    }
-    return false;
+        return out;
+    };
+    return some_part_draws(
+        &whole, 4, [](const IfcObjectDefinition* o) { return o->m_entity_id; }, parts,
+        [this](const IfcObjectDefinition* part) {
+            const auto* product = dynamic_cast<const IfcProduct*>(part);
+            return product && draws_body(*product);
+        });
 }
 
 void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& product_matrix,

@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 
+#include "part_search.h"
 #include "solmere_test_paths.h"
 
 namespace {
@@ -346,6 +347,47 @@ TEST_F(IfcKit, SurvivesDamagedFiles) {
         }
     }
     EXPECT_GT(drawn, 100);  // most damage leaves something to draw or to name
+}
+
+// The parts an element is made up of, through parts of parts, as graphs of numbered nodes: each
+// part is looked at once however many paths lead to it, and as far as four steps from the whole.
+TEST(IfcKitParts, LooksAtEachPartOnceAsFarAsFourSteps) {
+    using Graph = std::vector<std::vector<int>>;
+    const auto search = [](const Graph& g, const std::vector<int>& drawing, int& expanded, int& looked) {
+        expanded = looked = 0;
+        return ifc_sdk::detail::some_part_draws(
+            0, 4, [](int n) { return n; },
+            [&](int n) {
+                ++expanded;
+                return g[static_cast<std::size_t>(n)];
+            },
+            [&](int n) {
+                ++looked;
+                return std::find(drawing.begin(), drawing.end(), n) != drawing.end();
+            });
+    };
+    // 30 assemblies of no body, each made up of the same 30 (and so of itself), the whole of them.
+    const int n = 30;
+    Graph shared(n + 1);
+    for (int k = 0; k <= n; ++k)
+        for (int p = 1; p <= n; ++p) shared[static_cast<std::size_t>(k)].push_back(p);
+    int expanded = 0, looked = 0;
+    EXPECT_FALSE(search(shared, {}, expanded, looked));
+    EXPECT_EQ(expanded, n + 1);
+    EXPECT_EQ(looked, n);
+
+    // A chain 0-1-2-3-4-5; and a part (5) four steps away along one path and one step along
+    // another, the first path listed first, whose own part three steps further draws.
+    const Graph chain = {{1}, {2}, {3}, {4}, {5}, {}};
+    const Graph two_paths = {{1, 5}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {}};
+    const struct {
+        const Graph* graph;
+        int drawing;
+        bool found;
+    } cases[] = {{&chain, 4, true}, {&chain, 5, false}, {&chain, 0, false}, {&two_paths, 8, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(search(*c.graph, {c.drawing}, expanded, looked), c.found)
+            << (c.graph == &chain ? "chain " : "two paths ") << c.drawing;
 }
 
 }  // namespace
