@@ -297,20 +297,7 @@ void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {
     sink_.beginDrawable(product);
     std::size_t drawn = 0;
     std::vector<mesh::Triangle> tris;
-    ObjectId open_representation;
-    for (ItemDrawing& d : items) {
-        if (d.representation != open_representation) {
-            if (!open_representation.isNull()) sink_.endDrawable(open_representation);
-            open_representation = d.representation;
-            sink_.beginDrawable(open_representation);
-        }
-        sink_.itemStyle(d.style);
-        for (const MeshPtr& s : d.shape.closed) mesh::orient_outward(*s);
-        tris.clear();
-        std::vector<MeshPtr> all = d.shape.closed;
-        all.insert(all.end(), d.shape.open.begin(), d.shape.open.end());
-        mesh::surface_triangles(all, tris);
-        tris.insert(tris.end(), d.shape.soup.begin(), d.shape.soup.end());
+    const auto draw = [&]() {
         for (const mesh::Triangle& t : tris) {
             Point3d p[3];
             for (int k = 0; k < 3; ++k) {
@@ -322,6 +309,29 @@ void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {
             sink_.polygon(3, p, nullptr);
             ++drawn;
         }
+    };
+    ObjectId open_representation;
+    for (ItemDrawing& d : items) {
+        if (d.representation != open_representation) {
+            if (!open_representation.isNull()) sink_.endDrawable(open_representation);
+            open_representation = d.representation;
+            sink_.beginDrawable(open_representation);
+        }
+        sink_.itemStyle(d.style);
+        sink_.openSurface(false);
+        for (const MeshPtr& s : d.shape.closed) mesh::orient_outward(*s);
+        // The solids (and the triangles of face sets too large to be told closed or open), then
+        // the open surfaces, which the sink is told have no inside.
+        tris.clear();
+        mesh::surface_triangles(d.shape.closed, tris);
+        tris.insert(tris.end(), d.shape.soup.begin(), d.shape.soup.end());
+        draw();
+        if (d.shape.open.empty()) continue;
+        tris.clear();
+        mesh::surface_triangles(d.shape.open, tris);
+        sink_.openSurface(true);
+        draw();
+        sink_.openSurface(false);
     }
     if (!open_representation.isNull()) sink_.endDrawable(open_representation);
     sink_.endDrawable(product);

@@ -27,6 +27,8 @@ public:
     // The kind of a face pointing along the normal (null: of the product as a whole).
     SurfaceKind kind(const double normal[3]) const;
     bool by_direction() const { return by_direction_; }
+    // A roof or a part of one: its faces that look down are the ceiling of the room below.
+    bool roof() const { return roof_; }
 
 private:
     SurfaceKind kind_ = SurfaceKind::wall;

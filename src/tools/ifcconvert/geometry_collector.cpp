@@ -21,6 +21,7 @@ IfcGeometryCollector::IfcGeometryCollector() {
 void IfcGeometryCollector::beginEntity(const ifc_sdk::ObjectId& id) {
     stack_.push_back(id);
     style_ = 0;
+    open_ = false;
     first_.emplace(id, records_.size());
     records_.push_back(IfcEntityRecord{id, {}});
 }
@@ -55,6 +56,7 @@ void IfcGeometryCollector::addTriangle(const ifc_sdk::Point3d& p0, const ifc_sdk
     t.n[1] = normal.y;
     t.n[2] = normal.z;
     t.style = style_;
+    t.open = open_;
     records_[it->second].triangles.push_back(t);
 }
 
@@ -64,6 +66,7 @@ void IfcGeometryCollector::clear() {
     first_.clear();
     styles_.assign(1, ifc_sdk::SurfaceStyle{});
     style_ = 0;
+    open_ = false;
     notes_.clear();
 }
 

@@ -18,6 +18,7 @@ struct IfcTriangle {
     double v[3][3];
     double n[3];
     std::uint32_t style = 0;
+    bool open = false;  // of an open surface (a sheet), not of a solid
 };
 
 struct IfcEntityRecord {
@@ -33,6 +34,8 @@ public:
     void endEntity();
     // The style of the triangles that follow.
     void setStyle(const ifc_sdk::SurfaceStyle& style);
+    // Whether the triangles that follow are of an open surface.
+    void setOpen(bool open) { open_ = open; }
     // Adds the triangle to the first record of the entity being drawn; dropped when no entity
     // is open.
     void addTriangle(const ifc_sdk::Point3d& p0, const ifc_sdk::Point3d& p1, const ifc_sdk::Point3d& p2,
@@ -52,6 +55,7 @@ private:
     std::unordered_map<ifc_sdk::ObjectId, std::size_t, ifc_sdk::ObjectIdHash> first_;
     std::vector<ifc_sdk::SurfaceStyle> styles_;
     std::uint32_t style_ = 0;
+    bool open_ = false;
     std::vector<ifc_sdk::DrawNote> notes_;
 };
 

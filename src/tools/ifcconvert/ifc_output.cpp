@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include "atomic_write.h"
 
@@ -78,7 +80,39 @@ struct Group {
 struct Layout {
     std::vector<Group> groups;
     std::vector<ObjMaterial> materials;
+    // Per record, the triangles written twice (empty when none are): the open surfaces of a roof.
+    std::vector<std::vector<bool>> sheets;
 };
+
+// How far under the roof the ceiling of a roof drawn as a single surface lies.
+constexpr double sheet_depth = 0.001;
+
+// The triangles a record's triangle is written as: itself; or, for a sheet of a roof, the roof
+// looking up where the file draws it and the ceiling looking down a millimetre under it (the
+// renderer gives both sides of a triangle its one material, and a sheet has two). Each is handed
+// to `out` as three corners and a normal.
+template <typename Out>
+void written_triangles(const IfcTriangle& t, bool sheet, Out&& out) {
+    if (!sheet) {
+        out(t.v[0], t.v[1], t.v[2], t.n);
+        return;
+    }
+    const bool up = t.n[2] >= 0;
+    const double length = std::sqrt(t.n[0] * t.n[0] + t.n[1] * t.n[1] + t.n[2] * t.n[2]);
+    double top[3], under[3], offset[3];
+    for (int k = 0; k < 3; ++k) {
+        top[k] = up ? t.n[k] : -t.n[k];
+        under[k] = -top[k];
+        offset[k] = length > 0 ? under[k] / length * sheet_depth : 0.0;
+    }
+    const double* v[3] = {t.v[0], t.v[1], t.v[2]};
+    if (!up) std::swap(v[0], v[2]);
+    out(v[0], v[1], v[2], top);
+    double below[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) below[i][k] = v[2 - i][k] + offset[k];
+    out(below[0], below[1], below[2], under);
+}
 
 // A name no earlier group of the file has: two products may share a name and a GlobalId, and
 // the import tells materials apart by name.
@@ -115,8 +149,9 @@ Layout make_layout(const std::vector<IfcEntityRecord>& records,
         std::vector<std::uint32_t> styles_seen;
         std::vector<std::pair<std::uint32_t, ObjMaterial>> material_of_style;
         int opaque = 0, glazed = 0;
-        for (const IfcTriangle& t : r.triangles) {
-            ++number;
+        std::vector<bool> sheets;
+        for (std::size_t ti = 0; ti < r.triangles.size(); ++ti) {
+            const IfcTriangle& t = r.triangles[ti];
             const ifc_sdk::SurfaceStyle& style = t.style < styles.size() ? styles[t.style] : no_style;
             auto known = std::find_if(material_of_style.begin(), material_of_style.end(),
                                       [&](const auto& p) { return p.first == t.style; });
@@ -124,43 +159,59 @@ Layout make_layout(const std::vector<IfcEntityRecord>& records,
                 material_of_style.emplace_back(t.style, material_for(r.id, style));
                 known = material_of_style.end() - 1;
             }
-            ObjMaterial m = known->second;
-            int kind = -1;
-            if (!m.glazing && !m.stated && surfaces.by_direction())
-                kind = static_cast<int>(surfaces.kind(t.n));
-            auto it = std::find_if(group_of.begin(), group_of.end(),
-                                   [&](const Key& k) { return k.style == t.style && k.kind == kind; });
-            if (it == group_of.end()) {
-                const bool style_seen =
-                    std::find(styles_seen.begin(), styles_seen.end(), t.style) != styles_seen.end();
-                if (!style_seen) styles_seen.push_back(t.style);
-                if (m.glazing) {
-                    m.name =
-                        base + " glass" + (glazed > 0 ? " " + std::to_string(glazed + 1) : std::string());
-                    ++glazed;
-                } else {
-                    if (kind >= 0) m.kind = static_cast<SurfaceKind>(kind);
-                    if (!m.stated)
-                        for (double& c : m.reflectance) c = design_reflectance(m.kind);
-                    const std::string style_part =
-                        opaque == 0 || style_seen
-                            ? std::string()
-                            : " (" +
-                                  (style.name.empty() ? "style " + std::to_string(opaque + 1)
-                                                      : one_line(up_to_zero(style.name))) +
-                                  ")";
-                    m.name = base + style_part;
-                    if (opaque > 0 && style_seen) m.name += std::string(" ") + side_word(m.kind);
-                    ++opaque;
-                }
-                m.name = unique_name(taken, m.name);
-                out.groups.push_back(Group{m.name, {}});
-                out.materials.push_back(std::move(m));
-                group_of.push_back(Key{t.style, kind, out.groups.size() - 1});
-                it = group_of.end() - 1;
+            const ObjMaterial& style_material = known->second;
+            // A roof drawn as a single surface has the ceiling of the room below under it; a
+            // stated reflectance and glazing are the same on both sides, as is an upright sheet.
+            const double back[3] = {-t.n[0], -t.n[1], -t.n[2]};
+            const bool sheet = t.open && surfaces.roof() && !style_material.glazing &&
+                               !style_material.stated && surfaces.kind(t.n) != surfaces.kind(back);
+            if (sheet) {
+                if (sheets.empty()) sheets.resize(r.triangles.size());
+                sheets[ti] = true;
             }
-            out.groups[it->group].triangles.push_back(number);
+            written_triangles(
+                t, sheet, [&](const double*, const double*, const double*, const double* normal) {
+                    ++number;
+                    ObjMaterial m = style_material;
+                    int kind = -1;
+                    if (!m.glazing && !m.stated && surfaces.by_direction())
+                        kind = static_cast<int>(surfaces.kind(normal));
+                    auto it = std::find_if(group_of.begin(), group_of.end(), [&](const Key& k) {
+                        return k.style == t.style && k.kind == kind;
+                    });
+                    if (it == group_of.end()) {
+                        const bool style_seen =
+                            std::find(styles_seen.begin(), styles_seen.end(), t.style) != styles_seen.end();
+                        if (!style_seen) styles_seen.push_back(t.style);
+                        if (m.glazing) {
+                            m.name = base + " glass" +
+                                     (glazed > 0 ? " " + std::to_string(glazed + 1) : std::string());
+                            ++glazed;
+                        } else {
+                            if (kind >= 0) m.kind = static_cast<SurfaceKind>(kind);
+                            if (!m.stated)
+                                for (double& c : m.reflectance) c = design_reflectance(m.kind);
+                            const std::string style_part =
+                                opaque == 0 || style_seen
+                                    ? std::string()
+                                    : " (" +
+                                          (style.name.empty() ? "style " + std::to_string(opaque + 1)
+                                                              : one_line(up_to_zero(style.name))) +
+                                          ")";
+                            m.name = base + style_part;
+                            if (opaque > 0 && style_seen) m.name += std::string(" ") + side_word(m.kind);
+                            ++opaque;
+                        }
+                        m.name = unique_name(taken, m.name);
+                        out.groups.push_back(Group{m.name, {}});
+                        out.materials.push_back(std::move(m));
+                        group_of.push_back(Key{t.style, kind, out.groups.size() - 1});
+                        it = group_of.end() - 1;
+                    }
+                    out.groups[it->group].triangles.push_back(number);
+                });
         }
+        out.sheets.push_back(std::move(sheets));
     }
     return out;
 }
@@ -322,29 +373,30 @@ void write_obj_of(const Layout& layout, const std::vector<IfcEntityRecord>& reco
     if (!material_file.empty()) buf += "mtllib " + material_file + "\n";
     buf += "o IFC.obj\n";
     buf += "g default\n";
-    for (const IfcEntityRecord& r : records)
-        for (const IfcTriangle& t : r.triangles)
-            for (const auto& v : t.v) {
-                buf += "v ";
-                append_number(buf, v[0]);
-                buf += ' ';
-                append_number(buf, v[1]);
-                buf += ' ';
-                append_number(buf, v[2]);
-                buf += '\n';
-                flush(false);
-            }
-    for (const IfcEntityRecord& r : records)
-        for (const IfcTriangle& t : r.triangles) {
-            buf += "vn ";
-            append_number(buf, t.n[0]);
-            buf += ' ';
-            append_number(buf, t.n[1]);
-            buf += ' ';
-            append_number(buf, t.n[2]);
-            buf += '\n';
-            flush(false);
+    // Every triangle as it is written, in the order of the layout's numbers.
+    const auto each_written = [&](const auto& out_triangle) {
+        for (std::size_t ri = 0; ri < records.size(); ++ri) {
+            const std::vector<bool>& sheets = layout.sheets[ri];
+            for (std::size_t ti = 0; ti < records[ri].triangles.size(); ++ti)
+                written_triangles(records[ri].triangles[ti], !sheets.empty() && sheets[ti], out_triangle);
         }
+    };
+    const auto line = [&](const char* key, const double* v) {
+        buf += key;
+        append_number(buf, v[0]);
+        buf += ' ';
+        append_number(buf, v[1]);
+        buf += ' ';
+        append_number(buf, v[2]);
+        buf += '\n';
+        flush(false);
+    };
+    each_written([&](const double* a, const double* b, const double* c, const double*) {
+        line("v ", a);
+        line("v ", b);
+        line("v ", c);
+    });
+    each_written([&](const double*, const double*, const double*, const double* n) { line("vn ", n); });
     for (const Group& g : layout.groups) {
         buf += "g " + g.label + "\nusemtl " + g.label + "\ns off\n";
         for (const std::uint64_t t : g.triangles) {

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QString>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -499,6 +501,114 @@ TEST(IfcConvertProgram, GivesTheCoveringsOfRoofsAndSlabsTheirSurfaces) {
         {"Screed", {"floor", "ceiling", "wall"}},
         {"Insulation", {"floor", "ceiling", "wall"}}};
     EXPECT_EQ(kinds, expected);
+}
+
+// The triangles of an OBJ file, each with the material it uses.
+struct ObjTriangle {
+    std::string material;
+    std::array<std::array<double, 3>, 3> p;
+};
+
+std::vector<ObjTriangle> obj_triangles(const std::string& text) {
+    std::vector<std::array<double, 3>> v;
+    std::vector<ObjTriangle> out;
+    std::string material;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("v ", 0) == 0) {
+            std::array<double, 3> p{};
+            std::istringstream(line.substr(2)) >> p[0] >> p[1] >> p[2];
+            v.push_back(p);
+        } else if (line.rfind("usemtl ", 0) == 0) {
+            material = line.substr(7);
+        } else if (line.rfind("f ", 0) == 0) {
+            ObjTriangle t{material, {}};
+            std::istringstream corners(line.substr(2));
+            for (auto& corner : t.p) {
+                std::size_t index = 0;
+                std::string item;
+                corners >> item;
+                index = std::stoul(item.substr(0, item.find('/')));
+                corner = v.at(index - 1);
+            }
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+// Where a vertical line through (x, y) meets the triangles: the heights and the materials met,
+// from the lowest up.
+std::vector<std::pair<double, std::string>> vertical_hits(const std::vector<ObjTriangle>& tris, double x,
+                                                          double y) {
+    std::vector<std::pair<double, std::string>> hits;
+    for (const ObjTriangle& t : tris) {
+        const auto& [a, b, c] = t.p;
+        const double d = (b[1] - c[1]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[1] - c[1]);
+        if (std::fabs(d) < 1e-12) continue;
+        const double u = ((b[1] - c[1]) * (x - c[0]) + (c[0] - b[0]) * (y - c[1])) / d;
+        const double w = ((c[1] - a[1]) * (x - c[0]) + (a[0] - c[0]) * (y - c[1])) / d;
+        if (u < 0 || w < 0 || u + w > 1) continue;
+        hits.emplace_back(u * a[2] + w * b[2] + (1 - u - w) * c[2], t.material);
+    }
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
+// A roof drawn as a single surface (an open shell, a face set that is not closed) is the ceiling
+// of the room below it and roof above, whichever way its faces are wound, as a roof slab is: a
+// ray from below meets a ceiling, one from above the roof, a millimetre apart. A sheet outside
+// any roof, the glazing of a roof and an upright sheet of one stay one surface.
+TEST(IfcConvertProgram, GivesARoofOfOneSurfaceACeilingBelowAndRoofAbove) {
+    TempFolder work, again;
+    const ProcessResult r =
+        run_process(converter, converter_arguments(data("roof_sheets.ifc"), work.file("m.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string obj = read_file(work.file("m.obj")), mtl = read_file(work.file("m.mtl"));
+    std::map<std::string, Kinds> kinds = surface_kinds(mtl);
+    for (const char* roof : {"Sheet roof", "Downward roof", "Roofing sheet"})
+        EXPECT_EQ(kinds[roof], (Kinds{"roof", "ceiling"})) << roof;
+    EXPECT_EQ(kinds["Canopy"], (Kinds{"wall"}));
+    EXPECT_EQ(kinds["Roof pane"], (Kinds{"none"}));  // glazing
+    const std::map<std::string, std::string> entries = mtl_entries(mtl);
+    const auto kind_of = [&](const std::string& material) {
+        const std::string& text = entries.at(material);
+        const std::size_t at = text.find("reflectance design ");
+        return at == std::string::npos ? std::string() : text.substr(at + 19, text.find('\n', at) - at - 19);
+    };
+    const std::vector<ObjTriangle> tris = obj_triangles(obj);
+    // The sheet roof's slope twice, its upright fascia (alike on both sides) once.
+    EXPECT_EQ(std::count_if(tris.begin(), tris.end(),
+                            [](const ObjTriangle& t) { return t.material.rfind("Sheet roof:", 0) == 0; }),
+              6);
+    struct Case {
+        double x, y, z;  // a point on the surface
+        const char* below;
+        const char* above;
+    };
+    for (const Case& c :
+         {Case{1, 1.7320508, 4, "ceiling", "roof"}, Case{11, 1.7320508, 4, "ceiling", "roof"},
+          Case{21, 1, 3, "ceiling", "roof"}, Case{31, 1, 3, "wall", "wall"}, Case{41, 1, 3, "", ""}}) {
+        const auto hits = vertical_hits(tris, c.x, c.y);
+        ASSERT_FALSE(hits.empty()) << c.x;
+        EXPECT_EQ(kind_of(hits.front().second), c.below) << c.x;
+        EXPECT_EQ(kind_of(hits.back().second), c.above) << c.x;
+        EXPECT_NEAR(hits.back().first, c.z, 1e-6) << c.x;
+        if (std::string(c.below) == c.above) {
+            EXPECT_EQ(hits.size(), 1u) << c.x;
+        } else {
+            // Two sheets, not one in the other's plane: the ceiling a millimetre under the roof.
+            ASSERT_EQ(hits.size(), 2u) << c.x;
+            const double slope = c.z > 3 ? std::cos(M_PI / 6) : 1.0;
+            EXPECT_NEAR(hits.back().first - hits.front().first, 0.001 / slope, 1e-6) << c.x;
+        }
+    }
+    ASSERT_EQ(run_process(converter, converter_arguments(data("roof_sheets.ifc"), again.file("m.obj")),
+                          again.path())
+                  .exit_code,
+              0);
+    EXPECT_TRUE(read_file(again.file("m.obj")) == obj);
+    EXPECT_TRUE(read_file(again.file("m.mtl")) == mtl);
 }
 
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.

@@ -156,6 +156,9 @@ public:
     virtual void beginUpdate() {}
     virtual void beginDrawable(const ObjectId& id) = 0;
     virtual void itemStyle(const SurfaceStyle&) {}
+    // Whether the polygons that follow are of an open surface (a shell or a face set that encloses
+    // nothing: a sheet seen from both sides) rather than of a solid; false at each item's start.
+    virtual void openSurface(bool) {}
     virtual void polygon(int count, const Point3d* points, const Vector3d* normal) = 0;
     virtual void endDrawable(const ObjectId& id) = 0;
     virtual void note(const DrawNote&) {}
