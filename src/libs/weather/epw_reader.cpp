@@ -920,11 +920,17 @@ void number_records_of_the_hour(const weather_data& weather, std::vector<int>& m
     }
 }
 
-// With several records an hour each time stamp is moved to the start of its record's interval
-// (the minute field gives the end, 60 for the last record of the hour): the records' hours keep
-// their order, and the sun of a record is placed in its own interval.
-void place_sub_hourly_records(weather_data& weather, const std::vector<int>& minutes, uint32_t per_hour) {
-    if (per_hour <= 1 || minutes.size() != weather.time_stamps.size()) return;
+// Each time stamp is moved to the start of its record's interval. An hourly record is the hour
+// that ends at its hour field, whatever its minute says (some files write 30). With several records
+// an hour the minute field gives the end, 60 for the last record of the hour: the records' hours
+// keep their order, and the sun of a record is placed in its own interval.
+void place_records(weather_data& weather, const std::vector<int>& minutes, uint32_t per_hour) {
+    if (per_hour <= 1) {
+        for (QDateTime& stamp : weather.time_stamps)
+            if (stamp.time().minute() != 0) stamp = stamp.addSecs(-60 * stamp.time().minute());
+        return;
+    }
+    if (minutes.size() != weather.time_stamps.size()) return;
     const bool end_minutes = minutes_give_end(minutes);
     const int length = 60 / static_cast<int>(per_hour);
     for (size_t i = 0; i < minutes.size(); ++i) {
@@ -1413,7 +1419,7 @@ epw_read_result read_epw_file(const QString& path) {
     if (!sequence_problem.isEmpty())
         fatal = true;
     else
-        place_sub_hourly_records(weather, lines.record_minutes, per_hour);
+        place_records(weather, lines.record_minutes, per_hour);
 
     sun_sides up(weather, per_hour);
     const series_without_values without = find_series_without_values(weather, up);

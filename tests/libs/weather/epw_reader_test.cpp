@@ -339,14 +339,22 @@ TEST_F(EpwFiles, CommentWithBareCommaKeepsItsFirstPart) {
     EXPECT_EQ(r.weather.comments_1, QStringLiteral("first"));
 }
 
-TEST_F(EpwFiles, MinuteSixtyIsTheStartOfTheHour) {
-    const epw_read_result r =
-        read_epw_file(write(header_lines() + QStringList{record_line(QDate(2001, 5, 4), 1, 60)}));
-    ASSERT_EQ(r.weather.time_stamps.size(), 1u);
-    const QDateTime& t = r.weather.time_stamps[0];
-    EXPECT_EQ(t.date(), QDate(2001, 5, 4));
-    EXPECT_EQ(t.time(), QTime(0, 0));
-    EXPECT_EQ(t.offsetFromUtc(), -18000);
+// An hourly record stands for the hour that ends at its hour field, whatever its minute says (0,
+// 60, or 30, which once put the record's sun at the end of its hour rather than in its middle).
+TEST_F(EpwFiles, AnHourlyRecordStartsAtItsHourWhateverItsMinute) {
+    for (const int minute : {0, 30, 60}) {
+        QStringList records;
+        for (int h = 1; h <= 24; ++h) records << record_line(QDate(2001, 5, 4), h, minute);
+        const epw_read_result r = read_epw_file(write(header_lines() + records));
+        EXPECT_EQ(r.status, 0) << minute << r.message.toStdString();
+        ASSERT_EQ(r.weather.time_stamps.size(), 24u);
+        for (int h = 0; h < 24; ++h) {
+            const QDateTime& t = r.weather.time_stamps[size_t(h)];
+            EXPECT_EQ(t.date(), QDate(2001, 5, 4)) << minute;
+            EXPECT_EQ(t.time().toString(), QTime(h, 0).toString()) << minute;
+            EXPECT_EQ(t.offsetFromUtc(), -18000);
+        }
+    }
 }
 
 TEST_F(EpwFiles, MissingFileIsNotFound) {
