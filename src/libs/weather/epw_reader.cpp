@@ -901,6 +901,28 @@ QString sequence_fault(const weather_data& weather, const std::vector<int>& minu
             .arg(lines[i - 1])
             .arg(those);
     }
+    // The turn of a year may also lead back to hours already read: a file written twice into one
+    // turns from 31 December to the 1 January it began with. No two records share a time.
+    std::vector<std::pair<qint64, size_t>> ends(stamps.size());
+    for (size_t i = 0; i < stamps.size(); ++i)
+        ends[i] = {record_end_local_minute(stamps[i], minutes[i], per_hour, end_minutes), i};
+    std::sort(ends.begin(), ends.end());
+    size_t first = 0, again = stamps.size();
+    for (size_t k = 1, group = 0; k < ends.size(); ++k) {
+        if (ends[k].first != ends[k - 1].first) {
+            group = k;
+            continue;
+        }
+        if (k == group + 1 && ends[k].second < again) {
+            first = ends[group].second;
+            again = ends[k].second;
+        }
+    }
+    if (again < stamps.size())
+        return QStringLiteral("Duplicated record: line %1 has the time of line %2 (%3).")
+            .arg(lines[again])
+            .arg(lines[first])
+            .arg(file_time_text(stamps[again], minutes[again], per_hour));
     return QString();
 }
 

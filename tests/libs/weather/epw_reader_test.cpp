@@ -313,6 +313,15 @@ const ProblemCase problem_cases[] = {
          }
      },
      0, 0, ""},
+    // A year read twice (a file written twice into one) turns from 31 December to 1 January as
+    // a year does, but its hours have been counted already.
+    {"YearReadTwice",
+     [](QStringList&, QStringList& r) {
+         r.clear();
+         for (const QDate& d : {QDate(2001, 1, 1), QDate(2001, 12, 31), QDate(2001, 1, 1)})
+             for (int h = 1; h <= 24; ++h) r << record_line(d, h);
+     },
+     2, 2, "Duplicated record: line 57 has the time of line 9 (2001-01-01, hour 1)."},
     // The turn of the year and the months of a typical year, each from another year, go on.
     {"YearTurnAndMonthsOfOtherYears",
      [](QStringList&, QStringList& r) {
@@ -424,6 +433,35 @@ TEST(Mannheim, RealFileReadsWithoutProblems) {
     EXPECT_TRUE(w.comments_1.contains(QStringLiteral("f\u00fcr Bau-, Stadt-"))) << w.comments_1.toStdString();
     EXPECT_EQ(w.time_stamps.front(), QDateTime(QDate(2005, 1, 1), QTime(0, 0), Qt::OffsetFromUTC, 3600));
     EXPECT_EQ(w.time_stamps.back(), QDateTime(QDate(2005, 12, 31), QTime(23, 0), Qt::OffsetFromUTC, 3600));
+}
+
+// The year begun in July reads whole; the year written twice into one file is refused where it
+// begins again (its 17,520 hours were once all taken, twice the annual light).
+TEST(Mannheim, AYearBegunInJulyReadsAndAYearReadTwiceIsRefused) {
+    QFile file(mannheim_path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QList<QByteArray> header = lines.mid(0, 8), records = lines.mid(8);
+    while (!records.isEmpty() && records.back().isEmpty()) records.removeLast();
+    ASSERT_EQ(records.size(), 8760);
+    const auto read = [&](const QList<QByteArray>& data) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("m.epw"));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write((header + data).join('\n') + '\n');
+        out.close();
+        return read_epw_file(path);
+    };
+    const qsizetype july = 181 * 24;
+    const epw_read_result begun_in_july = read(records.mid(july) + records.mid(0, july));
+    EXPECT_EQ(begun_in_july.status, 0) << begun_in_july.message.toStdString();
+    EXPECT_EQ(begun_in_july.weather.time_stamps.size(), 8760u);
+    EXPECT_EQ(begun_in_july.weather.time_stamps.front().date(), QDate(2005, 7, 1));
+
+    const epw_read_result twice = read(records + records);
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.message, "Duplicated record: line 8769 has the time of line 9 (2005-01-01, hour 1).");
 }
 
 }  // namespace
