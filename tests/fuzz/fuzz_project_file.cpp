@@ -1,5 +1,6 @@
 // The project file reader, and the model mesh and the zone and workplane samples of every
-// project it accepts (a damaged outline once crashed the tessellator behind the mesh).
+// project it accepts, of its imported model where it holds one (a damaged outline once crashed
+// the tessellator behind the mesh).
 
 #include <algorithm>
 #include <cmath>
@@ -75,9 +76,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::lock_guard<std::recursive_mutex> lock(house_geometry_mutex());
     s.building.mesh().build(s.building);
     expect_finite(s.building.mesh());
-    if (!small_enough(s.building.mesh())) return 0;
     namespace zs = sensor_point_evaluation::zone_sample_gen;
     sensor_point_evaluation::EvaluationPoints points;
+    if (s.imported_flag) {
+        // An imported model stands in for the house: its zone materials and its workplane, where
+        // its triangles (not the size the file states) lie within the extent sampled.
+        double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+        bool first = true;
+        for (const material_mesh& group : s.imported.meshes())
+            for (const vornVector& p : group.triangles) {
+                if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) std::abort();
+                for (int a = 0; a < 3; ++a) {
+                    low[a] = first ? p[a] : std::min(low[a], p[a]);
+                    high[a] = first ? p[a] : std::max(high[a], p[a]);
+                }
+                first = false;
+            }
+        for (int a = 0; a < 3; ++a)
+            if (high[a] - low[a] > largest_sampled_extent) return 0;
+        zs::zonesFromImport(points, s.imported, 10.0, {});
+        zs::workplaneFromImport(points, s.imported, 0.85, nullptr, 10.0, {});
+        return 0;
+    }
+    if (!small_enough(s.building.mesh())) return 0;
     zs::zonesFromHouse(points, s, 0.85, 0.0, {});
     zs::workplaneFromHouse(points, s, 0.85, nullptr, 0.0, {});
     return 0;
