@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QtGlobal>
+#include <cmath>
 #include <cstdint>
 #include <ostream>
 #include <streambuf>
@@ -39,6 +40,45 @@ bool sharesSunDirections(const DcmZoneList& zones) {
         }
     }
     return true;
+}
+
+// No coordinate of a zone lies beyond this (metres): projects hold lengths within 1e7 m.
+constexpr double largest_zone_coordinate = 1e9;
+
+bool plausible(double v) {
+    return std::isfinite(v) && std::fabs(v) <= largest_zone_coordinate;
+}
+
+bool plausible(const vornVector& p) {
+    return plausible(p.x) && plausible(p.y) && plausible(p.z);
+}
+
+// The first zone whose geometry (its triangles, its grid, its samples' positions) holds a number
+// that is not finite or beyond any building, and what holds it; zones.size() when none does. Such
+// a triangle was left out of the zone's picture without a word.
+std::size_t implausibleGeometry(const DcmZoneList& zones, QString& what) {
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+        const Zone<DCMData>& zone = zones[z];
+        for (std::size_t t = 0; t < zone.triangles.size() && what.isEmpty(); ++t) {
+            const ZoneTriangle& corners = zone.triangles[t];
+            if (!plausible(corners[0]) || !plausible(corners[1]) || !plausible(corners[2]))
+                what = QStringLiteral("a corner of triangle %1").arg(t + 1);
+        }
+        if (what.isEmpty() && !plausible(zone.gridOrigin)) what = QStringLiteral("its grid's origin");
+        if (what.isEmpty() && !plausible(zone.gridWidth)) what = QStringLiteral("its grid's width");
+        if (what.isEmpty() && !plausible(zone.gridDepth)) what = QStringLiteral("its grid's depth");
+        for (std::size_t k = 0; k < zone.samples.size() && what.isEmpty(); ++k)
+            if (!plausible(zone.samples[k].position))
+                what = QStringLiteral("the position of sample %1").arg(k + 1);
+        if (!what.isEmpty()) {
+            what = QStringLiteral("zone %1 (\"%2\"): %3 is not finite or beyond %4 m")
+                       .arg(z + 1)
+                       .arg(zone.name.left(60), what)
+                       .arg(largest_zone_coordinate, 0, 'g');
+            return z;
+        }
+    }
+    return zones.size();
 }
 
 // Counts the bytes put and keeps none.
@@ -195,7 +235,16 @@ bool readZoneDcmFile(const QString& path, DcmZoneList& zones, QString* error) {
     const bool consumed = stream_bytes_left(s) == 0;
     if (read && !consumed) damaged(QStringLiteral("%1: the file has data after its zones").arg(path));
     if (whole && !read) damaged(QStringLiteral("%1: the file is damaged (a zone cannot be read)").arg(path));
-    return whole && read && consumed;
+    if (!whole || !read || !consumed) return false;
+    QString what;
+    const std::size_t first_damaged = implausibleGeometry(zones, what);
+    if (first_damaged < zones.size()) {
+        // As after any damage, the zones before it are kept.
+        zones.resize(first_damaged);
+        damaged(QStringLiteral("%1: %2").arg(path, what));
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<DcmZoneList> buildDcmZones(

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 #include "full_disk.h"
 #include "serialize_test_support.h"
@@ -209,6 +212,46 @@ TEST_F(ZoneDcmFile, ADamagedFileNeverCrashes) {
     ASSERT_TRUE(put(path("long.zdc"), whole + QByteArray(3, '\0')));
     DcmZoneList zones;
     EXPECT_FALSE(readZoneDcmFile(path("long.zdc"), zones));
+}
+
+// A zone whose geometry holds a number that is not finite or beyond any building is damage: a
+// triangle corner of NaN or 1e300 once left that triangle out of the zone's picture without a word.
+TEST_F(ZoneDcmFile, GeometryThatIsNotFiniteOrBeyondABuildingIsRefused) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::function<void(Zone<DCMData>&)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[&](Zone<DCMData>& z) { z.triangles[1][2].y = nan; }, "a corner of triangle 2"},
+        {[](Zone<DCMData>& z) { z.triangles[0][0].x = 1e300; }, "a corner of triangle 1"},
+        {[](Zone<DCMData>& z) { z.triangles[0][1].z = -HUGE_VAL; }, "a corner of triangle 1"},
+        {[&](Zone<DCMData>& z) { z.gridOrigin.x = nan; }, "its grid's origin"},
+        {[](Zone<DCMData>& z) { z.gridWidth = HUGE_VALF; }, "its grid's width"},
+        {[](Zone<DCMData>& z) { z.gridDepth = -3e38f; }, "its grid's depth"},
+        {[](Zone<DCMData>& z) { z.samples[2].position.z = 1e300; }, "the position of sample 3"},
+    };
+    for (const Case& c : cases) {
+        DcmZoneList zones = example();
+        c.damage(zones[1]);
+        ASSERT_TRUE(writeZoneDcmFile(path("damaged.zdc"), zones));
+        DcmZoneList back;
+        QString why;
+        EXPECT_FALSE(readZoneDcmFile(path("damaged.zdc"), back, &why)) << c.reason;
+        EXPECT_EQ(why, path("damaged.zdc") + QStringLiteral(": zone 2 (\"Wohnen\"): ") +
+                           QString::fromLatin1(c.reason) +
+                           QStringLiteral(" is not finite or beyond 1e+09 m"));
+        // The zones before the damaged one are kept, as after any damage.
+        ASSERT_EQ(back.size(), 1u);
+        expectSameZone(back[0], zones[0]);
+    }
+    // Far but finite, as a building can lie, reads.
+    DcmZoneList far = example();
+    for (auto& t : far[1].triangles)
+        for (auto& p : t) p.x += 9e8;
+    ASSERT_TRUE(writeZoneDcmFile(path("far.zdc"), far));
+    DcmZoneList back;
+    EXPECT_TRUE(readZoneDcmFile(path("far.zdc"), back));
 }
 
 TEST_F(ZoneDcmFile, AHugeZoneCountIsRefusedWithoutAllocating) {

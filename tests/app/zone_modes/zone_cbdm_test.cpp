@@ -1044,8 +1044,8 @@ TEST_F(ZoneCbdmProgram, AbsurdOptionsAndDamagedInputsEndItWithTheirOwnMessage) {
          "1 "
          "is -2, outside [0, 10000]"},
         {{"zonecbdm", "-w", "mannheim.epw", "-i", "nowhere.zdcm", "-o", "out", "-tai"},
-         "Error: Could not read zdcm file nowhere.zdcm: zone 1 (\"Room\"), sample 1: the position is not "
-         "finite"},
+         "Error: Could not read zdcm file nowhere.zdcm: zone 1 (\"Room\"): the position of sample 1 is not "
+         "finite or beyond 1e+09 m"},
         {{"zonecbdm", "-w", "day.epw", "-i", "ground.zdcm", "-o", "out", "-tai"},
          "Error: Could not read weather file."},
     };
