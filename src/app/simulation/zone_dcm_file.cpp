@@ -81,6 +81,31 @@ std::size_t implausibleGeometry(const DcmZoneList& zones, QString& what) {
     return zones.size();
 }
 
+// The file's sun directions (one set each for the direct and the indirect sun, shared by every
+// sample) hold only numbers: a direction that is not finite compares as nearer to no sun, so that
+// as the first of its set it is taken for every hour, anywhere else for none. Empty when they do;
+// else `zone_index` is the zone whose first sample holds them.
+QString implausibleSunDirections(const DcmZoneList& zones, std::size_t& zone_index) {
+    for (zone_index = 0; zone_index < zones.size(); ++zone_index)
+        for (const auto& sample : zones[zone_index].samples) {
+            const std::pair<const SphericalPointSet*, const char*> sets[] = {
+                {sample.value.directSun.directions.get(), "direct"},
+                {sample.value.indirectSun.directions.get(), "indirect"}};
+            for (const auto& [set, which] : sets) {
+                if (!set) continue;
+                for (std::size_t i = 0; i < set->points.size(); ++i) {
+                    const vornVector& d = set->points[i];
+                    if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z))
+                        return QStringLiteral("direction %1 of the %2 sun is not finite")
+                            .arg(i + 1)
+                            .arg(QLatin1String(which));
+                }
+            }
+            return QString();  // the first sample's sets are every sample's
+        }
+    return QString();
+}
+
 // Counts the bytes put and keeps none.
 class CountingBuffer final : public std::streambuf {
 public:
@@ -242,6 +267,13 @@ bool readZoneDcmFile(const QString& path, DcmZoneList& zones, QString* error) {
         // As after any damage, the zones before it are kept.
         zones.resize(first_damaged);
         damaged(QStringLiteral("%1: %2").arg(path, what));
+        return false;
+    }
+    std::size_t holding = 0;
+    const QString sun = implausibleSunDirections(zones, holding);
+    if (!sun.isEmpty()) {
+        zones.resize(holding);
+        damaged(QStringLiteral("%1: %2").arg(path, sun));
         return false;
     }
     return true;

@@ -245,6 +245,28 @@ TEST_F(ZoneDcmFile, GeometryThatIsNotFiniteOrBeyondABuildingIsRefused) {
         ASSERT_EQ(back.size(), 1u);
         expectSameZone(back[0], zones[0]);
     }
+    // A sun direction that is not finite compares as nearer to no sun: as the first of its set it
+    // is taken for every hour, anywhere else for none.
+    for (const bool direct : {true, false}) {
+        DcmZoneList zones = example();
+        const auto& first = zones[1].samples[0].value;
+        auto damaged = std::make_shared<SphericalPointSet>(direct ? *first.directSun.directions
+                                                                  : *first.indirectSun.directions);
+        damaged->points[1].y = nan;
+        for (auto& zone : zones)
+            for (auto& sample : zone.samples)
+                (direct ? sample.value.directSun : sample.value.indirectSun).directions = damaged;
+        ASSERT_TRUE(writeZoneDcmFile(path("sun.zdc"), zones));
+        DcmZoneList back;
+        QString why;
+        EXPECT_FALSE(readZoneDcmFile(path("sun.zdc"), back, &why));
+        EXPECT_EQ(why, path("sun.zdc") +
+                           (direct ? QStringLiteral(": direction 2 of the direct sun is not finite")
+                                   : QStringLiteral(": direction 2 of the indirect sun is not finite")));
+        // The sets come with the first sample, in the second zone: the first is kept.
+        ASSERT_EQ(back.size(), 1u);
+        expectSameZone(back[0], zones[0]);
+    }
     // Far but finite, as a building can lie, reads.
     DcmZoneList far = example();
     for (auto& t : far[1].triangles)
