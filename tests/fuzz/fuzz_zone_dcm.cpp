@@ -1,11 +1,14 @@
-// The zone daylight-coefficient file reader, and what zonecbdm does with what it reads: every
-// sample's coefficients combined with three days of weather, the sun taken at the nearest stored
-// direction and blended from four (the file's own direction sets, whatever they hold).
+// The zone daylight-coefficient file reader (what it accepts holds finite geometry and sun
+// directions), and what zonecbdm does with what it reads: every sample's coefficients combined
+// with three days of weather, the sun taken at the nearest stored direction and blended from four
+// (the file's own direction sets, whatever they hold).
 
 #include <QDateTime>
 #include <QString>
 #include <QTextStream>
 #include <QTimeZone>
+#include <cmath>
+#include <cstdlib>
 
 #include "fuzz_support.h"
 #include "serialize.h"
@@ -48,6 +51,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString path = fuzz::put(data, size, "input.zdc");
     DcmZoneList zones;
     if (!readZoneDcmFile(path, zones)) return 0;
+    // What a zone file accepted hands the pictures is made of numbers.
+    const auto finite = [](const vornVector& p) {
+        return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    for (const auto& zone : zones) {
+        for (const ZoneTriangle& t : zone.triangles)
+            if (!finite(t[0]) || !finite(t[1]) || !finite(t[2])) std::abort();
+        if (!finite(zone.gridOrigin) || !std::isfinite(zone.gridWidth) || !std::isfinite(zone.gridDepth))
+            std::abort();
+        for (const auto& sample : zone.samples) {
+            if (!finite(sample.position)) std::abort();
+            for (const auto* sun : {&sample.value.directSun, &sample.value.indirectSun})
+                if (sun->directions)
+                    for (const vornVector& d : sun->directions->points)
+                        if (!finite(d)) std::abort();
+        }
+    }
     AnnualIlluminanceParameters p;
     p.latitude = days.weather.latitude;
     p.negatedLongitude = -days.weather.longitude;
