@@ -1446,3 +1446,40 @@ TEST_F(ProjectFile, ASaveThatCannotBeMadeSaysWhyAndKeepsTheOldFile) {
     EXPECT_EQ(QDir(path("folder.vuo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"locked.vuo"});
 }
+// An OBJ file's normal or texture coordinate that is not finite or beyond any direction or repeat
+// is damage: the triangles that name it take their own, and the project that holds the model opens
+// again (such a number was saved with it, and the project was then refused as damaged).
+TEST_F(ProjectShownColours, AModelOfNormalsOrTextureCoordinatesThatAreNoNumbersReopens) {
+    const std::string corners = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
+    struct Case {
+        std::string text;
+        bool normals;  // else texture coordinates
+    };
+    const Case cases[] = {
+        {corners + "vn nan 0 1\nvn 0 0 1\nf 1//1 2//1 3//1\nf 2//2 4//2 3//2\n", true},
+        {corners + "vn 0 0 1\nvn 1e30 0 1\nf 1//1 2//1 3//1\nf 2//2 4//2 3//2\n", true},
+        {corners + "vn 0 -inf 1\nvn 0 0 1\nf 1//2 2//2 3//2\nf 2//1 4//1 3//1\n", true},
+        {corners + "vt inf 0\nvt 0 1\nf 1/1 2/1 3/1\nf 2/2 4/2 3/2\n", false},
+        {corners + "vt 0 1\nvt 0 -1e20\nf 1/1 2/1 3/1\nf 2/2 4/2 3/2\n", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(put_file(path("n.obj"), c.text.c_str()));
+        scene a;
+        ASSERT_TRUE(a.imported.import_obj(path("n.obj")));
+        a.imported_flag = 1;
+        ASSERT_TRUE(project_file::write(path("n.vuo"), &a));
+        scene b;
+        QString why;
+        EXPECT_TRUE(project_file::read(path("n.vuo"), &b, &why)) << c.text << why.toStdString();
+        // Both triangles keep their normals and coordinates, each a number.
+        for (const material_mesh& m : a.imported.meshes()) {
+            EXPECT_EQ(m.triangles.size(), 6u);
+            EXPECT_EQ((c.normals ? m.triangle_normals.size() : m.uvs.size() / 2), 6u) << c.text;
+            for (const vornVector& n : m.triangle_normals) {
+                EXPECT_TRUE(std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z)) << c.text;
+                EXPECT_NEAR(n.z, 1.0, 1e-6) << c.text;
+            }
+            for (float uv : m.uvs) EXPECT_TRUE(std::isfinite(uv) && std::fabs(uv) < 1e6f) << c.text;
+        }
+    }
+}

@@ -117,6 +117,36 @@ bool usable(const double* p) {
     return true;
 }
 
+// A normal or texture coordinate part beyond this is no direction and no repeat of a picture.
+constexpr float largest_direction_or_repeat = 1e6f;
+
+// Replaces the entries of `values` (`size` floats each) that are not finite or beyond any
+// direction or repeat by zeros, and the corners in `indices` that name one by `none`: the model
+// keeps only numbers, which its project must hold to open again. How many corners were replaced.
+std::size_t replace_unusable(std::vector<float>& values, std::size_t size, std::vector<std::int32_t>& indices,
+                             std::int32_t none) {
+    std::vector<char> bad(values.size() / size, 0);
+    bool any = false;
+    for (std::size_t i = 0; i < bad.size(); ++i)
+        for (std::size_t k = 0; k < size; ++k) {
+            const float v = values[i * size + k];
+            if (std::isfinite(v) && std::fabs(v) <= largest_direction_or_repeat) continue;
+            bad[i] = 1;
+            any = true;
+        }
+    if (!any) return 0;
+    for (std::size_t i = 0; i < bad.size(); ++i)
+        if (bad[i]) std::fill_n(values.begin() + static_cast<std::ptrdiff_t>(i * size), size, 0.0f);
+    std::size_t replaced = 0;
+    for (std::int32_t& index : indices)
+        if (index >= 0 && static_cast<std::size_t>(index) < bad.size() &&
+            bad[static_cast<std::size_t>(index)]) {
+            index = none;
+            ++replaced;
+        }
+    return replaced;
+}
+
 // Faces of up to this many corners go to the tessellator as they are.
 constexpr std::size_t small_face = 8;
 // Outlines that are neither convex nor small go to the tessellator up to this many corners.
@@ -760,6 +790,10 @@ void obj_mesh::finish_vertices() {
 }
 
 void obj_mesh::finish_normals() {
+    // A triangle corner whose normal is no number takes the triangle's own, as a corner without one.
+    if (replace_unusable(normals, 3, normal_indices, -1) > 0)
+        qCDebug(obj_log).noquote()
+            << QStringLiteral("Replaced normals that are not finite numbers in %1").arg(path);
     // A face with normals that gave no triangle still lengthened the list; without any triangle
     // that has normals the list is dropped, so it never runs short of the triangles.
     if (!file_has_normals) {
@@ -795,6 +829,12 @@ void obj_mesh::finish_normals() {
 }
 
 void obj_mesh::generate_texture_coordinates(bool requested) {
+    // A corner whose texture coordinate is no number is given one, as a corner without one.
+    if (replace_unusable(texture_coordinates, 2, texture_indices, no_texture_index) > 0) {
+        texture_coordinates_incomplete = true;
+        qCDebug(obj_log).noquote()
+            << QStringLiteral("Replaced texture coordinates that are not finite numbers in %1").arg(path);
+    }
     const bool needed = (!texture_indices.empty() && texture_indices.size() < vertex_indices.size()) ||
                         (requested && !file_has_texture_coordinates) || texture_coordinates_incomplete;
     if (!needed) return;
