@@ -1483,3 +1483,23 @@ TEST_F(ProjectShownColours, AModelOfNormalsOrTextureCoordinatesThatAreNoNumbersR
         }
     }
 }
+// An MTL file's refractive index or shown colour that is not finite or beyond any such value
+// leaves the material's own; the project that holds it opens again (it was refused as damaged).
+TEST_F(ProjectShownColours, AMaterialOfAnIndexOrColourThatIsNoNumberReopens) {
+    for (const char* mtl : {"newmtl a\nNi nan\n", "newmtl a\nNi -inf\n", "newmtl a\nNi 1e30\n",
+                            "newmtl a\ncolour nan 1 1\n", "newmtl a\ncolour 0.5 1e30 -2\n"}) {
+        ASSERT_TRUE(put_file(path("n.mtl"), mtl));
+        ASSERT_TRUE(put_file(path("n.obj"), "mtllib n.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n"));
+        scene a;
+        ASSERT_TRUE(a.imported.import_obj(path("n.obj")));
+        a.imported_flag = 1;
+        ASSERT_TRUE(project_file::write(path("n.vuo"), &a));
+        scene b;
+        QString why;
+        EXPECT_TRUE(project_file::read(path("n.vuo"), &b, &why)) << mtl << why.toStdString();
+        ASSERT_EQ(a.imported.materials().size(), 1u);
+        const imported_material& m = a.imported.materials()[0];
+        EXPECT_FLOAT_EQ(m.ior, 1.5f) << mtl;
+        for (float c : m.shown_color) EXPECT_TRUE(c >= 0.0f && c <= 1.0f) << mtl;
+    }
+}

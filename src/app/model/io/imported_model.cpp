@@ -417,7 +417,8 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
         for (float& v : out.color) v = within_unit(v);
         for (float& v : out.transmittance) v = within_unit(v);
         out.specular = within_unit(out.specular);
-        out.ior = mtl->ior;
+        // An index that is no number keeps the material's own: the project could not hold it.
+        if (std::isfinite(mtl->ior) && std::fabs(mtl->ior) <= 1e6f) out.ior = mtl->ior;
         out.texture_scale = 1.0f;
         // The entry says whether light passes: an opaque one is no glass, whatever its name.
         if (out.transmittance[0] > 0 || out.transmittance[1] > 0 || out.transmittance[2] > 0)
@@ -444,7 +445,8 @@ void imported_model::material_from_obj(const QString& path, const obj_mesh& mesh
         locate(mtl->bump_map, out.bump_path);
         out.custom = 1;
         if (mtl->has_shown_colour) {
-            std::copy(mtl->shown_colour, mtl->shown_colour + 3, out.shown_color);
+            // A colour is painted within 0 to 1; what lies beyond, or is no number, stops at the bound.
+            for (int k = 0; k < 3; ++k) out.shown_color[k] = within_unit(mtl->shown_colour[k]);
             out.has_shown_color = 1;
         }
         const std::string& source = mtl->reflectance_source;
