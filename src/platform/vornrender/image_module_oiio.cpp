@@ -262,11 +262,12 @@ struct atomicImageFileWork {
             vorn_critical("Failed to open '%s' for writing\n", target.c_str());
             return false;
         }
-        // OpenImageIO 2.4 writes multi-part OpenEXR files by name whatever proxy it was given. OpenEXR
-        // checks its writes but those of the offset tables, which come last: the finished file is
-        // read back before it counts.
+        // OpenImageIO 2.4 writes multi-part OpenEXR files by name whatever proxy it was given, and its
+        // TIFF writer keeps only the last of several subimages written through a proxy: both are
+        // written by name. OpenEXR checks its writes but those of the offset tables, which come
+        // last: the finished file is read back before it counts.
         const std::string format = f.output_->format_name();
-        f.by_name_ = format == "openexr" && subimages > 1;
+        f.by_name_ = (format == "openexr" || format == "tiff") && subimages > 1;
         f.tiff_ = format == "tiff";
         // Other writers that write by name may ignore failed writes (and seek past them, leaving
         // holes that read back as black): only those that take the checked proxy are used.
@@ -282,7 +283,9 @@ struct atomicImageFileWork {
         }
         if (f.by_name_ && f.file_.in_place()) {
             // Written by name, with seeks, and read back: a device or a pipe can take neither.
-            f.file_.fail("opening it", "a multi-part OpenEXR file cannot be written into a device or a pipe");
+            f.file_.fail("opening it",
+                         f.tiff_ ? "a TIFF file of several images cannot be written into a device or a pipe"
+                                 : "a multi-part OpenEXR file cannot be written into a device or a pipe");
             discard(f);
             return false;
         }

@@ -145,11 +145,16 @@ Exr readExr(const std::string& file) {
     return out;
 }
 
-Tiff readTiff(const std::string& file) {
+Tiff readTiff(const std::string& file, int directory) {
     Tiff out;
     TIFFSetWarningHandler(nullptr);
     TIFF* t = TIFFOpen(file.c_str(), "r");
     if (!t) return out;
+    out.directories = TIFFNumberOfDirectories(t);
+    if (!TIFFSetDirectory(t, static_cast<tdir_t>(directory))) {
+        TIFFClose(t);
+        return out;
+    }
     uint32_t w = 0, h = 0;
     uint16_t spp = 0, bps = 0, fmt = SAMPLEFORMAT_UINT;
     TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);

@@ -161,6 +161,39 @@ TEST(ImageLayers, JoiningKeepsTheColourOfTranslucentPixels) {
     EXPECT_NEAR(t.first, 51.0f, 1.0f);
 }
 
+// Every layer of a layered TIFF is a directory of its own, in layer order, with its pixels.
+TEST(ImageLayers, ALayeredTiffKeepsEveryLayer) {
+    LayeredSession s;
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    s.scene->options.gamma = 1.0f;
+    s.scene->options.exposure = 1.0f;
+    vorn_output_layers_add(s.scene, layer("beauty", 0, 4, 10));
+    vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
+    const std::string file = dir.file("layers.tif");
+    MessageCapture log;
+    {
+        imageDriver d(OIIO::TypeDesc::FLOAT, false);
+        ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
+        ASSERT_TRUE(d.layered());
+        ASSERT_EQ(d.records().size(), 2u);
+        writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 1.0f);
+        d.save_image();
+        d.exit(s.scene);
+    }
+    EXPECT_EQ(log.count_containing("Failed"), 0);
+    EXPECT_EQ(filesIn(dir.path), 1u);
+    const Tiff beauty = readTiff(file, 0), depth = readTiff(file, 1);
+    ASSERT_TRUE(beauty.ok);
+    EXPECT_EQ(beauty.directories, 2);
+    EXPECT_EQ(beauty.samples, 4);
+    EXPECT_FLOAT_EQ(beauty.first, 0.2f);
+    ASSERT_TRUE(depth.ok) << "the file has no second layer";
+    EXPECT_EQ(depth.width, 8);
+    EXPECT_EQ(depth.samples, 1);
+    EXPECT_EQ(depth.first, 3.0f);
+}
+
 TEST(ImageLayers, ALayerWhoseFileCannotBeOpenedIsLeftOut) {
     LayeredSession s;
     ASSERT_NE(s.scene, nullptr);
@@ -201,11 +234,13 @@ TEST(ImageLayers, ALayerNameWithAPathStaysInsideThePrivateFolder) {
     EXPECT_EQ(exr.parts.at(0).name, "../../escape");
 }
 
-// A layered EXR onto a full disk: one report naming the file, the older file as it was. With
+// A layered EXR or TIFF onto a full disk: one report naming the file, the older file as it was. With
 // the target's disk full the layers are written and kept (named in a report); with every file
 // of the process limited some layers fail, and the join is not tried.
-void expect_layered_output_fails(const std::string& folder, const std::function<void()>& fill,
-                                 const std::function<void()>& unfill, bool all_layers_written) {
+void expect_layered_output_fails(const std::string& folder, const char* name,
+                                 const std::function<void()>& fill, const std::function<void()>& unfill,
+                                 bool all_layers_written) {
+    SCOPED_TRACE(name);
     LayeredSession s;
     ASSERT_NE(s.scene, nullptr);
     s.scene->options.block_size = 16;
@@ -217,7 +252,7 @@ void expect_layered_output_fails(const std::string& folder, const std::function<
     setenv("TMPDIR", temporary.c_str(), 1);
     vorn_output_layers_add(s.scene, layer("beauty", 0, 4, 10));
     vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
-    const std::string file = folder + "/layers.exr";
+    const std::string file = folder + "/" + name;
     const std::string old = "an older file that must survive\n";
     ASSERT_TRUE(small_disk::put(file, old));
     const std::vector<std::string> before = small_disk::entries(folder);
@@ -245,7 +280,10 @@ void expect_layered_output_fails(const std::string& folder, const std::function<
         unsetenv("TMPDIR");
     EXPECT_TRUE(small_disk::bytes_of(file) == old);
     EXPECT_EQ(small_disk::entries(folder), before);
-    EXPECT_EQ(log.count_containing("Failed writing '" + file + "'"), 1);
+    // A writer that opens the file by name finds the disk full when it opens it.
+    EXPECT_EQ(log.count_containing("Failed writing '" + file + "'") +
+                  log.count_containing("Failed to open '" + file + "' for writing"),
+              1);
     if (all_layers_written) {
         EXPECT_EQ(log.count_containing("Layers of '" + file + "' were not joined; they are kept in "), 1);
     }
@@ -254,22 +292,25 @@ void expect_layered_output_fails(const std::string& folder, const std::function<
 TEST(ImageLayers, AFullTargetDiskKeepsTheOlderFileAndTheLayers) {
     small_disk::tmpfs disk;
     SOLMERE_NEED_SMALL_TMPFS(disk);
-    for (const uint64_t free : {uint64_t{0}, uint64_t{64 * 1024}}) {
-        SCOPED_TRACE(free);
-        expect_layered_output_fails(
-            disk.path(), [&] { ASSERT_TRUE(disk.leave_free(free)); }, [&] { disk.empty_filler(); }, true);
-    }
+    for (const char* name : {"layers.exr", "layers.tif"})
+        for (const uint64_t free : {uint64_t{0}, uint64_t{64 * 1024}}) {
+            SCOPED_TRACE(free);
+            expect_layered_output_fails(
+                disk.path(), name, [&] { ASSERT_TRUE(disk.leave_free(free)); }, [&] { disk.empty_filler(); },
+                true);
+        }
 }
 
 TEST(ImageLayers, LayersThatFailToBeWrittenAreNotJoined) {
     small_disk::folder dir;
-    for (const rlim_t limit : {rlim_t{0}, rlim_t{40 * 1024}}) {
-        SCOPED_TRACE(limit);
-        std::unique_ptr<small_disk::file_size_limit> guard;
-        expect_layered_output_fails(
-            dir.path(), [&] { guard = std::make_unique<small_disk::file_size_limit>(limit); },
-            [&] { guard.reset(); }, false);
-    }
+    for (const char* name : {"layers.exr", "layers.tif"})
+        for (const rlim_t limit : {rlim_t{0}, rlim_t{40 * 1024}}) {
+            SCOPED_TRACE(limit);
+            std::unique_ptr<small_disk::file_size_limit> guard;
+            expect_layered_output_fails(
+                dir.path(), name, [&] { guard = std::make_unique<small_disk::file_size_limit>(limit); },
+                [&] { guard.reset(); }, false);
+        }
 }
 
 }  // namespace

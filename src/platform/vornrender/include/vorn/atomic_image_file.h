@@ -3,8 +3,9 @@
 // channels share it), so that it appears whole or not at all. The writer is chosen by the
 // target's name and writes into an atomicFile (vorn/atomic_file.h) through a proxy that checks
 // every write: some OpenImageIO writers (PNG, JPEG) report success after their writes failed.
-// Multi-part OpenEXR files, which OpenImageIO writes only by name, are read back before they
-// count; other writers that take no proxy (SGI, ICO, FITS, HEIF, ...) are refused. A failure logs a critical
+// Multi-part OpenEXR files, which OpenImageIO writes only by name, and TIFF files of several
+// images, which it writes whole only by name, are read back before they count; other writers
+// that take no proxy (SGI, ICO, FITS, HEIF, ...) are refused. A failure logs a critical
 // message with the file name and the reason, removes the partial file and leaves an older file of the target
 // name as it was.
 
