@@ -54,7 +54,7 @@ SessionOpenTimes last_session_open_times() {
 }
 
 bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text_path, bool session_flag,
-                    bool new_method) {
+                    bool new_method, bool module_required) {
     render = nullptr;
     core = vorn_init();
     if (!core) {
@@ -93,6 +93,10 @@ bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text
         if (!illumination) {
             render->load_plugin("vornappm.so");
             illumination = vorn_find_illum_api(scene, "appm");
+        }
+        if (!illumination && module_required) {
+            vorn_error("Could not start the renderer without its plug-in vornappm.so\n");
+            return false;
         }
         vornImage_sampler* sampler = vorn_find_image_sampler(scene, "progressive");
         scene->options.session_flag = session_flag ? 1 : 0;

@@ -46,9 +46,12 @@ struct RenderSession {
 // sampler (with new_method), the program's shaders, the verbosity. On false the outputs may hold
 // a render object and a core the caller releases (render first). A core or render object that
 // cannot be had is logged as an error and gives false, like any other failure: the sessions run on
-// worker threads, which must never end the process.
+// worker threads, which must never end the process. With module_required (renderings) the new
+// method's photon module must be found: without it the core renders with a path tracer of its own,
+// whose daylight factors read 10 to 40 % off at the quality asked for. The simulation sessions
+// trace their own paths (their figures are the same without it) and go on.
 bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text_path, bool session_flag,
-                    bool new_method);
+                    bool new_method, bool module_required = false);
 
 // Releases what start_renderer handed out: exit(3) and the render object, then the core. Both are
 // left null; safe with nothing held.

@@ -70,7 +70,7 @@ bool RenderTask::openSession() {
     const QByteArray path = name_.toUtf8() + ".mzl";
     vornRender* render = nullptr;
     vornCore* core = nullptr;
-    if (!render::start_renderer(render, core, path.constData(), true, true)) {
+    if (!render::start_renderer(render, core, path.constData(), true, true, true)) {
         render::release_renderer(render, core);
         fail(QCoreApplication::translate("RenderTask", "The renderer could not be started."));
         return false;

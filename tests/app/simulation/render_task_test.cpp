@@ -11,6 +11,7 @@
 #include <QThread>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "engine_test_support.h"
@@ -89,7 +90,7 @@ protected:
         journal.watch(*emitter);
     }
     engine_test::Project project;
-    PluginFolder folder{PluginFolder::Kind::stand_in_sky};
+    PluginFolder folder{PluginFolder::Kind::stand_in_sky_appm};
     std::shared_ptr<RenderJobOutputEmitter> emitter;
     Journal journal;
 };
@@ -173,6 +174,36 @@ TEST_F(RenderTaskTest, FramesRenderAtTheirOwnTimesWhileTheProjectKeepsItsTime) {
     EXPECT_NEAR(times[0].second, 12.0, 1e-3);
     EXPECT_NEAR(times[1].second, 16.0, 1e-3);
     for (int k = 0; k < 12; ++k) EXPECT_EQ(times[std::size_t(2 + k)].first, k + 1);
+}
+
+// Without the photon module the core would render with a path tracer of its own, 10 to 40 % off
+// the true daylight factors at the quality asked for: every kind of rendering fails instead, and
+// the log names the missing plug-in.
+TEST_F(RenderTaskTest, WithoutThePhotonModuleEveryRenderingFailsNamingIt) {
+    PluginFolder without{PluginFolder::Kind::stand_in_sky};
+    ASSERT_TRUE(without.valid());
+    project.document.render.frame_rate = 1;
+    project.document.render.duration = 2;
+    std::vector<std::unique_ptr<RenderTask>> tasks;
+    std::vector<Journal> journals(3);
+    const auto watched = [&](Journal& j) {
+        auto e = std::make_shared<RenderJobOutputEmitter>();
+        j.watch(*e);
+        return e;
+    };
+    tasks.push_back(
+        std::make_unique<RenderTaskImage>("render_task", &project.document, watched(journals[0])));
+    tasks.push_back(std::make_unique<RenderTaskMovie>("scene", &project.document, watched(journals[1])));
+    tasks.push_back(
+        std::make_unique<RenderTaskAnnualOverview>("scene", &project.document, watched(journals[2])));
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        SCOPED_TRACE(i);
+        sim_test::MessageCapture log;
+        tasks[i]->run();
+        EXPECT_EQ(journals[i].events, (std::vector<std::string>{"started", "failed", "finished"}));
+        EXPECT_EQ(log.count_exact("Could not start the renderer without its plug-in vornappm.so\n"), 1);
+        EXPECT_EQ(log.count_exact("Render scene\n"), 0);
+    }
 }
 
 TEST_F(RenderTaskTest, MovieWithoutFramesOpensNoSession) {
