@@ -295,8 +295,9 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
         skyThread.get();
         skySide_ = nullptr;
     };
-    const auto skyFailed = [] {
-        return EvaluationResult<AnnualIlluminance>::failed(qobjectText("Could not create sky matrix."));
+    const auto skyFailed = [&sky] {
+        return EvaluationResult<AnnualIlluminance>::failed(
+            qobjectText("Could not create sky matrix: %1.").arg(sky_matrix::failureReason(sky.status)));
     };
     // The sun's hours are placed on the sun directions before the coefficients: the indirect sun of
     // an hour comes from the same direction as its direct sun (not from the nearest sky patch,

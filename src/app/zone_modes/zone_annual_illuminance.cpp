@@ -1,7 +1,5 @@
 #include "zone_annual_illuminance.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentMap>
 #include <memory>
 #include <utility>
@@ -10,35 +8,6 @@
 #include "dcm_sky_illuminance.h"
 #include "direct_sun.h"
 #include "epw_reader.h"
-
-namespace {
-
-// Why the sky matrix could not be made: the program that makes it is named, and what kept it from
-// answering (most often an installation without it, or with it not executable).
-QString skyMatrixProblem(sky_matrix::Status status) {
-    using sky_matrix::Status;
-    const QString program = QDir::toNativeSeparators(sky_matrix::gendaymtxProgram());
-    const QFileInfo info(sky_matrix::gendaymtxProgram());
-    switch (status) {
-        case Status::NoTemporaryFile:
-        case Status::NoOutputFile:
-        case Status::WeaNotWritten:
-            return QStringLiteral("its files could not be written in the temporary folder %1")
-                .arg(QDir::toNativeSeparators(QDir::tempPath()));
-        case Status::ColumnCountMismatch:
-            return QStringLiteral("%1 gave not one column for each hour of the weather file").arg(program);
-        default:
-            break;
-    }
-    if (!info.exists())
-        return QStringLiteral("gendaymtx is not installed beside the program (%1)").arg(program);
-    if (!info.isFile() || !info.isExecutable())
-        return QStringLiteral("%1 cannot be run: it is not executable").arg(program);
-    if (status == Status::GendaymtxFailed) return QStringLiteral("%1 ended with an error").arg(program);
-    return QStringLiteral("%1 printed no sky matrix that could be read").arg(program);
-}
-
-}  // namespace
 
 ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, bool usePerez,
                                 QTextStream& out) {
@@ -91,7 +60,8 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
     sky_matrix::Result matrix =
         sky_matrix::create(copy, static_cast<float>(orientation), sky_matrix::SkyOnly, usePerez);
     if (matrix.status != sky_matrix::Status::Ok) {
-        out << "Error: Could not create sky matrix: " << skyMatrixProblem(matrix.status) << "." << Qt::endl;
+        out << "Error: Could not create sky matrix: " << sky_matrix::failureReason(matrix.status) << "."
+            << Qt::endl;
         return input;
     }
     input.weather = std::move(read.weather);

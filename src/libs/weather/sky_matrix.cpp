@@ -1,6 +1,7 @@
 #include "sky_matrix.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -225,6 +226,28 @@ QString gendaymtxProgram() {
         if (QFileInfo::exists(plain)) return plain;
     }
     return program;
+}
+
+QString failureReason(Status status) {
+    const QString program = QDir::toNativeSeparators(gendaymtxProgram());
+    const QFileInfo info(gendaymtxProgram());
+    switch (status) {
+        case Status::NoTemporaryFile:
+        case Status::NoOutputFile:
+        case Status::WeaNotWritten:
+            return QStringLiteral("its files could not be written in the temporary folder %1")
+                .arg(QDir::toNativeSeparators(QDir::tempPath()));
+        case Status::ColumnCountMismatch:
+            return QStringLiteral("%1 gave not one column for each hour of the weather file").arg(program);
+        default:
+            break;
+    }
+    if (!info.exists())
+        return QStringLiteral("gendaymtx is not installed beside the program (%1)").arg(program);
+    if (!info.isFile() || !info.isExecutable())
+        return QStringLiteral("%1 cannot be run: it is not executable").arg(program);
+    if (status == Status::GendaymtxFailed) return QStringLiteral("%1 ended with an error").arg(program);
+    return QStringLiteral("%1 printed no sky matrix that could be read").arg(program);
 }
 
 QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Component component,

@@ -77,6 +77,11 @@ Result runProgram(const QString& program, const QString& weaPath, float rotation
 // The application folder's "gendaymtx.exe", or its "gendaymtx" when only that one exists.
 QString gendaymtxProgram();
 
+// Why a matrix could not be made (a status other than Ok), for "Could not create sky matrix: %1.":
+// the program that makes it is named, and what kept it from answering (most often an installation
+// without it, or with it not executable).
+QString failureReason(Status status);
+
 QStringList gendaymtxArguments(const QString& weaPath, float rotationDegrees, Component component,
                                bool visible);
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QThread>
 #include <QTimeZone>
 #include <algorithm>
@@ -146,14 +147,30 @@ void expectConsistent(const AnnualIlluminance& a, std::size_t hours) {
             << "hour " << h;
 }
 
+// The program that makes the sky matrix, as the messages name it.
+QString gendaymtx() {
+    ensureApplication();
+    return QDir::toNativeSeparators(sky_matrix::gendaymtxProgram());
+}
+
 }  // namespace
 
 TEST(AnnualIlluminance, SkyMatrixFailureEndsBeforeTheSimulation) {
-    // 4: gendaymtx failed; 9: the matrix has not one column per weather record.
-    for (auto status : {sky_matrix::Status::GendaymtxFailed, sky_matrix::Status::ColumnCountMismatch}) {
-        FakeCalculation calculation(twoDays(), true, status);
+    // The message names gendaymtx and why it gave no matrix.
+    const struct {
+        sky_matrix::Status status;
+        QString message;
+    } cases[] = {
+        {sky_matrix::Status::GendaymtxFailed,
+         "Could not create sky matrix: " + gendaymtx() + " ended with an error."},
+        {sky_matrix::Status::ColumnCountMismatch,
+         "Could not create sky matrix: " + gendaymtx() +
+             " gave not one column for each hour of the weather file."},
+    };
+    for (const auto& c : cases) {
+        FakeCalculation calculation(twoDays(), true, c.status);
         const AnnualRun run = evaluate(calculation, 3);
-        EXPECT_EQ(run.result.errorMessage, QStringLiteral("Could not create sky matrix."));
+        EXPECT_EQ(run.result.errorMessage.toStdString(), c.message.toStdString());
         EXPECT_EQ(run.statuses, std::vector<QString>{QStringLiteral("Processing weather file.")});
         EXPECT_TRUE(run.progress.empty());
         EXPECT_FALSE(calculation.coefficientsComputed);
@@ -437,7 +454,8 @@ TEST(AnnualIlluminance, LateSkyMatrixFailureStopsTheCoefficientsAndEndsWithItsMe
     AlongsideCalculation calculation(twoDays(), sky_matrix::Status::GendaymtxFailed);
     const AnnualRun run = evaluate(calculation, 3);
     EXPECT_TRUE(calculation.coefficientsSawStop);
-    EXPECT_EQ(run.result.errorMessage, QStringLiteral("Could not create sky matrix."));
+    EXPECT_EQ(run.result.errorMessage.toStdString(),
+              ("Could not create sky matrix: " + gendaymtx() + " ended with an error.").toStdString());
     ASSERT_TRUE(run.result.values);
     EXPECT_TRUE(run.result.values->empty());
     EXPECT_EQ(run.result.sessionValue, 0);
