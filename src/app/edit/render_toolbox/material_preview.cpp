@@ -171,8 +171,18 @@ void renderMaterialPreview(int width, int height, unsigned char* output, const s
         return;
     }
     render->set_scene_output(VORN_SCENE_OUTPUT_TEXT, nullptr, true);
-    render->load_plugin("vornbsdf.so");
-    render->load_plugin("vornObrant_materials.so");
+    // Without the surfaces, or the nodes of a textured one, the sphere comes out black whatever its
+    // material: no picture is shown rather than a wrong one. The core has said why it could not
+    // load the plug-in.
+    for (const char* plugin : {"vornbsdf.so", "vornObrant_materials.so"}) {
+        if (!render->load_plugin(plugin)) {
+            vorn_error("Could not render the material preview without its plug-in %s\n", plugin);
+            render->exit(VORN_EXIT_ALL);
+            vorn_free_render(render);
+            vorn_exit(core);
+            return;
+        }
+    }
 
     define_scene(*render, width, height, surface, glass, imported);
 

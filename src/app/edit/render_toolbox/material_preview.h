@@ -29,7 +29,7 @@ struct material_preview {
 };
 
 // Renders the sphere picture into output (width x height x 3 bytes); failures are logged and
-// leave the bytes unchanged.
+// leave the bytes unchanged, a renderer plug-in of the preview that cannot be loaded too.
 void renderMaterialPreview(int width, int height, unsigned char* output, const surface_material* surface,
                            const float* glass, const imported_material* imported);
 

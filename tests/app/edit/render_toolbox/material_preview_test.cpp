@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <string>
 
 #include "imported_model.h"
@@ -104,6 +108,33 @@ TEST_F(PreviewFixture, GlassAndImportedMaterialsRenderToo) {
     imported_material wood;
     wood.kind = imported_material_kind::wood;
     EXPECT_GT(mean(material_preview::render(nullptr, nullptr, &wood, 16, 16)), 0.0);
+}
+
+// A program folder that lacks one of the preview's plug-ins: the sphere came out black whatever its
+// material (without the materials' nodes a textured one), a picture of a black material. The
+// preview is not rendered then, and the log names the plug-in.
+TEST_F(PreviewFixture, AMissingPlugInLeavesThePictureUnrenderedAndIsNamed) {
+    surface_material brick;
+    brick.user_defined = true;
+    brick.texture_path = SOLMERE_SOURCE_DIR "/tests/data/obj/brick.png";
+    for (const char* missing : {"vornbsdf.so", "vornObrant_materials.so"}) {
+        SCOPED_TRACE(missing);
+        QTemporaryDir bin;
+        ASSERT_TRUE(bin.isValid());
+        const QDir from(QStringLiteral(SOLMERE_BIN_DIR));
+        for (const QString& name : from.entryList(QDir::Files))
+            if (name != QLatin1String(missing)) {
+                ASSERT_TRUE(QFile::link(from.filePath(name), bin.filePath(name)));
+            }
+        vorn_set_program_folder(bin.path().toUtf8().constData());
+        vorn_test::MessageCapture log;
+        const auto rgb = material_preview::render(&brick, nullptr, nullptr, 16, 16);
+        ASSERT_EQ(rgb.size(), 16u * 16u * 3u);
+        EXPECT_TRUE(std::all_of(rgb.begin(), rgb.end(), [](unsigned char b) { return b == 0; }));
+        EXPECT_EQ(log.count(std::string("Could not render the material preview without its plug-in ") +
+                            missing + "\n"),
+                  1);
+    }
 }
 
 }  // namespace
