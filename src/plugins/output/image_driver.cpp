@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <new>
+#include <string>
 
 #include "software_credit.h"
 #include "vorn/image_tags.h"
@@ -381,6 +383,18 @@ bool imageDriver::join_layers() {
     if (parts.empty()) return records_.empty();
     std::vector<OIIO::ImageSpec> specs;
     for (const record* r : parts) specs.push_back(r->spec);
+    // OpenEXR refuses a file of two parts of one name (render layers may be named alike, or alike in
+    // the characters kept): a later one is told apart by its number among them.
+    std::map<std::string, int> named;
+    for (OIIO::ImageSpec& spec : specs) {
+        const std::string name = spec.get_string_attribute("name");
+        if (const int n = ++named[name]; n > 1) {
+            std::string numbered = name + " #" + std::to_string(n);
+            for (int more = n; named.count(numbered);) numbered = name + " #" + std::to_string(++more);
+            ++named[numbered];
+            spec.attribute("name", numbered);
+        }
+    }
 
     // A file without one of its layers does not replace the older one.
     bool ok = false;

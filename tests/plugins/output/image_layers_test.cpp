@@ -194,6 +194,35 @@ TEST(ImageLayers, ALayeredTiffKeepsEveryLayer) {
     EXPECT_EQ(depth.first, 3.0f);
 }
 
+// OpenEXR wants a name of its own for every part: render layers named alike (names are cut to 23
+// characters) are told apart by a number, and the file is written.
+TEST(ImageLayers, LayersOfOneNameAreNumberedInALayeredExr) {
+    LayeredSession s;
+    ASSERT_NE(s.scene, nullptr);
+    TempFolder dir;
+    vorn_output_layers_add(s.scene, layer("North wing", 0, 4, 10));
+    vorn_output_layers_add(s.scene, layer("North wing", 4, 1, 3));
+    vorn_output_layers_add(s.scene, layer("North wing", 0, 4, 10));
+    const std::string file = dir.file("alike.exr");
+    MessageCapture log;
+    {
+        imageDriver d(OIIO::TypeDesc::HALF, false);
+        ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
+        writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 1.0f);
+        d.save_image();
+        d.exit(s.scene);
+    }
+    EXPECT_EQ(log.count_containing("Failed"), 0);
+    const Exr exr = readExr(file);
+    ASSERT_TRUE(exr.ok) << exr.error;
+    ASSERT_EQ(exr.parts.size(), 3u);
+    EXPECT_EQ(exr.parts[0].name, "North wing");
+    EXPECT_EQ(exr.parts[1].name, "North wing #2");
+    EXPECT_EQ(exr.parts[2].name, "North wing #3");
+    EXPECT_EQ(exr.parts[1].values(exr.parts[1].channels.at(0)).at(0), 3.0f);
+    EXPECT_EQ(exr.parts[2].values("R").at(0), float(Imath::half(0.2f)));
+}
+
 TEST(ImageLayers, ALayerWhoseFileCannotBeOpenedIsLeftOut) {
     LayeredSession s;
     ASSERT_NE(s.scene, nullptr);
