@@ -560,6 +560,14 @@ TEST_F(KitGeometry, DrawsAnElementWithAccessoriesByItsOwnBody) {
     EXPECT_NEAR(solids::volume(d.triangles.at(142)), 3.8 * 0.012 * 0.012, 1e-9);
 }
 
+// A wall 4 m long, 3 m high and 0.2 m thick, closed, with a window of 1 x 1.2 m cut through it
+// around `window`.
+void expectWallCutByItsWindow(const std::vector<Triangle>& wall, const solids::Point& window) {
+    EXPECT_NEAR(solids::volume(wall), 0.2 * (4 * 3 - 1 * 1.2), 1e-9);
+    EXPECT_NEAR(solids::area(wall), 2 * (12 - 1.2) + 2 * 4 * 0.2 + 2 * 3 * 0.2 + 0.2 * 2 * (1 + 1.2), 1e-9);
+    EXPECT_EQ(std::lround(solids::winding(wall, window)), 0);
+}
+
 // A closed B-rep whose front face is split in two where its neighbours' edges run on unsplit
 // (the split's corners lie on the bottom and top faces' edges): a closed solid, cut by its
 // window opening.
@@ -567,11 +575,8 @@ TEST_F(KitGeometry, CutsABrepWhoseFaceIsSplitAlongItsNeighboursEdges) {
     const Drawn& d = draw("brep_split_faces.ifc");
     EXPECT_TRUE(d.notes.empty());
     ASSERT_TRUE(d.triangles.count(80));
-    const auto& wall = d.triangles.at(80);
-    EXPECT_NEAR(solids::volume(wall), 0.2 * (4 * 3 - 1 * 1.2), 1e-9);
-    EXPECT_NEAR(solids::area(wall), 2 * (12 - 1.2) + 2 * 4 * 0.2 + 2 * 3 * 0.2 + 0.2 * 2 * (1 + 1.2), 1e-9);
-    EXPECT_EQ(std::lround(solids::winding(wall, {2, 0.1, 1.6})), 0);
-    EXPECT_EQ(std::lround(solids::winding(wall, {1, 0.1, 1.6})), 1);
+    expectWallCutByItsWindow(d.triangles.at(80), {2, 0.1, 1.6});
+    EXPECT_EQ(std::lround(solids::winding(d.triangles.at(80), {1, 0.1, 1.6})), 1);
 }
 
 // A wall whose body is the union of two overlapping boxes is drawn once, as the union, and cut
@@ -580,10 +585,7 @@ TEST_F(KitGeometry, DrawsTheUnionOfTwoSolidsOnce) {
     const Drawn& d = draw("boolean_union.ifc");
     EXPECT_TRUE(d.notes.empty());
     ASSERT_TRUE(d.triangles.count(51));
-    const auto& wall = d.triangles.at(51);
-    EXPECT_NEAR(solids::volume(wall), 0.2 * (4 * 3 - 1 * 1.2), 1e-9);
-    EXPECT_NEAR(solids::area(wall), 2 * (12 - 1.2) + 2 * 4 * 0.2 + 2 * 3 * 0.2 + 0.2 * 2 * (1 + 1.2), 1e-9);
-    EXPECT_EQ(std::lround(solids::winding(wall, {1, 0.1, 1.6})), 0);
+    expectWallCutByItsWindow(d.triangles.at(51), {1, 0.1, 1.6});
 }
 
 }  // namespace
