@@ -22,7 +22,9 @@ public:
     const std::string& path() const { return path_; }
 
     // Reads the EPW file. On failure the record is unchanged and, when a parent widget is given,
-    // the user is told why.
+    // the user is told why. A file read with problems is taken, and the user is shown what the
+    // reader found, unless lines it could not read leave hours out of the year: then the records
+    // after them would be taken for other hours, and the file is refused.
     bool import_epw(const QString& path, void* parent);
 
     // Reads the stored path only (the project reader then reads the file with import_stored(),
@@ -39,6 +41,9 @@ public:
     // while the weather is in use or none is stored.
     const std::string& refused_path() const { return refused_path_; }
     const QString& refusal() const { return refusal_; }
+    // What the reader found in the weather file in use that it could read all the same (sections
+    // missing, gaps filled, lines not read); empty for a file without problems.
+    const QString& problems() const { return problems_; }
 
 private:
     // Reads the EPW file into the record; false (record unchanged) with why, as the user reads it.
@@ -48,4 +53,5 @@ private:
     weather_data data_;
     std::string refused_path_;
     QString refusal_;
+    QString problems_;
 };

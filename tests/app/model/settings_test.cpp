@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "binary_stream.h"
@@ -453,13 +454,120 @@ TEST_F(WeatherRecord, FailedImportKeepsTheFormerWeather) {
     EXPECT_FALSE(w.import_epw(dir.filePath("nowhere.epw"), &parent));
     EXPECT_FALSE(w.import_epw(dir.filePath("quiet.epw"), nullptr));
     EXPECT_EQ(w.path(), before);
-    EXPECT_EQ(shown,
-              (std::vector<QString>{"Import failed|File is not a valid EPW file.\n\nLocation is missing.\n"
-                                    "Design conditions are missing.\nTypical/extreme periods are missing.\n"
-                                    "Ground temperatures are missing.\nHolidays/daylight savings are "
-                                    "missing.\nComments 1 is missing.\nComments 2 is missing.\nPeriods are "
-                                    "missing.\nRecords are missing.",
-                                    "Import failed|File not found."}));
+    EXPECT_EQ(shown, (std::vector<QString>{
+                         "Import failed|The weather file \"" + QDir::toNativeSeparators(junk.fileName()) +
+                             "\" was not imported.\n\nFile is not a valid EPW file.\n\nLocation is missing.\n"
+                             "Design conditions are missing.\nTypical/extreme periods are missing.\n"
+                             "Ground temperatures are missing.\nHolidays/daylight savings are "
+                             "missing.\nComments 1 is missing.\nComments 2 is missing.\nPeriods are "
+                             "missing.\nRecords are missing.",
+                         "Import failed|The weather file \"" +
+                             QDir::toNativeSeparators(dir.filePath("nowhere.epw")) +
+                             "\" was not imported.\n\nFile not found."}));
 }
 
 }  // namespace
+
+namespace {
+
+// Mannheim's file with each line passed through `edit` (a line it makes empty is left out).
+QString edited_weather(const QTemporaryDir& dir, const QString& name,
+                       const std::function<QByteArray(const QByteArray&)>& edit) {
+    QFile in(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray out;
+    for (const QByteArray& line : in.readAll().split('\n')) {
+        const QByteArray edited = edit(line);
+        if (!edited.isEmpty()) out += edited + '\n';
+    }
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(out);
+    return path;
+}
+
+bool is_record(const QByteArray& line) {
+    return !line.isEmpty() && line[0] >= '0' && line[0] <= '9';
+}
+
+}  // namespace
+
+TEST_F(WeatherRecord, FileReadWithProblemsIsTakenAndTheUserToldWhat) {
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> edit;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"no_design.epw", [](const QByteArray& l) { return l.startsWith("DESIGN") ? QByteArray() : l; },
+         "Design conditions are missing."},
+        // A spreadsheet's empty row after the last record: no hour is lost.
+        {"trailing_row.epw",
+         [](const QByteArray& l) {
+             return l.startsWith("2005,12,31,24") ? l + "\n" + QByteArray(34, ',') : l;
+         },
+         "Line 8769: field 1 is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        weather w;
+        const QString path = edited_weather(dir, c.name, c.edit);
+        int parent = 0;
+        ASSERT_TRUE(w.import_epw(path, &parent)) << c.name;
+        EXPECT_EQ(w.data().time_stamps.size(), 8760u) << c.name;
+        EXPECT_TRUE(w.problems().contains(c.problem)) << w.problems().toStdString();
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_TRUE(shown[0].startsWith("Weather file imported with problems|")) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QDir::toNativeSeparators(path))) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(c.problem)) << shown[0].toStdString();
+    }
+    // Without problems nothing is said.
+    shown.clear();
+    weather w;
+    ASSERT_TRUE(w.import_epw(epw, &shown));
+    EXPECT_TRUE(w.problems().isEmpty());
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(WeatherRecord, LinesNotReadThatLeaveHoursOutRefuseTheFile) {
+    weather w;
+    ASSERT_TRUE(w.import_epw(epw, nullptr));
+    const std::string before = w.path();
+    // Hours counted 0 to 23: the reader drops every hour 0, and the others would read an hour
+    // early. A record cut short in the middle of the year loses its hour.
+    const QString early = edited_weather(dir, "hours_from_0.epw", [](const QByteArray& l) {
+        if (!is_record(l)) return l;
+        QList<QByteArray> f = l.split(',');
+        f[3] = QByteArray::number(f[3].toInt() - 1);
+        return f.join(',');
+    });
+    const QString cut = edited_weather(
+        dir, "cut.epw", [](const QByteArray& l) { return l.startsWith("2005,6,1,12,") ? l.left(40) : l; });
+    for (const auto& [path, skip] :
+         {std::pair{early, QString("no record covers 2005-01-01 23:00 to 2005-01-02 00:00")},
+          std::pair{cut, QString("no record covers 2005-06-01 11:00 to 2005-06-01 12:00")}}) {
+        shown.clear();
+        int parent = 0;
+        EXPECT_FALSE(w.import_epw(path, &parent));
+        EXPECT_EQ(w.path(), before);
+        EXPECT_EQ(w.data().time_stamps.size(), 8760u);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].startsWith("Import failed|The weather file \"" + QDir::toNativeSeparators(path) +
+                                        "\" was not imported."))
+            << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(skip)) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains("Line ")) << shown[0].toStdString();
+
+        // Stored in a project, it is not used either; its path stays.
+        weather stored;
+        obinarystream out;
+        write_length_prefixed_string(out, path.toStdString());
+        ibinarystream in(out.str());
+        stored.read(in, 1001);
+        stored.import_stored();
+        EXPECT_FALSE(stored.has_weather_file());
+        EXPECT_EQ(stored.refused_path(), path.toStdString());
+        EXPECT_TRUE(stored.refusal().contains(skip)) << stored.refusal().toStdString();
+    }
+}
