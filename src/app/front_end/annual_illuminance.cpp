@@ -1,6 +1,7 @@
 #include "annual_illuminance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrent>
@@ -10,6 +11,7 @@
 
 #include "dcm_sky_illuminance.h"
 #include "direction_sets.h"
+#include "epw_reader.h"
 #include "export_model.h"
 #include "geometry_source_factory.h"
 #include "job_stop.h"
@@ -145,6 +147,21 @@ void mapPointBlocksWithProgress(
     if (progress) progress(1.0);
 }
 
+QString annualWeatherProblem(const weather_data& weather, const QString& weatherFile) {
+    // The metrics count a year of hours: a month's file would give a month's sums as a year's.
+    const std::size_t records = weather.time_stamps.size();
+    const std::size_t perHour = weather_records_per_hour(weather);
+    if (records >= annualWeatherHours * perHour) return {};
+    const QString held = perHour == 1 ? qobjectText("%1 hourly records").arg(records)
+                                      : qobjectText("%1 records of %2 an hour (%3 hours)")
+                                            .arg(records)
+                                            .arg(perHour)
+                                            .arg(records / perHour);
+    return qobjectText("Weather file %1 holds %2; a year needs %3 hours.")
+        .arg(QDir::toNativeSeparators(weatherFile), held)
+        .arg(annualWeatherHours);
+}
+
 ComponentAnnualIlluminanceCalculation::ComponentAnnualIlluminanceCalculation(
     const weather_data& weather, float longitude, float latitude, float northAngle, bool visible,
     SunPositionApproximation sunPositionApproximation, bool fixedDewPoint)
@@ -265,6 +282,11 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     const auto say = [&status](const char* text) {
         if (status) status(qobjectText(text));
     };
+    if (document && document->weather_record.has_weather_file()) {
+        const QString problem =
+            annualWeatherProblem(weather_, QString::fromStdString(document->weather_record.path()));
+        if (!problem.isEmpty()) return EvaluationResult<AnnualIlluminance>::failed(problem);
+    }
     say("Processing weather file.");
     // Without the approximation, each hour's sun is where it stands (placed below); with it, among
     // the patch centres.

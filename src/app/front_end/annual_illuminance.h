@@ -68,6 +68,13 @@ void mapPointBlocksWithProgress(
     const std::function<void(std::size_t, std::size_t, AnnualIlluminance*)>& combine,
     std::vector<AnnualIlluminance>& output, const EvaluationProgress& progress);
 
+// The hours of weather the annual metrics need: a year.
+inline constexpr std::size_t annualWeatherHours = 8760;
+
+// Why the weather of the file named cannot give annual metrics: it holds less than a year of hours
+// (a record lasts 1/n of an hour). Empty when it holds a year.
+QString annualWeatherProblem(const weather_data& weather, const QString& weatherFile);
+
 class SkySide;
 
 class ComponentAnnualIlluminanceCalculation : public Evaluation<AnnualIlluminance> {
@@ -79,6 +86,8 @@ public:
                                           SunPositionApproximation sunPositionApproximation,
                                           bool fixedDewPoint);
 
+    // Refuses, before any work, the project's weather file (the document's) when it holds less
+    // than a year.
     EvaluationResult<AnnualIlluminance> evaluate(scene* document, const std::vector<vornVector>& positions,
                                                  const std::vector<std::size_t>& normalIndex,
                                                  const std::vector<vornVector>& normals,

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "direction_sets.h"
 #include "epw_reader.h"
 #include "job_stop.h"
+#include "scene.h"
 #include "solmere_test_paths.h"
 
 using namespace sensor_point_evaluation;
@@ -377,6 +380,41 @@ TEST(AnnualIlluminance, ABlockOfPointsCombinesAsEachPointAlone) {
             EXPECT_GT(sum, 0.0f) << n;
         else
             EXPECT_EQ(sum, 0.0f) << n;
+    }
+}
+
+TEST(AnnualIlluminance, ProjectWeatherOfLessThanAYearIsRefusedBeforeAnyWork) {
+    ensureApplication();
+    QFile in(QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray january;
+    for (const QByteArray& line : in.readAll().split('\n'))
+        if (!line.startsWith("2005,") || line.startsWith("2005,1,")) january += line + '\n';
+    QTemporaryDir dir;
+    const QString month = dir.filePath("january.epw");
+    QFile out(month);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(january);
+    out.close();
+
+    for (const auto& [path, refusal] :
+         {std::pair{month, "Weather file " + QDir::toNativeSeparators(month) +
+                               " holds 744 hourly records; a year needs 8760 hours."},
+          std::pair{QStringLiteral(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw"), QString()}}) {
+        scene document;
+        ASSERT_TRUE(document.weather_record.import_epw(path, nullptr));
+        FakeCalculation calculation(document.weather_record.data(), true);
+        AnnualRun run;
+        const std::vector<vornVector> positions(1, vornVector(0, 0, 1));
+        run.result = calculation.evaluate(
+            &document, positions, {0}, {{0, 0, 1}}, [&run](const QString& s) { run.statuses.push_back(s); },
+            [&run](double p) { run.progress.push_back(p); });
+        EXPECT_EQ(run.result.errorMessage, refusal);
+        EXPECT_EQ(calculation.coefficientsComputed, refusal.isEmpty());
+        if (!refusal.isEmpty()) {
+            EXPECT_TRUE(run.statuses.empty());
+            EXPECT_TRUE(run.progress.empty());
+        }
     }
 }
 
