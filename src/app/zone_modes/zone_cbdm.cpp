@@ -256,12 +256,15 @@ bool annualZones(const QString& zdcmPath, const ZoneCbdmInput& input, int orient
     DcmZoneList zones;
     QString why;
     if (!readZoneDcmFile(zdcmPath, zones, &why)) {
-        // The reader's reason begins with the file's name.
+        // The reader's reason may begin with the file's name: "<file>: reason" follows as it
+        // stands, a sentence of it ("<file> is a folder, ...") after a colon.
         const QString shown = QDir::toNativeSeparators(zdcmPath);
-        out << "Error: Could not read zdcm file "
-            << (why.startsWith(shown) ? why
-                : why.isEmpty()       ? shown
-                                      : shown + QStringLiteral(": ") + why)
+        const bool named = why.startsWith(shown);
+        out << "Error: Could not read zdcm file"
+            << (named && why.mid(shown.size()).startsWith(QLatin1Char(':')) ? QStringLiteral(" ") + why
+                : named                                                     ? QStringLiteral(": ") + why
+                : why.isEmpty()                                             ? QStringLiteral(" ") + shown
+                                : QStringLiteral(" ") + shown + QStringLiteral(": ") + why)
             << Qt::endl;
         return false;
     }

@@ -144,12 +144,16 @@ TEST_F(ViewZoneCbdm, HelpAndFailuresOpenNoWindow) {
         {{"-w", weather.toStdString(), "-i", missing},
          "Error: Could not read zdcm file " + QString::fromStdString(missing) +
              ": No such file or directory"},
+        // The reader's reason that begins with the file's name follows a colon.
+        {{"-w", weather.toStdString(), "-i", dir.path().toStdString()},
+         "Error: Could not read zdcm file: " + QDir::toNativeSeparators(dir.path()) +
+             " is a folder, not a file"},
         {{"-w", weather.toStdString(), "-i", zdcm.toStdString(), "-tai"},
          "Error: Unknown option \"-tai\". obrant viewzonecbdm -h lists the options."}};
     for (const Case& c : cases) {
         EXPECT_FALSE(view(c.tokens, lines));
         ASSERT_FALSE(lines.isEmpty());
-        EXPECT_EQ(lines.last(), c.message);
+        EXPECT_EQ(lines.last().toStdString(), c.message.toStdString());
     }
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<render_output::Window*>(w), nullptr);
