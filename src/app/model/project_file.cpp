@@ -600,6 +600,15 @@ bool write(const QString& path, const scene* source, QString* error) {
 }
 
 bool write(const QString& path, const scene* source, QString* error, const disk_stamp* unchanged) {
+    // A model the reader would refuse is not written: the project would be lost at its next open.
+    if (source && source->imported_flag) {
+        const QString unstorable = source->imported.unstorable_number(largest_stored_number);
+        if (!unstorable.isEmpty()) {
+            qWarning().noquote() << "Could not write" << path << ":" << unstorable;
+            if (error) *error = unstorable;
+            return false;
+        }
+    }
     NSaveFile file(path);
     auto refuse = [&file, &path, error] {
         qWarning().noquote() << "Could not write" << path << ":" << file.errorString();

@@ -1503,3 +1503,41 @@ TEST_F(ProjectShownColours, AMaterialOfAnIndexOrColourThatIsNoNumberReopens) {
         for (float c : m.shown_color) EXPECT_TRUE(c >= 0.0f && c <= 1.0f) << mtl;
     }
 }
+// A model with a number the project cannot hold (an OBJ in millimetres of a site 20 km wide,
+// left unscaled, or scaled up too far) is not saved: the save says which number and what to do,
+// and the file on disk stays as it was. Once scaled down it saves and opens again.
+TEST_F(ProjectShownColours, AModelTooLargeForAProjectIsNotSavedAndSaysWhy) {
+    struct Case {
+        const char* obj;
+        float scale;  // applied after the import (1: none)
+        bool storable;
+    };
+    const Case cases[] = {
+        {"v -1e7 0 0\nv 1e7 0 0\nv 0 1 0\nf 1 2 3\n", 1.0f, false},   // its size is 2e7
+        {"v 0 0 0\nv 1.5e7 0 0\nv 0 1 0\nf 1 2 3\n", 1.0f, false},    // a vertex
+        {"v 0 0 0\nv 1e4 0 0\nv 0 1 0\nf 1 2 3\n", 2000.0f, false},   // scaled up too far
+        {"v -1e7 0 0\nv 1e7 0 0\nv 0 1 0\nf 1 2 3\n", 0.001f, true},  // millimetres made metres
+        {"v 0 0 0\nv 9e6 0 0\nv 0 1 0\nf 1 2 3\n", 1.0f, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(put_file(path("w.obj"), c.obj));
+        ASSERT_TRUE(put_file(path("w.vuo"), "older"));
+        scene a;
+        ASSERT_TRUE(a.imported.import_obj(path("w.obj")));
+        a.imported_flag = 1;
+        if (c.scale != 1.0f) a.imported.set_scale(c.scale, true);
+        QString error;
+        const bool wrote = project_file::write(path("w.vuo"), &a, &error);
+        EXPECT_EQ(wrote, c.storable) << c.obj << c.scale;
+        if (!wrote) {
+            EXPECT_EQ(file_bytes(path("w.vuo")), QByteArray("older")) << c.obj;
+            EXPECT_TRUE(error.contains(QLatin1String("beyond the 1e+07")) &&
+                        error.contains(QLatin1String("Scale/Units")))
+                << c.obj << error.toStdString();
+            continue;
+        }
+        scene b;
+        QString why;
+        EXPECT_TRUE(project_file::read(path("w.vuo"), &b, &why)) << c.obj << why.toStdString();
+    }
+}

@@ -646,6 +646,60 @@ bool imported_model::indices_fit() const {
     return true;
 }
 
+QString imported_model::unstorable_number(double limit) const {
+    const auto fits = [limit](double v) { return std::isfinite(v) && std::fabs(v) <= limit; };
+    const QString beyond = QStringLiteral(", beyond the %1 a project can hold").arg(limit, 0, 'g');
+    // Lengths are the model's own units: too large, they are most likely millimetres left unscaled.
+    const QString scale_down =
+        QStringLiteral(" (is the model in millimetres? Scale it down under Scale/Units and save again)");
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        for (int a = 0; a < 3; ++a)
+            if (!fits(vertices[i][a]))
+                return QStringLiteral("the imported model's vertex %1 has the coordinate %2 = %3")
+                           .arg(i + 1)
+                           .arg(QLatin1Char("xyz"[a]))
+                           .arg(vertices[i][a], 0, 'g') +
+                       beyond + scale_down;
+    for (int a = 0; a < 3; ++a)
+        if (!fits(size[a]) || !fits(centre[a]))
+            return QStringLiteral("the imported model is %1 units across in %2, centred at %3")
+                       .arg(size[a], 0, 'g')
+                       .arg(QLatin1Char("xyz"[a]))
+                       .arg(centre[a], 0, 'g') +
+                   beyond + scale_down;
+    for (std::size_t i = 0; i < texture_coordinates.size(); ++i)
+        if (!fits(texture_coordinates[i]))
+            return QStringLiteral("the imported model's texture coordinate %1 is %2")
+                       .arg(i / 2 + 1)
+                       .arg(texture_coordinates[i], 0, 'g') +
+                   beyond +
+                   QStringLiteral(
+                       " (it was made in the units of the model's file; import the file "
+                       "scaled down to metres)");
+    for (std::size_t i = 0; i < normals.size(); ++i)
+        for (int a = 0; a < 3; ++a)
+            if (!fits(normals[i][a]))
+                return QStringLiteral("the imported model's normal %1 is %2")
+                           .arg(i + 1)
+                           .arg(normals[i][a], 0, 'g') +
+                       beyond;
+    if (!fits(scale_))
+        return QStringLiteral("the imported model's scale factor is %1").arg(scale_, 0, 'g') + beyond;
+    for (std::size_t i = 0; i <= materials_.size(); ++i) {
+        const imported_material& m = i < materials_.size() ? materials_[i] : ground_material;
+        const float values[] = {m.color[0],         m.color[1],     m.color[2],         m.roughness,
+                                m.specular,         m.ior,          m.transmittance[0], m.transmittance[1],
+                                m.transmittance[2], m.texture_scale};
+        for (float v : values)
+            if (!fits(v))
+                return QStringLiteral("the material \"%1\" holds the number %2")
+                           .arg(QString::fromUtf8(m.name.data(), static_cast<qsizetype>(m.name.size())))
+                           .arg(v, 0, 'g') +
+                       beyond;
+    }
+    return {};
+}
+
 bool imported_model::write(std::ostream& out, std::int32_t version) const {
     // A record the reader would reject is never written.
     if (!indices_fit() || materials_.size() > static_cast<std::size_t>(INT32_MAX)) {

@@ -93,6 +93,9 @@ public:
     // and refuses a model whose indices do not fit its lists.
     bool read(std::istream& in, std::int32_t version);
     bool write(std::ostream& out, std::int32_t version = 0) const;
+    // The first number of the record that is not finite or beyond `limit` (what a project reads
+    // back), said in words for a message; empty when every one fits.
+    QString unstorable_number(double limit) const;
 
     // Stores the factor; with apply, multiplies the positions (and the offset) as they are (so
     // twice is twice).
