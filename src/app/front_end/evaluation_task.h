@@ -37,6 +37,12 @@ public:
         // failure, like any failed evaluation.
         try {
             runEvaluation();
+        } catch (const zone_sample_gen::ZoneTooLarge& tooLarge) {
+            // The zone, its size and the spacing it would need: the user can act on it.
+            if (stopped())
+                endStopped();
+            else if (progressReceiver)
+                emit progressReceiver->error(QString::fromStdString(tooLarge.what()));
         } catch (...) {
             if (stopped())
                 endStopped();

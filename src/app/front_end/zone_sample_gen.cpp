@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "furniture_item.h"
 #include "geometry/polygon.h"
@@ -168,6 +169,36 @@ void dropCoveredSamples(EvaluationPoints& points, SampleSet& set, std::size_t fi
     set.offsets = std::move(offsets);
 }
 
+// The message for a zone whose grid at spacing `at` would hold more than largestZoneSamples
+// samples (`samples` counts them at a spacing), with the least spacing that would do.
+template <typename Count>
+std::string tooLarge(const QString& name, double width, double depth, double at, double coarsest,
+                     const Count& samples) {
+    double needed = std::sqrt(width * depth / largestZoneSamples);
+    while (samples(needed) > largestZoneSamples) needed *= 1.01;
+    // Rounded up to two figures.
+    const double unit = std::pow(10.0, std::floor(std::log10(needed)) - 1.0);
+    needed = std::ceil(needed / unit) * unit;
+    const QString remedy =
+        needed <= coarsest
+            ? QStringLiteral("which a lower render quality gives (quality 0 gives %1 m)")
+            : QStringLiteral(
+                  "beyond the coarsest of %1 m (render quality 0): a smaller zone would do, or "
+                  "for the workplane an area to keep to");
+    return QStringLiteral(
+               "The zone \"%1\" is %2 m by %3 m: at a sample spacing of %4 m it would take %5 samples, "
+               "more than the %6 a zone may have. It needs a spacing of at least %7 m, %8.")
+        .arg(name)
+        .arg(width, 0, 'f', 1)
+        .arg(depth, 0, 'f', 1)
+        .arg(at, 0, 'g', 3)
+        .arg(samples(at), 0, 'f', 0)
+        .arg(largestZoneSamples, 0, 'f', 0)
+        .arg(needed, 0, 'g', 3)
+        .arg(remedy.arg(coarsest, 0, 'g', 3))
+        .toStdString();
+}
+
 }  // namespace
 
 std::vector<ZoneOutline> houseZoneOutlines(const scene& document, double height) {
@@ -297,18 +328,27 @@ GridDescriptor sampleZone(EvaluationPoints& points, const ZoneOutline& outline, 
     grid.width = static_cast<float>(width);
     grid.depth = static_cast<float>(depth);
 
+    // A zone narrower than its inset has no grid to lay out.
+    const bool hasGrid = width > 0.0 && depth > 0.0 && std::isfinite(width) && std::isfinite(depth);
+    const double t = std::clamp(quality / 10.0, 0.0, 1.0);
+    const double s = (1.0 - t) * spacing.coarse + t * spacing.fine;
+    // Steps across and along the zone at a spacing (a narrow side takes five steps whatever it is).
+    const auto steps = [&](double at, double side) {
+        return std::max(1.0, std::round(side / (5.0 * spacing.coarse > side ? side / 5.0 : at)));
+    };
+    const auto samples = [&](double at) { return (steps(at, width) + 1.0) * (steps(at, depth) + 1.0); };
+    // Counted before anything is reserved: a zone of kilometres at the fine spacing would take
+    // tens of GB.
+    if (hasGrid && samples(s) > largestZoneSamples)
+        throw ZoneTooLarge(tooLarge(outline.name, width, depth, s, spacing.coarse, samples));
+
     // Every zone adds its normal, also one without samples, so the normals stay one per zone.
     points.normals.push_back(vornVector(0.0, 0.0, 1.0));
     const std::size_t normal = points.normals.size() - 1;
-    // A zone narrower than its inset has no grid to lay out.
-    if (!(width > 0.0) || !(depth > 0.0) || !std::isfinite(width) || !std::isfinite(depth)) return grid;
+    if (!hasGrid) return grid;
 
-    const double t = std::clamp(quality / 10.0, 0.0, 1.0);
-    const double s = (1.0 - t) * spacing.coarse + t * spacing.fine;
-    const double sx = 5.0 * spacing.coarse > width ? width / 5.0 : s;
-    const double sy = 5.0 * spacing.coarse > depth ? depth / 5.0 : s;
-    const auto nx = static_cast<std::int64_t>(std::max(1.0, std::round(width / sx)));
-    const auto ny = static_cast<std::int64_t>(std::max(1.0, std::round(depth / sy)));
+    const auto nx = static_cast<std::int64_t>(steps(s, width));
+    const auto ny = static_cast<std::int64_t>(steps(s, depth));
     const std::int64_t columns = nx + 1;
     const std::int64_t rows = ny + 1;
     grid.columns = static_cast<std::int32_t>(columns);

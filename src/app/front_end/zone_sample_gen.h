@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "evaluation_points.h"
@@ -20,6 +21,18 @@ class ZoneSampleGenTranslationContext : public QObject {
 };
 
 using Progress = std::function<void(double)>;
+
+// The most samples one zone's grid may hold: some 2 GB for the points alone, before the
+// evaluation's own share. A larger zone (a site many kilometres across at a spacing of 0.1 m)
+// is refused: it ran out of memory or got the program killed.
+constexpr double largestZoneSamples = 5.0e7;
+
+// Thrown before anything is reserved for a zone whose grid would hold more samples than
+// largestZoneSamples; what() is the message for the user.
+class ZoneTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The plan rectangle the workplane is limited to.
 struct WorkplaneArea {

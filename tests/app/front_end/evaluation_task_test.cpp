@@ -229,6 +229,24 @@ TEST_F(EvaluationTask, FailuresOnlyEmitTheError) {
     }
 }
 
+// A zone too large for its sample spacing fails the evaluation with the sampler's message, which
+// names the zone (the window said only that the evaluation failed, after std::bad_alloc).
+TEST_F(EvaluationTask, AZoneTooLargeToSampleFailsWithItsName) {
+    QFile obj(dir.filePath("site.obj"));
+    ASSERT_TRUE(obj.open(QIODevice::WriteOnly));
+    obj.write("v 0 0 0\nv 3000 0 0\nv 3000 3000 0\nv 0 3000 0\nusemtl w_site\nf 1 2 3 4\n");
+    obj.close();
+    ASSERT_TRUE(document.imported.import_obj(obj.fileName()));
+    document.imported_flag = 1;
+    document.render.quality = 10;
+    run(makeTask(Outcome::values, false, true, false));
+    EXPECT_FALSE(result->hasResult);
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.back().rfind("error:The zone \"w_site\" is 3000.0 m by 3000.0 m", 0), 0u)
+        << recorder.events.back();
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "done"), 0);
+}
+
 TEST_F(EvaluationTask, AFileWithASensorTheRendererCannotPlaceNeverStartsTheEvaluation) {
     const QByteArray lines[] = {"nan 2 0.85 0 0 1", "inf 2 0.85 0 0 1", "2 2 0.85 0 0 0",
                                 "2 2 0.85 0 nan 1", "2 2 2e7 0 0 1",    "2 2 0.85 0 0 one"};

@@ -221,6 +221,47 @@ TEST(ZoneSampling, OffsetsAndDegenerateZones) {
     expectConsistent(points);
 }
 
+// A zone whose grid would hold more samples than an evaluation can keep (a site 100 km across, or
+// one of a few km at the fine spacing) is refused before anything is reserved, naming the zone,
+// its size, the spacing and the spacing it would need (it threw std::bad_alloc, or reserved tens
+// of GB); the points gathered so far stay as they were.
+TEST(ZoneSampling, AZoneTooLargeForItsSpacingIsRefusedBeforeAnythingIsReserved) {
+    const struct {
+        double size;
+        Spacing spacing;
+        double quality;
+        const char* spacing_text;
+        const char* remedy;
+    } cases[] = {
+        {100000.0, Spacing{0.1, 0.3}, 10, "spacing of 0.1 m", "at least 15 m, beyond the coarsest"},
+        {100000.0, Spacing{0.1, 0.3}, 0, "spacing of 0.3 m", "at least 15 m, beyond the coarsest"},
+        {3000.0, Spacing{0.1, 0.3}, 10, "spacing of 0.1 m", "at least 0.43 m, beyond the coarsest"},
+        {800.0, Spacing{0.1, 0.3}, 10, "spacing of 0.1 m", "at least 0.12 m, which a lower render quality"},
+        {1000.0, Spacing{0.05, 0.05}, 0, "spacing of 0.05 m", "at least 0.15 m, beyond the coarsest"},
+    };
+    for (const auto& c : cases) {
+        EvaluationPoints points;
+        points.normals.push_back({0, 0, 1});
+        ZoneOutline zone = rectangleOutline(0, 0, c.size, c.size, 0.85);
+        zone.name = QStringLiteral("w_site");
+        try {
+            sampleZones(points, {zone}, c.spacing, c.quality, {});
+            ADD_FAILURE() << c.size << " m was sampled";
+        } catch (const ZoneTooLarge& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("\"w_site\""), std::string::npos) << text;
+            EXPECT_NE(text.find(c.spacing_text), std::string::npos) << text;
+            EXPECT_NE(text.find(QString::number(c.size - 0.042, 'f', 1).toStdString() + " m by"),
+                      std::string::npos)
+                << text;
+            EXPECT_NE(text.find(c.remedy), std::string::npos) << text;
+        }
+        EXPECT_EQ(points.normals.size(), 1u);
+        EXPECT_TRUE(points.positions.empty());
+        EXPECT_EQ(points.positions.capacity(), 0u);
+    }
+}
+
 TEST(ZoneSampling, ProgressStaysWithinItsRange) {
     EvaluationPoints points;
     std::vector<double> seen;
