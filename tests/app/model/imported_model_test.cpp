@@ -500,6 +500,37 @@ TEST_F(ImportedModel, RecordRoundTripsByteForByte) {
     EXPECT_EQ(record_of(third), saved);
 }
 
+// The model's box is taken from its vertices on load, not from the numbers stored beside them: a
+// damaged record whose box is off or turned inside out (within the stored-number limits) laid the
+// renderer's workplane and ground out from it.
+TEST_F(ImportedModel, TheBoxComesFromTheVerticesOnLoad) {
+    imported_model m;
+    ASSERT_TRUE(m.import_obj(write("box.obj", "v 1 2 3\nv 11 2 3\nv 1 7 5\nf 1 2 3\n")));
+    float centre[3], size[3];
+    m.get_bounds(centre, size);
+    std::string record = record_of(m);
+    // The box follows the material records: six floats, found by their bytes.
+    std::string box(reinterpret_cast<const char*>(centre), sizeof centre);
+    box.append(reinterpret_cast<const char*>(size), sizeof size);
+    const std::size_t at = record.find(box);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(record.find(box, at + 1), std::string::npos);
+    const float damaged[][6] = {{0, 0, 0, -10, -5, -2}, {5e6f, -3, 4, 10, 5, 2}, {6, 4.5f, 4, 0, 0, 0}};
+    for (const auto& d : damaged) {
+        std::string bytes = record;
+        bytes.replace(at, box.size(), reinterpret_cast<const char*>(d), sizeof d);
+        imported_model again;
+        ibinarystream in(bytes);
+        ASSERT_TRUE(again.read(in, project_file::current_version));
+        float c[3], s[3];
+        again.get_bounds(c, s);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(c[a], centre[a]) << d[0] << " " << d[3];
+            EXPECT_EQ(s[a], size[a]) << d[0] << " " << d[3];
+        }
+    }
+}
+
 TEST_F(ImportedModel, DamagedRecordsFailTheLoad) {
     imported_model m;
     ASSERT_TRUE(m.import_obj(building));

@@ -766,6 +766,9 @@ bool imported_model::read(std::istream& in, std::int32_t version) {
         return false;
     }
 
+    // The box is the vertices': a damaged record's stored one would misplace the renderer's
+    // workplane and ground. A model without vertices keeps what was stored.
+    if (!vertices.empty()) update_bounds();
     rebuild_meshes();
     refresh_from_library();
     return true;
