@@ -24,6 +24,10 @@ struct stored_number {
 };
 
 // Input stream over one block's payload held in memory.
+// The largest number a project file holds (the limit its reader sets): no coordinate, length or
+// angle of a building comes near it (metres, degrees).
+constexpr double largest_project_number = 1.0e7;
+
 class ibinarystream : public std::istringstream {
 public:
     ibinarystream() : std::istringstream(std::ios::in | std::ios::binary) {}

@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "binary_stream.h"
 #include "project_file_search.h"
 
 class scene;
@@ -36,7 +37,7 @@ bool read(const QString& path, scene* target, QString* error = nullptr,
           weather_file weather = weather_file::read);
 
 // No coordinate, length or angle of a building comes near this (metres, degrees).
-constexpr double largest_stored_number = 1.0e7;
+constexpr double largest_stored_number = largest_project_number;
 // No surveyed position of a model's origin comes near this, in the model's units (millimetres
 // included), nor its scale to the units of its file.
 constexpr double largest_model_offset = 1.0e12;

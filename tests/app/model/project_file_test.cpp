@@ -1541,3 +1541,24 @@ TEST_F(ProjectShownColours, AModelTooLargeForAProjectIsNotSavedAndSaysWhy) {
         EXPECT_TRUE(project_file::read(path("w.vuo"), &b, &why)) << c.obj << why.toStdString();
     }
 }
+// The texture coordinates an import makes lie in the units of the model's file and no scaling
+// changes them: a model whose coordinates a project cannot hold (a DWG of a site 30 km across,
+// in millimetres) is refused at its import, naming the coordinate and the limit, and an update
+// from such a file leaves the model as it was (it imported, and was then saved and never opened
+// again, or refused at every save).
+TEST_F(ProjectShownColours, AModelWhoseTextureCoordinatesAProjectCannotHoldIsRefusedAtImport) {
+    ASSERT_TRUE(put_file(path("small.obj"), "v 0 0 0\nv 10 0 0\nv 0 10 0\nf 1 2 3\n"));
+    ASSERT_TRUE(put_file(path("wide.obj"), "v 0 0 0\nv 3e7 0 0\nv 0 1 0\nf 1 2 3\n"));
+    imported_model fresh;
+    EXPECT_FALSE(fresh.import_obj(path("wide.obj")));
+    EXPECT_TRUE(fresh.read_problem().contains(QLatin1String("texture coordinate")) &&
+                fresh.read_problem().contains(QLatin1String("beyond the 1e+07")))
+        << fresh.read_problem().toStdString();
+    EXPECT_TRUE(fresh.vertices.empty());
+    imported_model updated;
+    ASSERT_TRUE(updated.import_obj(path("small.obj")));
+    EXPECT_FALSE(updated.update_from_obj(path("wide.obj")));
+    EXPECT_FALSE(updated.read_problem().isEmpty());
+    EXPECT_EQ(updated.vertices.size(), 3u);
+    EXPECT_EQ(updated.vertices[1].x, 10.0f);
+}

@@ -508,11 +508,31 @@ void imported_model::take_geometry(const obj_mesh& mesh) {
     source_scale_ = 1.0;
 }
 
+bool imported_model::fits_a_project(const obj_mesh& mesh) {
+    // The texture coordinates made for a model lie in its file's units, and no scaling changes
+    // them: beyond what a project holds, the model could never be saved to open again.
+    const double limit = largest_project_number;
+    for (std::size_t i = 0; i < mesh.texture_coordinates.size(); ++i) {
+        const float v = mesh.texture_coordinates[i];
+        if (std::isfinite(v) && std::fabs(v) <= limit) continue;
+        read_problem_ =
+            QStringLiteral(
+                "the model is too large for a project: its texture coordinate %1 is %2, beyond the "
+                "%3 a project can hold (is it in millimetres? Scale the file down to metres)")
+                .arg(i / 2 + 1)
+                .arg(v, 0, 'g')
+                .arg(limit, 0, 'g');
+        return false;
+    }
+    return true;
+}
+
 bool imported_model::import_obj(const QString& path) {
     obj_mesh mesh;
     const bool read = mesh.read(path, true);
     read_problem_ = mesh.problem;
     if (!read) return false;
+    if (!fits_a_project(mesh)) return false;
     if (library_.empty()) build_material_library();
     clear_geometry();
     take_geometry(mesh);
@@ -527,6 +547,7 @@ bool imported_model::update_from_obj(const QString& path) {
     const bool read = mesh.read(path, true);
     read_problem_ = mesh.problem;
     if (!read) return false;
+    if (!fits_a_project(mesh)) return false;
     // A moved model stays where it was: the new geometry is put relative to the same point of the
     // file's coordinates, so that views and sensor positions keep their meaning.
     double frame[3] = {0, 0, 0};

@@ -151,6 +151,8 @@ private:
 
     material_library_map library_;
     QString read_problem_;
+    // False, with the reason in read_problem_, for a file whose model no project could hold.
+    bool fits_a_project(const obj_mesh& mesh);
     std::vector<imported_material> materials_;
     std::vector<material_mesh> meshes_;
     float scale_ = 1.0f;
