@@ -859,6 +859,17 @@ protected:
         ASSERT_TRUE(s.imported.import_obj(path("m.obj")));
         s.imported_flag = 1;
     }
+    // The model of the OBJ file `obj` imported into `a`, saved as a project and opened again:
+    // empty where all three went, else what failed and why.
+    std::string reopened(const QString& obj, scene& a) {
+        if (!a.imported.import_obj(path(obj))) return "import: " + a.imported.read_problem().toStdString();
+        a.imported_flag = 1;
+        QString why;
+        if (!project_file::write(path("n.vuo"), &a, &why)) return "save: " + why.toStdString();
+        scene b;
+        if (!project_file::read(path("n.vuo"), &b, &why)) return "open: " + why.toStdString();
+        return {};
+    }
     using colours = std::vector<std::array<float, 6>>;  // reflectance, then the colour shown
     static colours of(const scene& s) {
         colours c;
@@ -1465,12 +1476,7 @@ TEST_F(ProjectShownColours, AModelOfNormalsOrTextureCoordinatesThatAreNoNumbersR
     for (const Case& c : cases) {
         ASSERT_TRUE(put_file(path("n.obj"), c.text.c_str()));
         scene a;
-        ASSERT_TRUE(a.imported.import_obj(path("n.obj")));
-        a.imported_flag = 1;
-        ASSERT_TRUE(project_file::write(path("n.vuo"), &a));
-        scene b;
-        QString why;
-        EXPECT_TRUE(project_file::read(path("n.vuo"), &b, &why)) << c.text << why.toStdString();
+        EXPECT_EQ(reopened("n.obj", a), "") << c.text;
         // Both triangles keep their normals and coordinates, each a number.
         for (const material_mesh& m : a.imported.meshes()) {
             EXPECT_EQ(m.triangles.size(), 6u);
@@ -1491,12 +1497,7 @@ TEST_F(ProjectShownColours, AMaterialOfAnIndexOrColourThatIsNoNumberReopens) {
         ASSERT_TRUE(put_file(path("n.mtl"), mtl));
         ASSERT_TRUE(put_file(path("n.obj"), "mtllib n.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n"));
         scene a;
-        ASSERT_TRUE(a.imported.import_obj(path("n.obj")));
-        a.imported_flag = 1;
-        ASSERT_TRUE(project_file::write(path("n.vuo"), &a));
-        scene b;
-        QString why;
-        EXPECT_TRUE(project_file::read(path("n.vuo"), &b, &why)) << mtl << why.toStdString();
+        EXPECT_EQ(reopened("n.obj", a), "") << mtl;
         ASSERT_EQ(a.imported.materials().size(), 1u);
         const imported_material& m = a.imported.materials()[0];
         EXPECT_FLOAT_EQ(m.ior, 1.5f) << mtl;

@@ -66,6 +66,19 @@ void writeBlocks(imageDriver& d, int w, int h, int stride, float alpha_at_odd) {
     d.output_block(b.get());
 }
 
+// An 8 x 8 rendering written through a driver of `type` into `file`, joined from `layers` layers;
+// the pixels as writeBlocks sets them.
+void writeLayered(LayeredSession& s, const std::string& file, OIIO::TypeDesc type, float alpha_at_odd,
+                  std::size_t layers) {
+    imageDriver d(type, false);
+    ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
+    ASSERT_TRUE(d.layered());
+    ASSERT_EQ(d.records().size(), layers);
+    writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, alpha_at_odd);
+    d.save_image();
+    d.exit(s.scene);
+}
+
 TEST(ImageLayers, BeautyAndDepthJoinWithoutNormalsAndLeaveNoTemporaryFile) {
     LayeredSession s;
     ASSERT_NE(s.scene, nullptr);
@@ -172,15 +185,7 @@ TEST(ImageLayers, ALayeredTiffKeepsEveryLayer) {
     vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
     const std::string file = dir.file("layers.tif");
     MessageCapture log;
-    {
-        imageDriver d(OIIO::TypeDesc::FLOAT, false);
-        ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
-        ASSERT_TRUE(d.layered());
-        ASSERT_EQ(d.records().size(), 2u);
-        writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 1.0f);
-        d.save_image();
-        d.exit(s.scene);
-    }
+    writeLayered(s, file, OIIO::TypeDesc::FLOAT, 1.0f, 2);
     EXPECT_EQ(log.count_containing("Failed"), 0);
     EXPECT_EQ(filesIn(dir.path), 1u);
     const Tiff beauty = readTiff(file, 0), depth = readTiff(file, 1);
@@ -205,13 +210,7 @@ TEST(ImageLayers, LayersOfOneNameAreNumberedInALayeredExr) {
     vorn_output_layers_add(s.scene, layer("North wing", 0, 4, 10));
     const std::string file = dir.file("alike.exr");
     MessageCapture log;
-    {
-        imageDriver d(OIIO::TypeDesc::HALF, false);
-        ASSERT_TRUE(d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4));
-        writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 1.0f);
-        d.save_image();
-        d.exit(s.scene);
-    }
+    writeLayered(s, file, OIIO::TypeDesc::HALF, 1.0f, 3);
     EXPECT_EQ(log.count_containing("Failed"), 0);
     const Exr exr = readExr(file);
     ASSERT_TRUE(exr.ok) << exr.error;
