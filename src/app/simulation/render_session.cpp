@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "export_model.h"
 #include "job_stop.h"
@@ -54,22 +55,28 @@ SessionOpenTimes last_session_open_times() {
 }
 
 bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text_path, bool session_flag,
-                    bool new_method, bool module_required) {
+                    bool new_method, bool module_required, std::string* why) {
+    // What the user is told, beside the log's own lines.
+    const auto failed = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return false;
+    };
     render = nullptr;
     core = vorn_init();
     if (!core) {
         vorn_error("Could not initialize Mirel so data!\n");
-        return false;
+        return failed("the renderer core could not be initialised");
     }
     render = vorn_get_render(core);
     if (!render) {
         vorn_error("Could not get an instance of the vornRender class!\n");
-        return false;
+        return failed("the renderer core gave no renderer");
     }
     if (!render->init(VORN_INIT_FLAGS, nullptr)) {
-        const char* why = render->last_error();
-        vorn_error("Could not initialize renderer %s\n", why ? why : "");
-        return false;
+        const char* error = render->last_error();
+        vorn_error("Could not initialize renderer %s\n", error ? error : "");
+        return failed(std::string("the renderer could not be initialised") +
+                      (error && *error ? std::string(": ") + error : std::string()));
     }
     vornScene* scene = render->scene();
     register_session_scene(scene);
@@ -83,7 +90,7 @@ bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text
     for (const char* plugin : {"vornbsdf.so", "vornObrant_dovuvuda.so", "vornObrant_materials.so"}) {
         if (!render->load_plugin(plugin)) {
             vorn_error("Could not start the renderer without its plug-in %s\n", plugin);
-            return false;
+            return failed(std::string("its plug-in ") + plugin + " could not be loaded");
         }
     }
 
@@ -96,7 +103,7 @@ bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text
         }
         if (!illumination && module_required) {
             vorn_error("Could not start the renderer without its plug-in vornappm.so\n");
-            return false;
+            return failed("its plug-in vornappm.so could not be loaded");
         }
         vornImage_sampler* sampler = vorn_find_image_sampler(scene, "progressive");
         scene->options.session_flag = session_flag ? 1 : 0;

@@ -5,6 +5,7 @@
 // and the program's own shaders. A simulation session also gets its sky, sun and scene at once.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class render_settings;
@@ -51,7 +52,7 @@ struct RenderSession {
 // whose daylight factors read 10 to 40 % off at the quality asked for. The simulation sessions
 // trace their own paths (their figures are the same without it) and go on.
 bool start_renderer(vornRender*& render, vornCore*& core, const char* scene_text_path, bool session_flag,
-                    bool new_method, bool module_required = false);
+                    bool new_method, bool module_required = false, std::string* why = nullptr);
 
 // Releases what start_renderer handed out: exit(3) and the render object, then the core. Both are
 // left null; safe with nothing held.

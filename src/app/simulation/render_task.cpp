@@ -70,9 +70,12 @@ bool RenderTask::openSession() {
     const QByteArray path = name_.toUtf8() + ".mzl";
     vornRender* render = nullptr;
     vornCore* core = nullptr;
-    if (!render::start_renderer(render, core, path.constData(), true, true, true)) {
+    std::string why;
+    if (!render::start_renderer(render, core, path.constData(), true, true, true, &why)) {
         render::release_renderer(render, core);
-        fail(QCoreApplication::translate("RenderTask", "The renderer could not be started."));
+        fail(why.empty() ? QCoreApplication::translate("RenderTask", "The renderer could not be started.")
+                         : QCoreApplication::translate("RenderTask", "The renderer could not be started: %1.")
+                               .arg(QString::fromStdString(why)));
         return false;
     }
     render_ = render;

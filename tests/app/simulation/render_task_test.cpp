@@ -31,6 +31,7 @@ struct Journal {
     std::vector<std::string> events;
     std::vector<vornOptions*> options;
     std::vector<std::array<float, 2>> skies;  // red and lux of each sky reference
+    std::vector<std::string> failures;
     void watch(RenderJobOutputEmitter& e) {
         QObject::connect(&e, &RenderJobOutputProvider::renderJobStarted,
                          [this] { events.push_back("started"); });
@@ -44,8 +45,10 @@ struct Journal {
                          [this](int f) { events.push_back("completed " + std::to_string(f)); });
         QObject::connect(&e, &RenderJobOutputProvider::renderJobFinished,
                          [this] { events.push_back("finished"); });
-        QObject::connect(&e, &RenderJobOutputProvider::renderJobFailed,
-                         [this](QString) { events.push_back("failed"); });
+        QObject::connect(&e, &RenderJobOutputProvider::renderJobFailed, [this](const QString& why) {
+            events.push_back("failed");
+            failures.push_back(why.toStdString());
+        });
         QObject::connect(&e, &RenderJobOutputProvider::skyReference,
                          [this](float r, float, float, float lux) {
                              skies.push_back({r, lux});
@@ -202,6 +205,10 @@ TEST_F(RenderTaskTest, WithoutThePhotonModuleEveryRenderingFailsNamingIt) {
         tasks[i]->run();
         EXPECT_EQ(journals[i].events, (std::vector<std::string>{"started", "failed", "finished"}));
         EXPECT_EQ(log.count_exact("Could not start the renderer without its plug-in vornappm.so\n"), 1);
+        // The window's message says why, not only the log.
+        EXPECT_EQ(journals[i].failures,
+                  std::vector<std::string>{
+                      "The renderer could not be started: its plug-in vornappm.so could not be loaded."});
         EXPECT_EQ(log.count_exact("Render scene\n"), 0);
     }
 }
