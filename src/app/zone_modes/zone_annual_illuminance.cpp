@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "NFileCheck.h"
+#include "annual_illuminance.h"
 #include "dcm_sky_illuminance.h"
 #include "direct_sun.h"
 #include "epw_reader.h"
@@ -43,16 +44,10 @@ ZoneCbdmInput loadZoneCbdmInput(const QString& weatherPath, int orientation, boo
             if (!problem.startsWith(QLatin1String("Found ")))
                 out << "Warning: Weather file " << weatherPath << ": " << problem << Qt::endl;
     }
-    // The annual metrics count a whole year of hours; a record lasts 1/n of an hour.
-    const std::size_t records = read.weather.time_stamps.size();
-    const std::size_t perHour = weather_records_per_hour(read.weather);
-    if (records < minimumYearHours * perHour) {
-        out << "Error: Weather file " << weatherPath << " holds " << records;
-        if (perHour == 1)
-            out << " hourly records";
-        else
-            out << " records of " << perHour << " an hour (" << records / perHour << " hours)";
-        out << "; a year needs " << minimumYearHours << " hours." << Qt::endl;
+    // The annual metrics count a whole year of hours, as the window's evaluation does.
+    if (const QString short_year = sensor_point_evaluation::annualWeatherProblem(read.weather, weatherPath);
+        !short_year.isEmpty()) {
+        out << "Error: " << short_year << Qt::endl;
         out << "Error: Could not read weather file." << Qt::endl;
         return input;
     }

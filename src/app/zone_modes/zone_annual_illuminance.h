@@ -32,10 +32,6 @@ struct AnnualIlluminanceParameters {
     bool fixedDewPoint = false;
 };
 
-// The hours of a year (a leap year holds more): as many hourly records, twice as many of two
-// records an hour.
-inline constexpr std::size_t minimumYearHours = 8760;
-
 // Reads the weather file and makes its sky matrix: luminance with the Perez efficacy, else
 // 120 times the solar radiance. Prints the reason and gives ok false on failure: a file that does
 // not read, or holds records of fewer than a year of hours. Each line it could not read (with the
