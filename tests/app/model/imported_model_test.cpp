@@ -9,6 +9,7 @@
 
 #include "binary_stream.h"
 #include "diagnostics.h"
+#include "io/imported_floor.h"
 #include "message_capture.h"
 #include "project_file.h"
 #include "scene.h"
@@ -498,6 +499,23 @@ TEST_F(ImportedModel, RecordRoundTripsByteForByte) {
     ibinarystream b(saved);
     ASSERT_TRUE(third.read(b, project_file::current_version));
     EXPECT_EQ(record_of(third), saved);
+}
+
+// A vertex the reader takes for damage (beyond 1e18, its faces dropped) stays out of the model's
+// box: clamped to the float's largest it made the box's size overflow, and the floor height and
+// the workplane laid out from the box were no numbers.
+TEST_F(ImportedModel, AVertexTakenForDamageStaysOutOfTheBox) {
+    imported_model m;
+    ASSERT_TRUE(m.import_obj(write("damaged.obj",
+                                   "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 -7e40\nv 2 2 7e37\n"
+                                   "f 1 2 3\nf 2 4 3\n")));
+    float centre[3], size[3];
+    m.get_bounds(centre, size);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_TRUE(std::isfinite(centre[a]) && std::isfinite(size[a])) << a;
+        EXPECT_LE(size[a], 2.0f) << a;
+    }
+    EXPECT_TRUE(std::isfinite(lowest_floor_height(m)));
 }
 
 // The model's box is taken from its vertices on load, not from the numbers stored beside them: a

@@ -782,7 +782,12 @@ void obj_mesh::finish_vertices() {
     const double largest = std::numeric_limits<float>::max();
     vertices.resize(wide_vertices_.size());
     for (std::size_t i = 0; i < wide_vertices_.size(); ++i) {
-        const double v = wide_vertices_[i] - origin[i % 3];
+        // A vertex taken for damage, whose faces are dropped, stands at a corner of the others' box:
+        // left where the file put it, it stretched the model's box beyond what a float holds and
+        // stopped the project's save.
+        const std::size_t first = i - i % 3;
+        const bool damaged = any && first + 2 < wide_vertices_.size() && !usable(&wide_vertices_[first]);
+        const double v = (damaged ? lo[i % 3] : wide_vertices_[i]) - origin[i % 3];
         vertices[i] = static_cast<float>(std::isfinite(v) ? std::clamp(v, -largest, largest) : v);
     }
     wide_vertices_.clear();
