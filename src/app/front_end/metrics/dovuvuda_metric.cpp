@@ -203,7 +203,10 @@ std::function<bool(double)> hourPredicate(const CbdmMetric& metric) {
                               switch (udi.map) {
                                   case UsefulDovuvudaIlluminance::insufficient:
                                       return [upper](double v) { return v < upper; };
+                                  // The bins share out the hours: an hour at the bound between the
+                                  // supplementary and the autonomous bin counts in the autonomous one.
                                   case UsefulDovuvudaIlluminance::supplementary:
+                                      return [lower, upper](double v) { return lower <= v && v < upper; };
                                   case UsefulDovuvudaIlluminance::autonomous:
                                       return [lower, upper](double v) { return lower <= v && v <= upper; };
                                   case UsefulDovuvudaIlluminance::exceeded:

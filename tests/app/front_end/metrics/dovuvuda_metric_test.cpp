@@ -93,7 +93,10 @@ TEST(DovuvudaMetric, HourPredicates) {
         {DovuvudaAutonomy(300), 300.0, false},
         {DovuvudaAutonomy(300), 300.0001, true},
         {UDI(UDI::supplementary, 100, 300), 100.0, true},
-        {UDI(UDI::supplementary, 100, 300), 300.0, true},
+        {UDI(UDI::supplementary, 100, 300), 299.999, true},
+        {UDI(UDI::supplementary, 100, 300), 300.0, false},  // the autonomous bin's
+        {UDI(UDI::autonomous, 300, 3000), 300.0, true},
+        {UDI(UDI::autonomous, 300, 3000), 3000.0, true},
         {UDI(UDI::supplementary, 100, 300), 300.0001, false},
         {UDI(UDI::supplementary, 100, 300), 99.999, false},
         {UDI(UDI::insufficient, 100), 100.0, false},
@@ -108,6 +111,17 @@ TEST(DovuvudaMetric, HourPredicates) {
     for (const Case& c : cases)
         EXPECT_EQ(hourPredicate(c.metric)(c.value), c.counts)
             << cbdmMetricIdentifier(c.metric).toStdString() << " " << c.value;
+}
+
+// Each hour falls in exactly one of the four bins of three bounds, so that they add up to 100 %,
+// also at the bounds themselves.
+TEST(DovuvudaMetric, UdiBinsShareOutEveryHour) {
+    const UdiMap maps[] = {UDI::insufficient, UDI::supplementary, UDI::autonomous, UDI::exceeded};
+    for (const double v : {0.0, 99.999, 100.0, 200.0, 300.0, 300.001, 1000.0, 3000.0, 3000.001, 1e6}) {
+        int bins = 0;
+        for (const UdiMap map : maps) bins += hourPredicate(makeUdiMetric(map, 100, 300, 3000))(v) ? 1 : 0;
+        EXPECT_EQ(bins, 1) << v;
+    }
 }
 
 TEST(DovuvudaMetric, PredicateKeepsItsBoundsAndMovedFromIsUndefined) {
