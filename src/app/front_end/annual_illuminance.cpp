@@ -369,7 +369,9 @@ EvaluationResult<AnnualIlluminance> ComponentAnnualIlluminanceCalculation::evalu
     endSkyThread();
     if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     if (sky.status != sky_matrix::Status::Ok) return skyFailed();
-    if (!computed) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
+    if (!computed)
+        return EvaluationResult<AnnualIlluminance>::failed(
+            coefficientMatricesFailure(renderFailureReason(document, positions, normalIndex, normals)));
     if (render::stop_requested_here()) return EvaluationResult<AnnualIlluminance>::failed(failureMessage());
     parts[0](1.0);
 

@@ -61,6 +61,16 @@ std::int32_t sessionValueOf(const vornOptions* options);
 bool pointsArePlaceable(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
                         const std::vector<vornVector>& normals);
 
+// Why the renderer could not compute values for these points, for the failure text: no project,
+// the first point it cannot place, or why it does not start (a plug-in it cannot load, say); else
+// that it failed on the project's scene.
+QString renderFailureReason(const scene* document, const std::vector<vornVector>& positions,
+                            const std::vector<std::size_t>& normalIndex,
+                            const std::vector<vornVector>& normals);
+
+// "Could not create daylight coefficient matrices: <reason>."
+QString coefficientMatricesFailure(const QString& reason);
+
 template <typename T>
 class Evaluation : public QObject {
 public:

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <cmath>
+#include <string>
 
 #include "direction_sets.h"
 #include "export_model.h"
 #include "geometry_source_factory.h"
+#include "job_stop.h"
 #include "project_geometry_source.h"
+#include "render_session.h"
 #include "scene.h"
 #include "sensor_point_dcm.h"
 #include "sky_illuminance.h"
@@ -18,26 +21,65 @@ std::int32_t sessionValueOf(const vornOptions* options) {
     return options ? options->session_value : 0;
 }
 
-bool pointsArePlaceable(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
-                        const std::vector<vornVector>& normals) {
-    if (normalIndex.size() != positions.size()) return false;
+namespace {
+
+// The first point that cannot be placed, or the number of points when every one can.
+std::size_t firstUnplaceablePoint(const std::vector<vornVector>& positions,
+                                  const std::vector<std::size_t>& normalIndex,
+                                  const std::vector<vornVector>& normals) {
     const auto finite = [](const vornVector& v) {
         return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
     };
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        if (!finite(positions[i]) || normalIndex[i] >= normals.size()) return false;
+        if (i >= normalIndex.size() || !finite(positions[i]) || normalIndex[i] >= normals.size()) return i;
         const vornVector& n = normals[normalIndex[i]];
         const double length2 = n.x * n.x + n.y * n.y + n.z * n.z;
-        if (!finite(n) || !(length2 > 0.0) || !std::isfinite(length2)) return false;
+        if (!finite(n) || !(length2 > 0.0) || !std::isfinite(length2)) return i;
     }
-    return true;
+    return positions.size();
 }
-
-namespace {
 
 QString qobjectText(const char* text) {
     return QCoreApplication::translate("QObject", text);
 }
+
+}  // namespace
+
+bool pointsArePlaceable(const std::vector<vornVector>& positions, const std::vector<std::size_t>& normalIndex,
+                        const std::vector<vornVector>& normals) {
+    return normalIndex.size() == positions.size() &&
+           firstUnplaceablePoint(positions, normalIndex, normals) == positions.size();
+}
+
+QString renderFailureReason(const scene* document, const std::vector<vornVector>& positions,
+                            const std::vector<std::size_t>& normalIndex,
+                            const std::vector<vornVector>& normals) {
+    if (!document) return qobjectText("no project is open");
+    if (normalIndex.size() != positions.size())
+        return qobjectText("the lists of the points and of their directions differ in length");
+    const std::size_t bad = firstUnplaceablePoint(positions, normalIndex, normals);
+    if (bad < positions.size())
+        return qobjectText("point %1 has no finite position or no direction").arg(bad + 1);
+    // The session's failure was logged, not handed on: a renderer that does not start says why when
+    // started again (its plug-ins are looked for in the same folder).
+    vornRender* render = nullptr;
+    vornCore* core = nullptr;
+    std::string why;
+    const bool started = render::start_renderer(render, core, "test.mzl", false,
+                                                document->render.new_rendering_method != 0, false, &why);
+    render::release_renderer(render, core);
+    if (!started)
+        return why.empty()
+                   ? qobjectText("the renderer could not be started")
+                   : qobjectText("the renderer could not be started: %1").arg(QString::fromStdString(why));
+    return qobjectText("the renderer failed on the project's scene");
+}
+
+QString coefficientMatricesFailure(const QString& reason) {
+    return qobjectText("Could not create daylight coefficient matrices: %1.").arg(reason);
+}
+
+namespace {
 
 // The engine's view of the project, made the way render tasks make it.
 struct ProjectExport {
@@ -103,7 +145,8 @@ EvaluationResult<DCMData> DCMCalculation::evaluate(scene* document, const std::v
     EvaluationResult<DCMData> result;
     status(qobjectText("Computing daylight coefficients."));
     if (!pointsArePlaceable(positions, normalIndex, normals))
-        return EvaluationResult<DCMData>::failed(failureMessage());
+        return EvaluationResult<DCMData>::failed(
+            coefficientMatricesFailure(renderFailureReason(document, positions, normalIndex, normals)));
     const auto sunSet = pointSet(sunPositionApproximation_ == SunPositionApproximation::patchCentres
                                      ? sky_division::patch_centres(3)
                                      : hemisphere_ring_directions(28));
@@ -117,7 +160,11 @@ EvaluationResult<DCMData> DCMCalculation::evaluate(scene* document, const std::v
         render::compute_zone_dcm(*project.model, {positions, normalIndex, normals}, sensorPointCount(),
                                  sunSet->points, patchSet->points, directSun, indirectSun, directSky,
                                  indirectSky, this, progress, storeSessionValue(result));
-    if (!ok) return EvaluationResult<DCMData>::failed(failureMessage());
+    if (!ok)
+        return EvaluationResult<DCMData>::failed(
+            render::stop_requested_here()
+                ? failureMessage()
+                : coefficientMatricesFailure(renderFailureReason(document, positions, normalIndex, normals)));
 
     auto& values = *result.values;
     values.reserve(directSun.size());

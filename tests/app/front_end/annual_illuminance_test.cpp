@@ -25,6 +25,7 @@
 #include "direction_sets.h"
 #include "epw_reader.h"
 #include "job_stop.h"
+#include "plugin_folder.h"
 #include "scene.h"
 #include "solmere_test_paths.h"
 
@@ -518,4 +519,43 @@ TEST(AnnualIlluminance, JobStopReachesTheSkyMatrixAndTheCoefficients) {
     EXPECT_EQ(run.result.errorMessage, calculation.failureMessage());
     ASSERT_TRUE(run.result.values);
     EXPECT_TRUE(run.result.values->empty());
+}
+
+namespace {
+
+// The engine's coefficients under a matrix of uniform luminance.
+class EngineCoefficients : public ComponentAnnualIlluminanceCalculation {
+public:
+    explicit EngineCoefficients(const weather_data& w)
+        : ComponentAnnualIlluminanceCalculation(w, -8.55f, 49.52f, 0.0f, true, SunPositionApproximation::none,
+                                                false) {}
+
+protected:
+    sky_matrix::Result createSkyMatrix(const weather_data& w, float) override {
+        sky_matrix::Result r;
+        r.columns.assign(w.time_stamps.size(), uniformColumn(1000.0f));
+        return r;
+    }
+};
+
+}  // namespace
+
+// Coefficients that cannot be computed say why: here the plug-in without which the renderer does
+// not start.
+TEST(AnnualIlluminance, FailedCoefficientsNameTheirReason) {
+    ensureApplication();
+    vorn_test::LinkedPluginFolder withoutDaylight(
+        {{QStringLiteral("vornbsdf.so"), QStringLiteral(SOLMERE_BIN_DIR "/vornbsdf.so")},
+         {QStringLiteral("vornObrant_materials.so"),
+          QStringLiteral(SOLMERE_BIN_DIR "/vornObrant_materials.so")}});
+    ASSERT_TRUE(withoutDaylight.valid());
+    scene document;
+    EngineCoefficients calculation(twoDays());
+    const std::vector<vornVector> positions(2, vornVector(0, 0, 0.85));
+    const EvaluationResult<AnnualIlluminance> result = calculation.evaluate(
+        &document, positions, std::vector<std::size_t>(2, 0), {vornVector(0, 0, 1)}, {}, {});
+    EXPECT_EQ(
+        result.errorMessage.toStdString(),
+        "Could not create daylight coefficient matrices: the renderer could not be started: its plug-in "
+        "vornObrant_dovuvuda.so could not be loaded.");
 }

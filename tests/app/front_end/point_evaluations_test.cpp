@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 
 #include "direction_sets.h"
 #include "plugin_folder.h"
@@ -85,7 +86,10 @@ TEST_F(PointEvaluations, FailuresGiveTheirOwnTexts) {
     const std::vector<std::size_t> mismatched{0};  // one index for two points
     DCMCalculation calculation(SunPositionApproximation::patchCentres);
     const auto failed = calculation.evaluate(&document, positions, mismatched, normals, status, {});
-    EXPECT_EQ(failed.errorMessage, QStringLiteral("Could not create daylight coefficient matrices."));
+    EXPECT_EQ(
+        failed.errorMessage.toStdString(),
+        "Could not create daylight coefficient matrices: the lists of the points and of their directions "
+        "differ in length.");
     ASSERT_TRUE(failed.values);
     EXPECT_TRUE(failed.values->empty());
     EXPECT_EQ(failed.externalIlluminance, 0.0f);
@@ -99,4 +103,26 @@ TEST_F(PointEvaluations, FailuresGiveTheirOwnTexts) {
     EXPECT_TRUE(none.values->empty());
 
     EXPECT_EQ(statuses.size(), 2u);
+}
+
+// A failed computation says why: the point it could not place, or the plug-in without which the
+// renderer does not start.
+TEST_F(PointEvaluations, FailedCoefficientsNameTheirReason) {
+    DCMCalculation calculation(SunPositionApproximation::patchCentres);
+    std::vector<vornVector> unplaced = positions;
+    unplaced[1].z = std::nan("");
+    EXPECT_EQ(
+        calculation.evaluate(&document, unplaced, indices, normals, status, {}).errorMessage.toStdString(),
+        "Could not create daylight coefficient matrices: point 2 has no finite position or no direction.");
+
+    // Last: the fixture's plug-in folder is not set again when this one goes.
+    vorn_test::LinkedPluginFolder withoutDaylight(
+        {{QStringLiteral("vornbsdf.so"), QStringLiteral(SOLMERE_BIN_DIR "/vornbsdf.so")},
+         {QStringLiteral("vornObrant_materials.so"),
+          QStringLiteral(SOLMERE_BIN_DIR "/vornObrant_materials.so")}});
+    ASSERT_TRUE(withoutDaylight.valid());
+    EXPECT_EQ(
+        calculation.evaluate(&document, positions, indices, normals, status, {}).errorMessage.toStdString(),
+        "Could not create daylight coefficient matrices: the renderer could not be started: its plug-in "
+        "vornObrant_dovuvuda.so could not be loaded.");
 }
