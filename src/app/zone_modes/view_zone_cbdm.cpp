@@ -11,6 +11,7 @@
 #include "false_color_map.h"
 #include "input_parser.h"
 #include "mode_output.h"
+#include "stop_cleanup.h"
 #include "total_annual_illuminance_toolset.h"
 #include "udi_toolset.h"
 #include "window.h"
@@ -43,6 +44,8 @@ bool showViewZoneCbdmHelp(int argc, char** argv) {
 }
 
 bool viewZoneCbdm(QApplication& app, int argc, char** argv) {
+    // A stop while the sky matrix is made leaves none of its temporary files behind.
+    zone_modes::removeOnStopSignal();
     zone_modes::ModeOutput device;
     QTextStream out(&device);
     const bool ok = viewZoneCbdm(app, argc, argv, out);

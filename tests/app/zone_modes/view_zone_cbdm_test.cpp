@@ -2,8 +2,10 @@
 // program itself started on it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -187,6 +189,57 @@ TEST_F(ViewZoneCbdm, ProgramOpensItsWindowOnTheDisplay) {
     EXPECT_TRUE(running) << text.toStdString();
     EXPECT_TRUE(text.contains("Preparing report generation...")) << text.toStdString();
     EXPECT_FALSE(text.contains("Error")) << text.toStdString();
+}
+
+// SIGTERM or SIGINT while the sky matrix is made: the program's temporary files (the weather it
+// hands to gendaymtx) go before it ends by the signal. A gendaymtx of its own tells when it runs and
+// then waits.
+TEST_F(ViewZoneCbdm, AStopSignalWhileTheMatrixIsMadeLeavesNoTemporaryFiles) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no X server";
+    const QString folder = dir.filePath("bin");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("tmp"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), folder + "/obrant"));
+    const QString started = dir.filePath("started");
+    {
+        QFile script(folder + "/gendaymtx");
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > '" + started.toUtf8() + ".part'\nmv '" + started.toUtf8() +
+                     ".part' '" + started.toUtf8() + "'\nexec sleep 60\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(
+        folder + "/gendaymtx", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(started);
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("HOME", dir.path());
+        env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+        env.insert("TMPDIR", dir.filePath("tmp"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(dir.path());
+        program.start(folder + "/obrant", {"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm"});
+        ASSERT_TRUE(program.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(started) && program.state() != QProcess::NotRunning &&
+               waited.elapsed() < 120000)
+            program.waitForFinished(50);
+        QFile pidFile(started);
+        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << program.readAll().toStdString();
+        const pid_t sleeper = static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong());
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        EXPECT_TRUE(program.waitForFinished(60000));
+        if (sleeper > 0) ::kill(sleeper, SIGKILL);
+        EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(QDir(dir.filePath("tmp"))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(' ')
+                      .toStdString(),
+                  "");
+    }
 }
 
 }  // namespace
