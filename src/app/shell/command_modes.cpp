@@ -472,9 +472,11 @@ QString obj_problem(const QString& obj_path, bool converted, bool read, const im
 namespace {
 
 // The window's check of a model: false (with the reason on the error output) when it would refuse it.
-bool usable_obj(const QString& shown_name, const QString& obj_path, bool converted) {
+// With a mesh, the model is taken from the file as read into it.
+bool usable_obj(const QString& shown_name, const QString& obj_path, bool converted,
+                const obj_mesh* mesh = nullptr, bool mesh_read = false) {
     imported_model model;
-    const bool read = model.import_obj(obj_path);
+    const bool read = mesh ? model.import_obj(obj_path, *mesh, mesh_read) : model.import_obj(obj_path);
     const QString problem = obj_problem(obj_path, converted, read, model);
     if (problem.isEmpty()) return true;
     qCritical().noquote() << QStringLiteral("Could not import \"%1\": %2").arg(shown_name, problem);
@@ -589,12 +591,11 @@ int import_mode(const QString& input, const QString& output) {
 }
 
 int dumpjson_mode(const QString& obj_path, const QString& output) {
-    if (!usable_obj(obj_path, obj_path, false)) return 1;
+    // Read once: what the reading says (a missing material library) is said once. The counts do
+    // not depend on the generated texture coordinates.
     obj_mesh mesh;
-    if (!mesh.read(obj_path, false)) {
-        qCritical().noquote() << "Could not parse OBJ:" << obj_path;
-        return 1;
-    }
+    const bool read = mesh.read(obj_path, true);
+    if (!usable_obj(obj_path, obj_path, false, &mesh, read)) return 1;
     const QByteArray json = model_statistics_json(mesh);
     // Written aside and renamed, so that a failed write never leaves a cut-off file behind.
     NSaveFile file(output);

@@ -693,6 +693,18 @@ TEST(DumpJson, StatisticsOfAnObjFile) {
     EXPECT_EQ(dumpjson_mode(SOLMERE_TEST_DATA_DIR "/obj/building.obj", dir.filePath("none/x.json")), 1);
 }
 
+// The model is read once: what its reading says (a missing material library) is said once.
+TEST(DumpJson, ReadsTheModelOnce) {
+    QTemporaryDir dir;
+    const QString obj = dir.filePath("model.obj");
+    ASSERT_TRUE(write_all(obj, "mtllib gone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl a\nf 1 2 3\n"));
+    message_capture log;
+    ASSERT_EQ(dumpjson_mode(obj, dir.filePath("stats.json")), 0);
+    EXPECT_EQ(log.count_starting_with("Could not open mtl file for reading:"), 1)
+        << log.criticals().join('|').toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(read_all(dir.filePath("stats.json"))).object()["ntri"].toInt(), 1);
+}
+
 TEST(DumpJson, TheProgramRunsItWithoutADisplay) {
     QTemporaryDir dir;
     const QString out = dir.filePath("stats.json");

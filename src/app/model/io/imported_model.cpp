@@ -530,6 +530,10 @@ bool imported_model::fits_a_project(const obj_mesh& mesh) {
 bool imported_model::import_obj(const QString& path) {
     obj_mesh mesh;
     const bool read = mesh.read(path, true);
+    return import_obj(path, mesh, read);
+}
+
+bool imported_model::import_obj(const QString& path, const obj_mesh& mesh, bool read) {
     read_problem_ = mesh.problem;
     if (!read) return false;
     if (!fits_a_project(mesh)) return false;

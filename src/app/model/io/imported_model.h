@@ -82,6 +82,9 @@ public:
 
     // Fills the model from an OBJ file; false (model unchanged) when the file cannot be read.
     bool import_obj(const QString& path);
+    // The same from the file already read into mesh (obj_mesh::read with generated texture
+    // coordinates), whose result `read` is.
+    bool import_obj(const QString& path, const obj_mesh& mesh, bool read);
     // Replaces the geometry from a newer version of the file; same-named materials keep their
     // settings. False (model unchanged) when the file cannot be read.
     bool update_from_obj(const QString& path);
