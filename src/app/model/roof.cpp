@@ -317,10 +317,13 @@ bool roof::read(std::istream& in, std::int32_t version) {
     std::int32_t n = 0;
     // An opening record is at least its seven fixed values and an empty product model.
     if (!read_count(in, n, 7 * 4)) return false;
+    // In the file's order, the list's own: a project saved again is the file it was read from.
+    opening** tail = &openings;
+    while (*tail) tail = &(*tail)->next;
     for (std::int32_t i = 0; i < n; ++i) {
         auto* o = new opening;
-        o->next = openings;  // the list comes out in the reverse of the file order
-        openings = o;
+        *tail = o;
+        tail = &o->next;
         if (!o->read(in, version)) return false;
     }
     return stream_ok(in);

@@ -237,10 +237,13 @@ bool wall::read(std::istream& in, std::int32_t version) {
     std::int32_t count = 0;
     // An opening record is at least its seven fixed values and an empty product model.
     if (!read_count(in, count, 7 * 4)) return false;
+    // In the file's order, the list's own: a project saved again is the file it was read from.
+    opening** tail = &openings;
+    while (*tail) tail = &(*tail)->next;
     for (std::int32_t i = 0; i < count; ++i) {
         auto* o = new opening;
-        o->next = openings;  // the list comes out in the reverse of the file order
-        openings = o;
+        *tail = o;
+        tail = &o->next;
         if (!o->read(in, version)) return false;
     }
     if (!read_count(in, count, 16)) return false;

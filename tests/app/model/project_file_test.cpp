@@ -433,18 +433,9 @@ TEST_F(ProjectFile, ExampleProjectRoundTripsByteForByte) {
     EXPECT_EQ(h.custom_objects.size(), 1u);
     EXPECT_TRUE(h.surface_materials.surfaces[surface_material_set::custom_object].user_defined);
 
-    // Every load puts a wall's openings in the reverse of their stored order, so two rounds of
-    // loading and saving give back the file itself.
+    // Loading and saving gives back the file itself (a wall's openings keep their order).
     ASSERT_TRUE(project_file::write(path("copy.vuo"), &s));
-    const QByteArray once = file_bytes(path("copy.vuo"));
-    EXPECT_EQ(once.size(), file_bytes(example).size());
-    EXPECT_NE(once, file_bytes(example));
-    scene again;
-    testing::internal::CaptureStderr();
-    ASSERT_TRUE(project_file::read(path("copy.vuo"), &again));
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(project_file::write(path("twice.vuo"), &again));
-    EXPECT_EQ(file_bytes(path("twice.vuo")), file_bytes(example));
+    EXPECT_EQ(file_bytes(path("copy.vuo")), file_bytes(example));
 }
 
 TEST_F(ProjectFile, DamagedExampleNeverCrashes) {
@@ -1325,8 +1316,7 @@ void set_every_field(scene& s, const QString& long_text) {
 }  // namespace
 
 // What a user sets comes back from the file as it was set, and a file written from an opened
-// project is the file it was opened from (after a second round: each load puts a wall's openings
-// in the reverse of their stored order).
+// project is the file it was opened from.
 TEST_F(ProjectFile, EverySettableFieldComesBackFromTheFile) {
     const QString long_text = QString(5000, QChar(0x00e9));  // 10,000 bytes of UTF-8
     scene a;
@@ -1349,12 +1339,8 @@ TEST_F(ProjectFile, EverySettableFieldComesBackFromTheFile) {
     ASSERT_TRUE(project_file::read(path("once.vuo"), &b, &error, project_file::weather_file::keep_path))
         << error.toStdString();
     ASSERT_TRUE(project_file::write(path("twice.vuo"), &b));
-    scene c;
-    ASSERT_TRUE(project_file::read(path("twice.vuo"), &c, &error, project_file::weather_file::keep_path))
-        << error.toStdString();
-    ASSERT_TRUE(project_file::write(path("thrice.vuo"), &c));
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(file_bytes(path("thrice.vuo")), file_bytes(path("once.vuo")));
+    EXPECT_EQ(file_bytes(path("twice.vuo")), file_bytes(path("once.vuo")));
 
     EXPECT_EQ(b.edit_mode_number, 4);
     EXPECT_EQ(b.drawing_view, 1);

@@ -358,7 +358,8 @@ TEST(Roof, RecordRoundTripAndOlderVersion) {
     EXPECT_EQ(back.ridge, r.ridge);
     EXPECT_EQ(back.ridge_height, 5.0f);
     ASSERT_NE(back.openings, nullptr);
-    EXPECT_EQ(back.openings->x, 2.0f);  // the list comes back reversed
+    EXPECT_EQ(back.openings->x, 6.0f);  // the list comes back in its own order
+    EXPECT_EQ(roof_bytes(back), bytes);
 
     // Version 26: two outlines of 20-byte records instead of the ridge, no ridge height.
     obinarystream old;

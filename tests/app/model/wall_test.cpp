@@ -131,10 +131,12 @@ TEST(Wall, RecordRoundTripAndOrder) {
     EXPECT_TRUE(r.top_points.empty());
     EXPECT_EQ(r.end_height, 3.0f);
     EXPECT_EQ(r.overhang, 0.5f);
-    // The list was written 3, 2, 1 and reads back reversed: 1, 2, 3.
+    // The list (3, 2, 1: each opening went to its front) reads back in its own order, and the
+    // wall read is written as the record it was read from.
     std::vector<float> xs;
     for (const opening* o = r.openings; o; o = o->next) xs.push_back(o->x);
-    EXPECT_EQ(xs, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(xs, (std::vector<float>{3, 2, 1}));
+    EXPECT_EQ(record_of(r), bytes);
     ASSERT_EQ(r.holes.size(), 2u);
     EXPECT_FLOAT_EQ(static_cast<float>(r.holes[0]->width), 0.8f);
     EXPECT_FLOAT_EQ(static_cast<float>(r.holes[0]->height), 2.0f);
