@@ -23,56 +23,55 @@ constexpr sky_group c = sky_group::clear;
 // clang-format off
 const sky_type table[] = {
     // number, group, list name, description,
-    //   sun, daylight factor, on by default, has cloud cover, cloud cover, number before 35, kept
+    //   sun, daylight factor, on by default, has cloud cover, cloud cover, number before 35
     {1, o, overcast, QT_TRANSLATE_NOOP("preferences_dialog",
          "1 - CIE Standard Overcast Sky, steep luminance gradation towards zenith, azimuthal uniformity"),
-     false, true, true, true, 1.0, 0, true},
+     false, true, true, true, 1.0, 0},
     {2, o, overcast, QT_TRANSLATE_NOOP("preferences_dialog",
          "2 - Overcast with steep luminance gradation and slight brightening towards the sun"),
-     false, false, false, false, 0.5, 0, true},
+     false, false, false, false, 0.5, 0},
     {3, o, overcast, QT_TRANSLATE_NOOP("preferences_dialog",
          "3 - Overcast, moderately graded with azimuthal uniformity"),
-     false, false, false, false, 0.5, 0, true},
+     false, false, false, false, 0.5, 0},
     {4, o, overcast, QT_TRANSLATE_NOOP("preferences_dialog",
          "4 - Overcast, moderately graded and slight brightening towards the sun"),
-     false, false, false, false, 0.5, 0, true},
+     false, false, false, false, 0.5, 0},
     {5, o, uniform, QT_TRANSLATE_NOOP("preferences_dialog",
          "5 - Sky of uniform luminance"),
-     false, true, false, true, 1.0, 0, true},
+     false, true, false, true, 1.0, 0},
     {6, i, intermediate, QT_TRANSLATE_NOOP("preferences_dialog",
          "6 - Partly cloudy sky, no gradation towards zenith, slight brightening towards the sun"),
-     false, false, false, false, 0.5, 0, true},
+     false, false, false, false, 0.5, 0},
     {7, i, intermediate, QT_TRANSLATE_NOOP("preferences_dialog",
          "7 - Partly cloudy sky, no gradation towards zenith, brighter circumsolar region"),
-     false, false, true, true, 0.5, 1, true},
+     false, false, true, true, 0.5, 1},
     {8, i, intermediate, QT_TRANSLATE_NOOP("preferences_dialog",
          "8 - Partly cloudy sky, no gradation towards zenith, distinct solar corona"),
-     false, false, false, false, 0.5, 0, true},
+     false, false, false, false, 0.5, 0},
     {9, i, intermediate, QT_TRANSLATE_NOOP("preferences_dialog",
          "9 - Partly cloudy sky with the obscured sun"),
-     false, false, false, false, 0.5, 0, true},
+     false, false, false, false, 0.5, 0},
     {10, i, intermediate, QT_TRANSLATE_NOOP("preferences_dialog",
          "10 - Partly cloudy with brighter circumsolar region"),
-     false, false, false, false, 0.5, 0, true},
+     false, false, false, false, 0.5, 0},
     {11, c, sunny, QT_TRANSLATE_NOOP("preferences_dialog",
          "11 - White-blue sky with distinct solar corona"),
-     true, false, false, true, 0.0, 0, true},
+     true, false, false, true, 0.0, 0},
     {12, c, sunny, QT_TRANSLATE_NOOP("preferences_dialog",
          "12 - CIE Standard Clear Sky low luminance turbidity"),
-     true, false, true, true, 0.0, 2, true},
+     true, false, true, true, 0.0, 2},
     {13, c, sunny, QT_TRANSLATE_NOOP("preferences_dialog",
          "13 - CIE Standard Clear Sky polluted atmosphere"),
-     true, false, false, true, 0.0, 0, true},
+     true, false, false, true, 0.0, 0},
     {14, c, sunny, QT_TRANSLATE_NOOP("preferences_dialog",
          "14 - Cloudless turbid sky with broad solar corona"),
-     true, false, false, false, 0.5, 0, true},
-    // Offered, but a project file's 15 reads back as no sky chosen.
+     true, false, false, false, 0.5, 0},
     {15, c, sunny, QT_TRANSLATE_NOOP("preferences_dialog",
          "15 - White-blue turbid sky with broad solar corona"),
-     true, false, false, false, 0.5, 0, false},
+     true, false, false, false, 0.5, 0},
     // The shader's overcast law; never offered, yet a file may name it and it takes the sun.
     {16, sky_group::none, nullptr, nullptr,
-     true, false, false, false, 0.5, 0, true},
+     true, false, false, false, 0.5, 0},
 };
 
 const group_descriptor groups[] = {
@@ -138,8 +137,7 @@ std::int32_t read_number(std::int32_t stored, std::int32_t version) {
                 break;
             }
     }
-    const sky_type* t = find(stored);
-    return t && !t->kept_on_reading ? 0 : stored;
+    return stored;
 }
 
 void default_flags(std::int32_t flags[flag_count]) {

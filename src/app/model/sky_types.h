@@ -39,7 +39,6 @@ struct sky_type {
     bool has_cloud_cover;      // else the sun reports it and takes 0.5
     double cloud_cover;        // for the sun's illuminance: 1 overcast, 0 clear
     int number_before_35;      // the number files older than version 35 gave it; 0 for none
-    bool kept_on_reading;      // false: a stored number reads back as 0 (no sky chosen)
 };
 
 // Every known type in number order (1 to 15 offered, 16 known to the shader and the sun only).

@@ -200,9 +200,10 @@ TEST(Location, RecordAndSkyTypes) {
     EXPECT_EQ(r.second, 0);  // never stored
     EXPECT_EQ(record_of(r), bytes);
 
+    // Every type the sky list offers comes back as chosen (15, the last, once read back as none).
     struct Case {
         std::int32_t version, stored, read;
-    } cases[] = {{30, 2, 12}, {30, 1, 7}, {34, 3, 3}, {40, 15, 0}, {40, 2, 2}, {1001, 1, 1}, {1001, 15, 0}};
+    } cases[] = {{30, 2, 12}, {30, 1, 7}, {34, 3, 3}, {40, 15, 15}, {40, 2, 2}, {1001, 1, 1}, {1001, 15, 15}};
     for (const Case& c : cases) {
         location_settings s;
         s.sky_type = c.stored;

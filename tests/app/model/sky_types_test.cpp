@@ -51,7 +51,7 @@ std::int32_t read_number(std::int32_t t, std::int32_t version) {
         else if (t == 2)
             t = 12;
     }
-    return t == 15 ? 0 : t;
+    return t;
 }
 void apply_group_rule(std::int32_t flags[16]) {
     const int groups[3][2] = {{0, 0}, {5, 6}, {10, 11}};
