@@ -395,6 +395,11 @@ bool imageDriver::join_layers() {
             spec.attribute("name", numbered);
         }
     }
+    // A TIFF image has no name of its own that OpenImageIO writes (it drops the page name): each
+    // layer's name goes into its image's description, where readers show it.
+    if (writer_ == "tiff")
+        for (OIIO::ImageSpec& spec : specs)
+            spec.attribute("ImageDescription", spec.get_string_attribute("name"));
 
     // A file without one of its layers does not replace the older one.
     bool ok = false;

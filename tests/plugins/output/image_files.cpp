@@ -164,6 +164,9 @@ Tiff readTiff(const std::string& file, int directory) {
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &fmt);
     out.width = static_cast<int>(w), out.height = static_cast<int>(h);
     out.samples = spp, out.bits = bps, out.sample_format = fmt;
+    const char* description = nullptr;
+    if (TIFFGetField(t, TIFFTAG_IMAGEDESCRIPTION, &description) == 1 && description)
+        out.description = description;
     uint16_t extras = 0;
     uint16_t* kinds = nullptr;
     if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extras, &kinds) == 1 && extras > 0 && kinds)

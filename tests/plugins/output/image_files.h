@@ -45,9 +45,10 @@ Exr readExr(const std::string& file);
 struct Tiff {
     bool ok = false;
     int width = 0, height = 0, samples = 0, bits = 0, sample_format = 0;
-    int extra_sample = -1;  // the first extra sample's meaning (1 associated alpha, 2 unassociated)
-    float first = -1.0f;    // the first sample of the first pixel (bytes as they are, floats)
-    int directories = 0;    // images in the file
+    int extra_sample = -1;    // the first extra sample's meaning (1 associated alpha, 2 unassociated)
+    float first = -1.0f;      // the first sample of the first pixel (bytes as they are, floats)
+    int directories = 0;      // images in the file
+    std::string description;  // the image's ImageDescription tag
 };
 // The file's image `directory` (from 0).
 Tiff readTiff(const std::string& file, int directory = 0);

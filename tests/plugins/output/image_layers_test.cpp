@@ -174,7 +174,8 @@ TEST(ImageLayers, JoiningKeepsTheColourOfTranslucentPixels) {
     EXPECT_NEAR(t.first, 51.0f, 1.0f);
 }
 
-// Every layer of a layered TIFF is a directory of its own, in layer order, with its pixels.
+// Every layer of a layered TIFF is a directory of its own, in layer order, with its pixels and
+// its name.
 TEST(ImageLayers, ALayeredTiffKeepsEveryLayer) {
     LayeredSession s;
     ASSERT_NE(s.scene, nullptr);
@@ -197,6 +198,8 @@ TEST(ImageLayers, ALayeredTiffKeepsEveryLayer) {
     EXPECT_EQ(depth.width, 8);
     EXPECT_EQ(depth.samples, 1);
     EXPECT_EQ(depth.first, 3.0f);
+    EXPECT_EQ(beauty.description, "beauty");
+    EXPECT_EQ(depth.description, "depth");
 }
 
 // OpenEXR wants a name of its own for every part: render layers named alike (names are cut to 23
