@@ -20,8 +20,9 @@ QString twoDigits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    return NSaveFile::save(path, bytes);
+// The reason of a failure comes after the file's name in the run's message.
+bool writeFile(const QString& path, const QByteArray& bytes, QString& why) {
+    return NSaveFile::save(path, bytes, &why);
 }
 
 }  // namespace
@@ -147,8 +148,9 @@ bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::Cbdm
         } else {
             for (int key = 0; key < 19; ++key) line(s.percentile(key) * 100.0f, 4);
         }
-        if (!writeFile(columnPaths.at(i), text.toUtf8())) {
-            out << "Error: Could not open report file for writing: " << columnPaths.at(i) << Qt::endl;
+        QString why;
+        if (!writeFile(columnPaths.at(i), text.toUtf8(), why)) {
+            out << "Error: Could not write report file: " << columnPaths.at(i) << ": " << why << Qt::endl;
             return false;
         }
     }
@@ -178,8 +180,9 @@ bool writeZoneTextReports(const QString& reportName, const dovuvuda_metric::Cbdm
             line(
                 QStringLiteral("%1th PCTL").arg(std::lround(value_statistics::level_fraction(key) * 100.0f)));
     }
-    if (!writeFile(referencePath, text.toUtf8())) {
-        out << "Error: Could not write reference: " << referencePath << Qt::endl;
+    QString why;
+    if (!writeFile(referencePath, text.toUtf8(), why)) {
+        out << "Error: Could not write reference: " << referencePath << ": " << why << Qt::endl;
         return false;
     }
     return true;

@@ -360,6 +360,34 @@ TEST(ZoneTextReports, ReferenceOfNoZonesAndAFailedPicture) {
               QStringList{"Error: Could not write zone image: " + image + ": the zone has no picture"});
 }
 
+// A column or a reference that cannot be written is named with the reason.
+TEST(ZoneTextReports, AFailedColumnOrReferenceSaysWhy) {
+    FixedSource room;
+    room.names = {"Room"};
+    room.image = QImage(40, 30, QImage::Format_RGB888);
+    room.image.fill(Qt::gray);
+    const QString column = "Room/dat/m-Room-SDA-300-000-00h00-24h00-city.dat";
+    const struct {
+        QString blocked;  // made a folder, where the file is to go
+        QString said;
+    } cases[] = {{column, "Error: Could not write report file: "},
+                 {"reference_SDA-300.txt", "Error: Could not write reference: "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.blocked.toStdString());
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath(c.blocked));
+        QString text;
+        QTextStream out(&text);
+        EXPECT_FALSE(zone_modes::writeZoneTextReports("m", DovuvudaAutonomy(300), 0, {}, {}, "city", room,
+                                                      dir.path(), out));
+        out.flush();
+        const QStringList lines = linesOf(text);
+        ASSERT_EQ(lines.size(), 1) << text.toStdString();
+        const QString start = c.said + dir.filePath(c.blocked) + ": ";
+        EXPECT_TRUE(lines[0].startsWith(start) && lines[0].size() > start.size()) << text.toStdString();
+    }
+}
+
 QStringList allEntries(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
