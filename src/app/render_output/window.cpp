@@ -124,11 +124,14 @@ QString writeZoneReport(const QString& projectName, const QString& reportPath, c
     const QStringList files = zoneImageFileNames(zoneNames, QFileInfo(reportPath).completeBaseName());
     const LegendDescription legend = zones.legendDescription();
     QStringList paths;
-    QStringList failed;
+    QStringList failed;  // one line per picture: its file and why
     for (std::size_t i = 0; i < infos.size(); ++i) {
         const QString path = folder.filePath(files[int(i)]);
-        if (!saveImageWithLegend(path, 1, zones.zoneImage(i).image, legend))
-            failed << QDir::toNativeSeparators(path);
+        QString why;
+        if (!saveImageWithLegend(path, 1, zones.zoneImage(i).image, legend, &why))
+            failed << QCoreApplication::translate("render_output::Window",
+                                                  "Could not save the zone image %1: %2")
+                          .arg(QDir::toNativeSeparators(path), why);
         paths << path;
     }
     const int current = std::max(zones.currentZoneIndex(), 0);
@@ -136,8 +139,7 @@ QString writeZoneReport(const QString& projectName, const QString& reportPath, c
     QString error = zone_report::write(metric, reportPath, projectName, infos, paths);
     if (!failed.isEmpty()) {
         if (!error.isEmpty()) error += QLatin1Char('\n');
-        error += QCoreApplication::translate("render_output::Window", "Could not save the zone images: %1")
-                     .arg(failed.join(QStringLiteral(", ")));
+        error += failed.join(QLatin1Char('\n'));
     }
     return error;
 }

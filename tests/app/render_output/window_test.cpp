@@ -319,7 +319,7 @@ TEST(ResultsWindow, WithOnlyZonesItStartsInZonesAndSavesTheReport) {
     }
     EXPECT_TRUE(prompts.shared.warnings.isEmpty()) << prompts.shared.warnings.join("\n").toStdString();
 
-    // A zone picture that cannot be written is named in the box.
+    // A zone picture that cannot be written is named in the box, with the reason.
     ASSERT_TRUE(QDir(dir.path()).mkdir("blocked"));
     ASSERT_TRUE(QDir(dir.filePath("blocked")).mkdir("report - Kitchen.png"));
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &receiver, "open");
@@ -328,7 +328,11 @@ TEST(ResultsWindow, WithOnlyZonesItStartsInZonesAndSavesTheReport) {
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(prompts.shared.warnings.size(), 1);
     EXPECT_TRUE(prompts.shared.warnings[0].startsWith(QStringLiteral("Creating report failed: ")));
-    EXPECT_TRUE(prompts.shared.warnings[0].contains(QStringLiteral("report - Kitchen.png")));
+    const QString named = QStringLiteral("Could not save the zone image ") +
+                          QDir::toNativeSeparators(dir.filePath("blocked/report - Kitchen.png")) + ": ";
+    const qsizetype at = prompts.shared.warnings[0].indexOf(named);
+    EXPECT_GE(at, 0) << prompts.shared.warnings[0].toStdString();
+    EXPECT_GT(prompts.shared.warnings[0].size(), at + named.size()) << "a reason after the name";
 
     // Closing after the work ended says nothing more.
     w.close();
