@@ -392,13 +392,16 @@ void SensorPointReportWindow::write_report() {
     future.waitForFinished();
     const QList<float> list = future.results();
     const std::vector<float> percentages(list.begin(), list.end());
+    QString why;
     const bool written =
         sensor_point_report::write(sensorPoints_, file, projectName_, dm::toMetric(currentMetric_), 0.0f,
-                                   percentages.data(), percentages.data() + percentages.size());
+                                   percentages.data(), percentages.data() + percentages.size(), &why);
     if (written)
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    else
+    else if (why.isEmpty())
         warnOutputFailed(tr("Could not write the report %1.").arg(QDir::toNativeSeparators(file)));
+    else
+        warnOutputFailed(tr("Could not write the report %1: %2.").arg(QDir::toNativeSeparators(file), why));
     emit toolEnable(true);
 }
 

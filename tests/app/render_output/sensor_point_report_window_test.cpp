@@ -363,8 +363,10 @@ TEST_F(ReportWindow, ReportThatCannotBeWrittenIsReportedAndNotOpened) {
     prompts.names.push_back(page);
     ASSERT_TRUE(report());
     ASSERT_EQ(prompts.warnings.size(), 1);
-    EXPECT_TRUE(prompts.warnings[0].startsWith("Output failed: "));
-    EXPECT_TRUE(prompts.warnings[0].contains(QDir::toNativeSeparators(page)));
+    EXPECT_EQ(prompts.warnings[0].toStdString(),
+              ("Output failed: Could not write the report " + QDir::toNativeSeparators(page) +
+               ": No such file or directory.")
+                  .toStdString());
     EXPECT_TRUE(urls.urls.isEmpty());
 }
 

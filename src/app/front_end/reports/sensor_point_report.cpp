@@ -21,7 +21,7 @@ QByteArray number_text(double value) {
 
 bool sensor_point_report::write(const sensor_point_set& set, const QString& path, const QString& projectName,
                                 const dovuvuda_metric::Metric& metric, float externalIlluminance,
-                                const float* valuesFirst, const float* valuesLast) {
+                                const float* valuesFirst, const float* valuesLast, QString* why) {
     const std::vector<sensor_point_set::point>& points = set.points();
     if (points.empty() || !valuesFirst || valuesLast <= valuesFirst) return false;
     // A sensor-point file changed after the evaluation: pair what there is.
@@ -145,10 +145,12 @@ bool sensor_point_report::write(const sensor_point_set& set, const QString& path
     NSaveFile file(path);
     if (!file.open()) {
         qCritical().noquote() << "Could not open file for writing:" << path << "(" + file.errorString() + ")";
+        if (why) *why = file.errorString();
         return false;
     }
     if (!file.write(page) || !file.commit()) {
         qCritical().noquote() << "Could not write all data to:" << path << "(" + file.errorString() + ")";
+        if (why) *why = file.errorString();
         return false;
     }
     return true;

@@ -153,9 +153,11 @@ TEST_F(SensorPointReport, UnwritablePathIsLoggedAndKeepsNothingHalfWritten) {
     message_capture capture;
     const QString blocked = dir.filePath(QStringLiteral("missing/report.html"));
     const std::vector<float> values{1, 2, 3};
+    QString why;
     EXPECT_FALSE(sensor_point_report::write(points(threePoints), blocked, QStringLiteral("house"),
                                             dovuvuda_metric::Illuminance{}, 0.0f, values.data(),
-                                            values.data() + 3));
+                                            values.data() + 3, &why));
+    EXPECT_EQ(why, QStringLiteral("No such file or directory"));
     EXPECT_EQ(
         capture.criticals(),
         QStringList{
@@ -170,9 +172,11 @@ TEST_F(SensorPointReport, FailedWriteKeepsTheOldReport) {
     {
         const file_size_limit limit(64);
         const std::vector<float> values{4, 5, 6};
+        QString why;
         EXPECT_FALSE(sensor_point_report::write(points(threePoints), path(), QStringLiteral("house"),
                                                 dovuvuda_metric::Illuminance{}, 0.0f, values.data(),
-                                                values.data() + 3));
+                                                values.data() + 3, &why));
+        EXPECT_EQ(why, QStringLiteral("File too large"));
     }
     QFile f(path());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
