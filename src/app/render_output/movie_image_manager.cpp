@@ -58,6 +58,8 @@ MovieImageManager::MovieImageManager(int resultKind, const std::array<float, 3>&
     frameFolder_ =
         std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("pelk_movie_XXXXXX")));
     if (!frameFolder_->isValid()) {
+        frameFolderError_ = tr("no folder for its frames could be made in %1: %2")
+                                .arg(QDir::toNativeSeparators(QDir::tempPath()), frameFolder_->errorString());
         qCWarning(movieLog, "No folder for the movie frames: %s",
                   qUtf8Printable(frameFolder_->errorString()));
         frameFolder_.reset();
@@ -143,6 +145,17 @@ void MovieImageManager::completeFrame(int frame) {
 void MovieImageManager::finishJob() {
     runGuarded("Making the movie", [&] {
         finished_ = true;
+        const QString target = movieFile();
+        // Frames were rendered but had nowhere to go: the movie is not made, which the user is told.
+        if (currentFrame_ != -1 && !frameFolder_ && !frameFolderError_.isEmpty()) {
+            qCWarning(movieLog, "The movie %s could not be made: %s", qUtf8Printable(target),
+                      qUtf8Printable(frameFolderError_));
+            user_prompts::current().warning(nullptr, tr("Making the movie failed"),
+                                            tr("The movie \"%1\" could not be made: %2")
+                                                .arg(QDir::toNativeSeparators(target), frameFolderError_));
+            emit doneRenderingAllImages();
+            return;
+        }
         const bool haveFrames =
             currentFrame_ != -1 && frameFolder_ &&
             !QDir(frameFolder_->path())
@@ -154,7 +167,6 @@ void MovieImageManager::finishJob() {
             return;
         }
 
-        const QString target = movieFile();
         if (failedFrame_ >= 0) {
             removeFrameFolder();
             const QString why = tr("frame %1 could not be written: %2").arg(failedFrame_).arg(frameError_);

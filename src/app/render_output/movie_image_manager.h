@@ -74,6 +74,7 @@ private:
     int endMinute_;
     int month_;
     std::unique_ptr<QTemporaryDir> frameFolder_;
+    QString frameFolderError_;  // why no folder for the frames could be made
 };
 
 }  // namespace render_output

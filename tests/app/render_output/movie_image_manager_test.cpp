@@ -180,6 +180,42 @@ TEST_F(Movie, AFrameThatCannotBeWrittenFailsTheMovieNamingTheFrame) {
     EXPECT_NE(text.find("frame 2 could not be written"), std::string::npos) << text;
 }
 
+// Without a folder for its frames (the temporary folder cannot take one) the rendered movie is not
+// made, and the box says so and why, where the job ended as if it were.
+TEST_F(Movie, NoFolderForTheFramesFailsTheMovieAndSaysWhy) {
+    OpenedUrls opened;
+    const QByteArray saved = qgetenv("TMPDIR");
+    // A file where the temporary folder should be: nothing can be made inside it.
+    const QString missing = out.filePath("not a folder");
+    {
+        QFile file(missing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    qputenv("TMPDIR", QFile::encodeName(missing));
+    moviePath = out.filePath("lost.mp4");
+    const movie_job_parameters movie{moviePath, 2, 1, 8, 16, 0, 0, 0.5f};
+    auto handJob = std::make_unique<HandJob>();
+    emitter = handJob->emitter;
+    manager =
+        std::make_unique<MovieImageManager>(1, std::array<float, 3>{1.0f, 1.0f, 1.0f}, 10000.0f, location,
+                                            kWidth, kHeight, std::move(handJob), QImage(), movie);
+    if (saved.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
+    EXPECT_TRUE(manager->frameFolder().isEmpty());
+    QSignalSpy all(manager.get(), &CameraImageManager::doneRenderingAllImages);
+    sendFrames(1, 2);
+    emit emitter->renderJobFinished();
+    EXPECT_EQ(all.count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(moviePath));
+    EXPECT_TRUE(opened.urls.isEmpty());
+    ASSERT_EQ(prompts->boxes.size(), 1);
+    const std::string text = prompts->boxes[0].text.toStdString();
+    EXPECT_NE(text.find("lost.mp4"), std::string::npos) << text;
+    EXPECT_NE(text.find(QDir::toNativeSeparators(missing).toStdString()), std::string::npos) << text;
+}
+
 TEST_F(Movie, AJobWithoutFramesMakesNoMovie) {
     OpenedUrls opened;
     make(out.filePath("none.mp4"), 4, 1);
