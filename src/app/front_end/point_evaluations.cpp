@@ -124,8 +124,14 @@ EvaluationResult<float> DefaultEvaluation::evaluate(scene* document, const std::
                                                     const StatusFunction&,
                                                     const EvaluationProgress& progress) {
     EvaluationResult<float> result;
-    if (!pointsArePlaceable(positions, normalIndex, normals))
-        return EvaluationResult<float>::failed(failureMessage());
+    // Why, after the evaluation's own text; a stopped job keeps the plain text.
+    const auto failed = [&] {
+        if (render::stop_requested_here()) return EvaluationResult<float>::failed(failureMessage());
+        return EvaluationResult<float>::failed(
+            qobjectText("Evaluation of sensor points failed: %1.")
+                .arg(renderFailureReason(document, positions, normalIndex, normals)));
+    };
+    if (!pointsArePlaceable(positions, normalIndex, normals)) return failed();
     ProjectExport project(document);
     render::SensorPointRun run;
     run.zone_samples_from = sensorPointCount();
@@ -134,7 +140,7 @@ EvaluationResult<float> DefaultEvaluation::evaluate(scene* document, const std::
                                          result.diffuseHorizontal, result.externalIlluminance, this, progress,
                                          storeSessionValue(result), run);
     if (ok) return result;
-    return EvaluationResult<float>::failed(failureMessage());
+    return failed();
 }
 
 EvaluationResult<DCMData> DCMCalculation::evaluate(scene* document, const std::vector<vornVector>& positions,
@@ -189,15 +195,20 @@ EvaluationResult<SunDCMData> IndirectSunDCMCalculation::evaluate(scene* document
                                                                  const EvaluationProgress& progress) {
     EvaluationResult<SunDCMData> result;
     status(tr("Computing indirect sun daylight coefficients."));
-    if (!pointsArePlaceable(positions, normalIndex, normals))
-        return EvaluationResult<SunDCMData>::failed(failureMessage());
+    const auto failed = [&] {
+        if (render::stop_requested_here()) return EvaluationResult<SunDCMData>::failed(failureMessage());
+        return EvaluationResult<SunDCMData>::failed(
+            tr("Could not compute indirect sun coefficients: %1.")
+                .arg(renderFailureReason(document, positions, normalIndex, normals)));
+    };
+    if (!pointsArePlaceable(positions, normalIndex, normals)) return failed();
     const auto patchSet = pointSet(sky_division::patch_centres(3));
     render::DirectionCoefficientMatrix coefficients;
     ProjectExport project(document);
     const bool ok = project.model && render::compute_sensor_point_indirect_sun_dcm(
                                          *project.model, positions, normalIndex, normals, patchSet->points,
                                          coefficients, this, progress, storeSessionValue(result));
-    if (!ok) return EvaluationResult<SunDCMData>::failed(failureMessage());
+    if (!ok) return failed();
     auto& values = *result.values;
     values.reserve(coefficients.size());
     for (auto& list : coefficients) values.push_back(SunDCMData{patchSet, std::move(list)});

@@ -98,7 +98,9 @@ TEST_F(PointEvaluations, FailuresGiveTheirOwnTexts) {
 
     IndirectSunDCMCalculation indirect;
     const auto none = indirect.evaluate(&document, positions, mismatched, normals, status, {});
-    EXPECT_EQ(none.errorMessage, QStringLiteral("Could not compute indirect sun coefficients."));
+    EXPECT_EQ(none.errorMessage.toStdString(),
+              "Could not compute indirect sun coefficients: the lists of the points and of their directions "
+              "differ in length.");
     ASSERT_TRUE(none.values);
     EXPECT_TRUE(none.values->empty());
 
@@ -107,7 +109,7 @@ TEST_F(PointEvaluations, FailuresGiveTheirOwnTexts) {
 
 // A failed computation says why: the point it could not place, or the plug-in without which the
 // renderer does not start.
-TEST_F(PointEvaluations, FailedCoefficientsNameTheirReason) {
+TEST_F(PointEvaluations, FailedEvaluationsNameTheirReason) {
     DCMCalculation calculation(SunPositionApproximation::patchCentres);
     std::vector<vornVector> unplaced = positions;
     unplaced[1].z = std::nan("");
@@ -121,8 +123,17 @@ TEST_F(PointEvaluations, FailedCoefficientsNameTheirReason) {
          {QStringLiteral("vornObrant_materials.so"),
           QStringLiteral(SOLMERE_BIN_DIR "/vornObrant_materials.so")}});
     ASSERT_TRUE(withoutDaylight.valid());
+    const std::string why =
+        "the renderer could not be started: its plug-in vornObrant_dovuvuda.so could not be loaded.";
     EXPECT_EQ(
         calculation.evaluate(&document, positions, indices, normals, status, {}).errorMessage.toStdString(),
-        "Could not create daylight coefficient matrices: the renderer could not be started: its plug-in "
-        "vornObrant_dovuvuda.so could not be loaded.");
+        "Could not create daylight coefficient matrices: " + why);
+    IndirectSunDCMCalculation indirect;
+    EXPECT_EQ(
+        indirect.evaluate(&document, positions, indices, normals, status, {}).errorMessage.toStdString(),
+        "Could not compute indirect sun coefficients: " + why);
+    DefaultEvaluation illuminance;
+    EXPECT_EQ(
+        illuminance.evaluate(&document, positions, indices, normals, status, {}).errorMessage.toStdString(),
+        "Evaluation of sensor points failed: " + why);
 }
