@@ -199,6 +199,9 @@ TEST_F(ViewZoneCbdm, AStopSignalWhileTheMatrixIsMadeLeavesNoTemporaryFiles) {
     const QString folder = dir.filePath("bin");
     ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
     ASSERT_TRUE(QDir(dir.path()).mkpath("tmp"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("run"));
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(QFile::copy(QStringLiteral(SOLMERE_BIN_DIR "/obrant"), folder + "/obrant"));
     const QString started = dir.filePath("started");
     {
@@ -218,6 +221,8 @@ TEST_F(ViewZoneCbdm, AStopSignalWhileTheMatrixIsMadeLeavesNoTemporaryFiles) {
         env.insert("HOME", dir.path());
         env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
         env.insert("TMPDIR", dir.filePath("tmp"));
+        // A runtime folder of its own: without one Qt makes one in the temporary folder.
+        env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(dir.path());
         program.start(folder + "/obrant", {"viewzonecbdm", "-w", "mannheim.epw", "-i", "ground.zdcm"});
