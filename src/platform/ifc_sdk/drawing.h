@@ -129,6 +129,10 @@ private:
     void style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<ItemDrawing>& items) const;
     void cut_openings(const shared_ptr<IfcProduct>& product, const Matrix& product_matrix,
                       std::vector<ItemDrawing>& items);
+    // Cuts the solids of the items by the cutters, and their open surfaces by those that are
+    // convex; notes on `about` what could not be cut.
+    void cut_by(const std::vector<MeshPtr>& cutters, const BuildingEntity& about, bool& open_host_told,
+                std::vector<ItemDrawing>& items);
     void emit(const Matrix& m, std::vector<ItemDrawing>& items);
 
     const File& file_;

@@ -245,50 +245,73 @@ void Drawing::cut_openings(const shared_ptr<IfcProduct>& p, const Matrix& produc
                 note(DrawNote::cut_failed, opening.get(), "the opening's body is not a closed solid");
             continue;
         }
-        bool failed = false;
-        for (ItemDrawing& d : items) {
-            std::vector<MeshPtr> kept;
-            for (MeshPtr a : d.shape.closed) {
-                bool gone = false;
-                for (const MeshPtr& b : cutters) {
-                    if (!overlap(a->getAABB(), b->getAABB())) continue;
-                    MeshPtr r;
-                    // Faces of the opening in the host's faces (an opening exactly as deep as its
-                    // wall, a door on the wall's foot) are moved through them first.
-                    auto result = mesh::difference(a, b, r);
-                    if (result == mesh::BooleanResult::failed) {
-                        // Should the cut still fail, half a millimetre more on every side.
-                        const auto box = b->getAABB();
-                        Vec3 s;
-                        for (int k = 0; k < 3; ++k) s[k] = 1 + 5e-4 / std::max(box.extent[k], 1e-6);
-                        const Matrix grow =
-                            Matrix::TRANS(box.pos) * Matrix::SCALE(s) * Matrix::TRANS(-box.pos);
-                        result = mesh::boolean(a, mesh::transformed(*b, grow), carve::csg::CSG::A_MINUS_B, r);
-                    }
-                    if (result == mesh::BooleanResult::failed) {
-                        failed = true;
-                    } else if (result == mesh::BooleanResult::empty) {
-                        gone = true;
-                        break;
-                    } else {
-                        a = r;
-                    }
-                }
-                if (!gone) kept.push_back(a);
-            }
-            d.shape.closed = std::move(kept);
-            if (!open_host_told)
-                for (const MeshPtr& o : d.shape.open)
-                    for (const MeshPtr& b : cutters)
-                        if (!open_host_told && overlap(o->getAABB(), b->getAABB())) {
-                            note(DrawNote::cut_failed, opening.get(),
-                                 "the element's body is not a closed solid");
-                            open_host_told = true;
-                        }
-        }
-        if (failed)
-            note(DrawNote::cut_failed, opening.get(), "the cut failed; the element is drawn whole there");
+        cut_by(cutters, *opening, open_host_told, items);
     }
+}
+
+void Drawing::cut_by(const std::vector<MeshPtr>& cutters, const BuildingEntity& about, bool& open_host_told,
+                     std::vector<ItemDrawing>& items) {
+    bool failed = false;
+    for (ItemDrawing& d : items) {
+        std::vector<MeshPtr> kept;
+        for (MeshPtr a : d.shape.closed) {
+            bool gone = false;
+            for (const MeshPtr& b : cutters) {
+                if (!overlap(a->getAABB(), b->getAABB())) continue;
+                MeshPtr r;
+                // Faces of the opening in the host's faces (an opening exactly as deep as its
+                // wall, a door on the wall's foot) are moved through them first.
+                auto result = mesh::difference(a, b, r);
+                if (result == mesh::BooleanResult::failed) {
+                    // Should the cut still fail, half a millimetre more on every side.
+                    const auto box = b->getAABB();
+                    Vec3 s;
+                    for (int k = 0; k < 3; ++k) s[k] = 1 + 5e-4 / std::max(box.extent[k], 1e-6);
+                    const Matrix grow = Matrix::TRANS(box.pos) * Matrix::SCALE(s) * Matrix::TRANS(-box.pos);
+                    result = mesh::boolean(a, mesh::transformed(*b, grow), carve::csg::CSG::A_MINUS_B, r);
+                }
+                if (result == mesh::BooleanResult::failed) {
+                    failed = true;
+                } else if (result == mesh::BooleanResult::empty) {
+                    gone = true;
+                    break;
+                } else {
+                    a = r;
+                }
+            }
+            if (!gone) kept.push_back(a);
+        }
+        d.shape.closed = std::move(kept);
+        // A surface drawn as one sheet (a roof of one face) loses what lies inside a convex
+        // opening; one not convex leaves it whole there.
+        std::vector<MeshPtr> open;
+        for (MeshPtr o : d.shape.open) {
+            std::vector<MeshPtr> pieces{o};
+            for (const MeshPtr& b : cutters) {
+                std::vector<MeshPtr> next;
+                for (const MeshPtr& piece : pieces) {
+                    if (!overlap(piece->getAABB(), b->getAABB())) {
+                        next.push_back(piece);
+                        continue;
+                    }
+                    const auto outside = mesh::open_difference(*piece, *b);
+                    if (!outside) {
+                        if (!open_host_told)
+                            note(DrawNote::cut_failed, &about,
+                                 "the element's body is not a closed solid and the opening not convex");
+                        open_host_told = true;
+                        next.push_back(piece);
+                        continue;
+                    }
+                    next.insert(next.end(), outside->begin(), outside->end());
+                }
+                pieces = std::move(next);
+            }
+            open.insert(open.end(), pieces.begin(), pieces.end());
+        }
+        d.shape.open = std::move(open);
+    }
+    if (failed) note(DrawNote::cut_failed, &about, "the cut failed; the element is drawn whole there");
 }
 
 void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {

@@ -661,6 +661,54 @@ BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op
     }
 }
 
+std::optional<std::vector<MeshPtr>> open_difference(const MeshSet& a, const MeshSet& b) {
+    if (!closed(b)) return std::nullopt;
+    const double sense = volume(b) < 0 ? -1.0 : 1.0;
+    std::vector<Triangle> tris;
+    triangles(b, tris);
+    const auto box = b.getAABB();
+    const double size = std::max({box.extent.x, box.extent.y, box.extent.z, 1e-6});
+    const double tolerance = 1e-9 * size + on_plane;
+    // The outward planes of b's faces, each once.
+    std::vector<std::pair<Vec3, double>> planes;
+    for (const Triangle& t : tris) {
+        Vec3 n = carve::geom::cross(t[1] - t[0], t[2] - t[0]) * sense;
+        const double length = n.length();
+        if (!(length > 1e-12 * size * size)) continue;
+        n = n / length;
+        planes.emplace_back(n, carve::geom::dot(n, t[0]));
+    }
+    std::sort(planes.begin(), planes.end(), [](const auto& p, const auto& q) {
+        if (p.first.x != q.first.x) return p.first.x < q.first.x;
+        if (p.first.y != q.first.y) return p.first.y < q.first.y;
+        if (p.first.z != q.first.z) return p.first.z < q.first.z;
+        return p.second < q.second;
+    });
+    std::vector<std::pair<Vec3, double>> distinct;
+    for (const auto& p : planes)
+        if (std::none_of(distinct.begin(), distinct.end(), [&](const auto& q) {
+                return (p.first - q.first).length() < 1e-9 && std::fabs(p.second - q.second) < tolerance;
+            }))
+            distinct.push_back(p);
+    if (distinct.size() < 4) return std::nullopt;
+    // Convex: every corner of b on the inner side of every plane.
+    for (const auto& [n, d] : distinct)
+        for (const auto& v : b.vertex_storage)
+            if (carve::geom::dot(n, v.v) - d > tolerance) return std::nullopt;
+    std::vector<MeshPtr> parts;
+    MeshPtr rest(a.clone());
+    for (const auto& [n, d] : distinct) {
+        const std::optional<MeshPtr> outside = clip(*rest, n, d);
+        if (!outside) return std::nullopt;
+        if (*outside) parts.push_back(*outside);
+        const std::optional<MeshPtr> inside = clip(*rest, -n, -d);
+        if (!inside) return std::nullopt;
+        rest = *inside;
+        if (!rest) break;
+    }
+    return parts;
+}
+
 BooleanResult difference(const MeshPtr& a, const MeshPtr& b, MeshPtr& out) {
     if (!a || !b || !closed(*a) || !closed(*b)) return boolean(a, b, carve::csg::CSG::A_MINUS_B, out);
     const auto outward = [](const MeshPtr& m) {

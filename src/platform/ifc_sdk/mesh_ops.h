@@ -74,6 +74,12 @@ enum class BooleanResult { ok, empty, failed };
 // failure; nothing left of a is "empty" (never the unchanged a).
 BooleanResult boolean(const MeshPtr& a, const MeshPtr& b, carve::csg::CSG::OP op, MeshPtr& out);
 
+// An open surface a (a roof drawn as one sheet) less a convex closed solid b: the parts of a
+// outside b, as open sets. Empty when nothing of a is left; no value when b is not a convex
+// closed solid or a part cannot be made. The planes of b are taken in the order of their
+// normals and offsets, so that the parts depend on the shapes alone.
+std::optional<std::vector<MeshPtr>> open_difference(const MeshSet& a, const MeshSet& b);
+
 // a - b with b's faces that lie in a's faces moved through them first (through_flush_faces);
 // should that fail, a - b as they stand.
 BooleanResult difference(const MeshPtr& a, const MeshPtr& b, MeshPtr& out);

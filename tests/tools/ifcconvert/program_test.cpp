@@ -23,6 +23,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "diagnostics.h"
 #include "full_disk.h"
@@ -30,6 +31,7 @@
 #include "io/imported_model.h"
 #include "io/model_import.h"
 #include "process.h"
+#include "solids.h"
 #include "solmere_test_paths.h"
 
 extern char** environ;
@@ -609,6 +611,41 @@ TEST(IfcConvertProgram, GivesARoofOfOneSurfaceACeilingBelowAndRoofAbove) {
               0);
     EXPECT_TRUE(read_file(again.file("m.obj")) == obj);
     EXPECT_TRUE(read_file(again.file("m.mtl")) == mtl);
+}
+
+// The summed area of each product's triangles, by the GlobalId of its groups' labels.
+std::map<std::string, double> areas_by_guid(const std::vector<ObjTriangle>& tris) {
+    std::map<std::string, double> out;
+    for (const ObjTriangle& t : tris) {
+        const std::size_t colon = t.material.rfind(':');
+        solids::Triangle s;
+        for (int k = 0; k < 3; ++k) s[k] = t.p[k];
+        out[t.material.substr(colon + 1, 22)] += solids::area({s});
+    }
+    return out;
+}
+
+// A roof drawn as a single surface is cut by its openings as a solid roof is: the skylight's pane
+// lies in a hole of the roof and of the ceiling under it, the rest of the sheet stays both.
+TEST(IfcConvertProgram, CutsTheOpeningsOfARoofOfOneSurface) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("sheet_roof_skylight.ifc"), work.file("m.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(without_meter(r.err).find("is not cut"), std::string::npos) << r.err;
+    const std::vector<ObjTriangle> tris = obj_triangles(read_file(work.file("m.obj")));
+    // The sheet of 4 x 4 m, less the upright opening of 1 m2 in plan where it crosses the slope,
+    // written as roof and as ceiling.
+    EXPECT_NEAR(areas_by_guid(tris)["3SkyLt0000000000Roof01"], 2 * (16 - 1 / std::cos(M_PI / 6)), 1e-4);
+    for (const auto& [x, y, roof] : {std::tuple<double, double, bool>{2, 1.732051, false},
+                                     {2.4, 2.1, false},
+                                     {0.5, 1.732051, true},
+                                     {3.5, 0.5, true}}) {
+        const auto hits = vertical_hits(tris, x, y);
+        const auto on_roof = std::count_if(
+            hits.begin(), hits.end(), [](const auto& h) { return h.second.rfind("Sheet roof:", 0) == 0; });
+        EXPECT_EQ(on_roof, roof ? 2 : 0) << x << " " << y;
+    }
 }
 
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.
