@@ -4,6 +4,7 @@
 // openings and handed to the sink (drawing_products.cpp).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -81,6 +82,7 @@ public:
 private:
     ObjectId id(const BuildingEntity* e) const { return e ? file_.id(e->m_entity_id) : ObjectId{}; }
     void note(DrawNote::Kind kind, const BuildingEntity* about, std::string reason) {
+        if (quiet_) return;
         sink_.note(DrawNote{kind, id(product_), id(about), std::move(reason)});
     }
     bool selected(const shared_ptr<IfcRepresentation>& r) const {
@@ -127,12 +129,27 @@ private:
     SurfaceStyle style_of(const IfcRepresentationItem& item) const;
     SurfaceStyle material_style(const std::vector<shared_ptr<IfcMaterial>>& materials) const;
     void style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<ItemDrawing>& items) const;
+    // The items the product's body representations draw, in the product's coordinates; false
+    // (with a note) when its mapped items would expand to too many.
+    bool body_items(const shared_ptr<IfcProduct>& product, std::vector<ItemDrawing>& items);
     void cut_openings(const shared_ptr<IfcProduct>& product, const Matrix& product_matrix,
                       std::vector<ItemDrawing>& items);
     // Cuts the solids of the items by the cutters, and their open surfaces by those that are
     // convex; notes on `about` what could not be cut.
     void cut_by(const std::vector<MeshPtr>& cutters, const BuildingEntity& about, bool& open_host_told,
                 std::vector<ItemDrawing>& items);
+    // A window or door that fills no opening which voids anything: its triangles and their box in
+    // its own coordinates.
+    struct LooseFilling {
+        shared_ptr<IfcProduct> product;
+        std::vector<mesh::Triangle> triangles;
+        Vec3 lo, hi;
+        carve::geom::aabb<3> world;  // the box where the filling stands, for a first look
+    };
+    const std::vector<LooseFilling>& loose_fillings();
+    // Cuts a wall, slab or roof where such a window or door stands wholly within it.
+    void cut_loose_fillings(const shared_ptr<IfcProduct>& host, const Matrix& to_host,
+                            std::vector<ItemDrawing>& items);
     void emit(const Matrix& m, std::vector<ItemDrawing>& items);
 
     const File& file_;
@@ -143,6 +160,10 @@ private:
     double length_ = 1.0;
     shared_ptr<RepresentationConverter> converter_;
     const IfcProduct* product_ = nullptr;
+    const BuildingModel& model_;
+    // While the bodies of other products are looked at: their notes are theirs to give.
+    bool quiet_ = false;
+    std::optional<std::vector<LooseFilling>> loose_;
     // Expanded item counts of representations met (looked up, never walked in order).
     std::unordered_map<const IfcRepresentation*, std::uint64_t> expanded_;
 };

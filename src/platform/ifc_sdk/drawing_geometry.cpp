@@ -421,7 +421,7 @@ void mend_extrusion_directions(BuildingModel& model) {
 
 Drawing::Drawing(const File& file, BuildingModel& model, const std::unordered_set<int>& selection,
                  const StepIndex& index, DrawSink& sink)
-    : file_(file), selection_(selection), soundness_(index), sink_(sink) {
+    : file_(file), selection_(selection), soundness_(index), sink_(sink), model_(model) {
     units_ = model.getUnitConverter();
     length_ = units_ ? units_->getLengthInMeterFactor() : 1.0;
     if (!std::isfinite(length_) || length_ <= 0) length_ = 1.0;

@@ -4,7 +4,9 @@
 #include <ifcpp/IFC4/include/IfcBuildingElementPart.h>
 #include <ifcpp/IFC4/include/IfcElementAssembly.h>
 #include <ifcpp/IFC4/include/IfcRamp.h>
+#include <ifcpp/IFC4/include/IfcRelFillsElement.h>
 #include <ifcpp/IFC4/include/IfcRoof.h>
+#include <ifcpp/IFC4/include/IfcSlab.h>
 #include <ifcpp/IFC4/include/IfcStair.h>
 
 #include <algorithm>
@@ -28,6 +30,15 @@ bool overlap(const carve::geom::aabb<3>& a, const carve::geom::aabb<3>& b) {
 
 bool finite(const Matrix& m) {
     return std::all_of(std::begin(m.v), std::end(m.v), [](double v) { return std::isfinite(v); });
+}
+
+// The box of the corners lo and hi span, moved by the matrix.
+carve::geom::aabb<3> moved_box(const Matrix& m, const Vec3& lo, const Vec3& hi) {
+    std::vector<Vec3> corners;
+    for (int c = 0; c < 8; ++c)
+        corners.push_back(m *
+                          carve::geom::VECTOR(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z));
+    return carve::geom::aabb<3>(corners.begin(), corners.end());
 }
 
 bool has_body(const IfcProduct& p) {
@@ -102,6 +113,24 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
     // parts make up an element).
     if (dynamic_pointer_cast<IfcElement>(p) && parts_draw(*p)) return;
     std::vector<ItemDrawing> items;
+    if (!body_items(p, items)) return;
+    style_unstyled_items(p, items);
+    if (items.empty()) {
+        if (has_body(*p)) note(DrawNote::no_geometry, nullptr, "it drew nothing");
+        return;
+    }
+    const Matrix m = object_placement(p->m_ObjectPlacement);
+    // A direction of no length (damage) leaves IFC++ no placement: not a number to write.
+    if (!finite(m)) {
+        note(DrawNote::item_skipped, nullptr, "its placement places it nowhere (a direction of no length)");
+        return;
+    }
+    cut_openings(p, m, items);
+    cut_loose_fillings(p, m, items);
+    emit(m, items);
+}
+
+bool Drawing::body_items(const shared_ptr<IfcProduct>& p, std::vector<ItemDrawing>& items) {
     const auto& reps = p->m_Representation->m_Representations;
     // A product none of whose representations lies in the chosen contexts takes its body from a
     // three-dimensional "Body" representation of another context: exports that carry both a
@@ -118,24 +147,12 @@ void Drawing::product(const shared_ptr<IfcProduct>& p) {
         note(DrawNote::item_skipped, nullptr,
              "its mapped items (IfcMappedItem) within mapped items expand to more than " +
                  std::to_string(max_expanded_items) + " items, more than the memory could hold");
-        return;
+        return false;
     }
     for (const auto& r : reps)
         if (any_selected ? selected(r) : !selection_.empty() && other_context_body(r))
             representation(r, Matrix::IDENT(), nullptr, 0, items);
-    style_unstyled_items(p, items);
-    if (items.empty()) {
-        if (has_body(*p)) note(DrawNote::no_geometry, nullptr, "it drew nothing");
-        return;
-    }
-    const Matrix m = object_placement(p->m_ObjectPlacement);
-    // A direction of no length (damage) leaves IFC++ no placement: not a number to write.
-    if (!finite(m)) {
-        note(DrawNote::item_skipped, nullptr, "its placement places it nowhere (a direction of no length)");
-        return;
-    }
-    cut_openings(p, m, items);
-    emit(m, items);
+    return true;
 }
 
 bool Drawing::draws_body(const IfcProduct& p) const {
@@ -312,6 +329,219 @@ void Drawing::cut_by(const std::vector<MeshPtr>& cutters, const BuildingEntity& 
         d.shape.open = std::move(open);
     }
     if (failed) note(DrawNote::cut_failed, &about, "the cut failed; the element is drawn whole there");
+}
+
+const std::vector<Drawing::LooseFilling>& Drawing::loose_fillings() {
+    if (loose_) return *loose_;
+    loose_.emplace();
+    // Their bodies are looked at while another product is drawn: what they say of themselves,
+    // they say when they are drawn.
+    struct Aside {
+        Drawing& d;
+        const IfcProduct* drawn;
+        ~Aside() {
+            d.quiet_ = false;
+            d.product_ = drawn;
+        }
+    } aside{*this, product_};
+    quiet_ = true;
+    for (const auto& [handle, e] : model_.getMapIfcEntities()) {
+        const auto p = dynamic_pointer_cast<IfcElement>(e);
+        if (!p || !(dynamic_pointer_cast<IfcWindow>(p) || dynamic_pointer_cast<IfcDoor>(p)) ||
+            !p->m_Representation || excluded_from_drawing(p))
+            continue;
+        const bool fills_a_cut =
+            std::any_of(p->m_FillsVoids_inverse.begin(), p->m_FillsVoids_inverse.end(), [](const auto& weak) {
+                const auto rel = weak.lock();
+                return rel && rel->m_RelatingOpeningElement &&
+                       rel->m_RelatingOpeningElement->m_VoidsElements_inverse.lock();
+            });
+        if (fills_a_cut || !soundness_.sound(p->m_ObjectPlacement) || !soundness_.sound(p->m_Representation))
+            continue;
+        product_ = p.get();
+        std::vector<ItemDrawing> items;
+        try {
+            if (!body_items(p, items)) continue;
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const OutOfMemoryException&) {
+            throw std::bad_alloc();
+        } catch (...) {
+            continue;
+        }
+        LooseFilling f{p, {}, {}, {}, {}};
+        for (const ItemDrawing& d : items) {
+            for (const auto* list : {&d.shape.closed, &d.shape.open})
+                for (const MeshPtr& m : *list) mesh::triangles(*m, f.triangles);
+            f.triangles.insert(f.triangles.end(), d.shape.soup.begin(), d.shape.soup.end());
+        }
+        if (f.triangles.empty()) continue;
+        f.lo = f.hi = f.triangles.front()[0];
+        bool finite_corners = true;
+        for (const mesh::Triangle& t : f.triangles)
+            for (const Vec3& v : t) {
+                finite_corners = finite_corners && std::isfinite(v.length2());
+                for (int k = 0; k < 3; ++k) {
+                    f.lo[k] = std::min(f.lo[k], v[k]);
+                    f.hi[k] = std::max(f.hi[k], v[k]);
+                }
+            }
+        const Matrix placed = object_placement(p->m_ObjectPlacement);
+        if (!finite_corners || !finite(placed)) continue;
+        f.world = moved_box(placed, f.lo, f.hi);
+        loose_->push_back(std::move(f));
+    }
+    return *loose_;
+}
+
+void Drawing::cut_loose_fillings(const shared_ptr<IfcProduct>& host, const Matrix& host_matrix,
+                                 std::vector<ItemDrawing>& items) {
+    if (!dynamic_pointer_cast<IfcWall>(host) && !dynamic_pointer_cast<IfcSlab>(host) &&
+        !dynamic_pointer_cast<IfcRoof>(host))
+        return;
+    std::vector<MeshPtr> solids;
+    for (const ItemDrawing& d : items)
+        solids.insert(solids.end(), d.shape.closed.begin(), d.shape.closed.end());
+    if (solids.empty() || loose_fillings().empty()) return;
+    Matrix to_host;
+    if (!invert(host_matrix, to_host)) return;
+    carve::geom::aabb<3> host_box = solids.front()->getAABB();
+    for (const MeshPtr& m : solids) host_box.unionAABB(m->getAABB());
+    carve::geom::aabb<3> host_world = moved_box(host_matrix, host_box.min(), host_box.max());
+    host_world.extent += carve::geom::VECTOR(0.01, 0.01, 0.01);
+    // The triangles of each of the host's solids, once a filling comes near them.
+    std::vector<std::vector<mesh::Triangle>> solid_triangles;
+    // How many times the host's solids wind around the point: 1 inside, 0 outside.
+    const auto inside = [&](const Vec3& p) {
+        if (solid_triangles.empty())
+            for (const MeshPtr& m : solids) mesh::triangles(*m, solid_triangles.emplace_back());
+        double total = 0;
+        for (const std::vector<mesh::Triangle>& tris : solid_triangles) {
+            double w = 0;
+            for (const mesh::Triangle& t : tris) {
+                const Vec3 a = t[0] - p, b = t[1] - p, c = t[2] - p;
+                const double la = a.length(), lb = b.length(), lc = c.length();
+                w += 2 * std::atan2(carve::geom::dot(a, carve::geom::cross(b, c)),
+                                    la * lb * lc + carve::geom::dot(a, b) * lc + carve::geom::dot(b, c) * la +
+                                        carve::geom::dot(c, a) * lb);
+            }
+            total += std::fabs(w / (4 * M_PI));
+        }
+        return total > 0.5;
+    };
+    bool open_host_told = false;
+    for (const LooseFilling& f : loose_fillings()) {
+        if (!overlap(f.world, host_world)) continue;
+        const Matrix to_filling_host =
+            relative_placement(f.product->m_ObjectPlacement, host->m_ObjectPlacement, to_host);
+        if (!finite(to_filling_host) || !overlap(moved_box(to_filling_host, f.lo, f.hi), host_box)) continue;
+        // Through the host along the box's thinnest side (the depth of a window or door leaf),
+        // which is clearly thinner than the others.
+        const Vec3 extent = f.hi - f.lo;
+        int t = 0;
+        for (int k = 1; k < 3; ++k)
+            if (extent[k] < extent[t]) t = k;
+        const int a = (t + 1) % 3, b = (t + 2) % 3;
+        if (!(extent[t] <= 0.8 * std::min(extent[a], extent[b]))) continue;
+        // It stands wholly within the host where, at some depth of it, the middle and the
+        // corners (a little inside) of its face lie inside the host's solids: a window against
+        // a wall's face, on top of a parapet or in an opening of the wall does not.
+        const double inset_a = std::min(0.1, 0.15 * extent[a]);
+        const double inset_b = std::min(0.1, 0.15 * extent[b]);
+        Vec3 middle;  // the middle of its face at the depth found within
+        bool within = false;
+        for (const double depth : {0.5, 0.25, 0.75}) {
+            if (within) break;
+            within = true;
+            for (int c = 4; c >= 0 && within; --c) {
+                Vec3 q;
+                q[t] = f.lo[t] + depth * extent[t];
+                q[a] = c == 4 ? f.lo[a] + extent[a] / 2 : c & 1 ? f.hi[a] - inset_a : f.lo[a] + inset_a;
+                q[b] = c == 4 ? f.lo[b] + extent[b] / 2 : c & 2 ? f.hi[b] - inset_b : f.lo[b] + inset_b;
+                if (c == 4) middle = q;
+                within = inside(to_filling_host * q);
+            }
+        }
+        if (!within) continue;
+        // The host's faces before and behind that middle, along the depth: the nearest where the
+        // host's solids end (layers that touch are passed through).
+        Vec3 axis_t = carve::geom::VECTOR(0, 0, 0);
+        axis_t[t] = 1;
+        const Vec3 from = to_filling_host * middle;
+        Vec3 along = to_filling_host * (middle + axis_t) - from;
+        const double scale = along.length();
+        if (!(scale > 0)) continue;
+        along = along / scale;
+        std::vector<double> crossings;
+        for (const std::vector<mesh::Triangle>& tris : solid_triangles)
+            for (const mesh::Triangle& tri : tris) {
+                const Vec3 e1 = tri[1] - tri[0], e2 = tri[2] - tri[0];
+                const Vec3 h = carve::geom::cross(along, e2);
+                const double det = carve::geom::dot(e1, h);
+                if (std::fabs(det) < 1e-15) continue;
+                const Vec3 s0 = from - tri[0];
+                const double u = carve::geom::dot(s0, h) / det;
+                if (u < 0 || u > 1) continue;
+                const Vec3 q = carve::geom::cross(s0, e1);
+                const double v = carve::geom::dot(along, q) / det;
+                if (v < 0 || u + v > 1) continue;
+                crossings.push_back(carve::geom::dot(e2, q) / det);
+            }
+        std::sort(crossings.begin(), crossings.end());
+        const auto face = [&](double sense) {
+            double at = 0;
+            for (std::size_t k = 0; k < crossings.size(); ++k) {
+                const double s = sense > 0 ? crossings[k] : -crossings[crossings.size() - 1 - k];
+                if (s <= at) continue;
+                at = s;
+                if (!inside(from + along * (sense * (s + 1e-4)))) break;
+            }
+            return sense * at / scale;  // in the filling's coordinates, from the middle
+        };
+        const double face_lo = middle[t] + face(-1), face_hi = middle[t] + face(1);
+        // What of the filling lies between those faces (a millimetre inside) gives the cut its
+        // width and height: a window's frame, not the casings and sills laid on the host's faces.
+        const double cut_lo = face_lo + 1e-3 / scale, cut_hi = face_hi - 1e-3 / scale;
+        bool any = false;
+        Vec3 lo = f.lo, hi = f.hi;
+        const auto take = [&](const Vec3& p) {
+            for (const int k : {a, b}) {
+                lo[k] = any ? std::min(lo[k], p[k]) : p[k];
+                hi[k] = any ? std::max(hi[k], p[k]) : p[k];
+            }
+            any = true;
+        };
+        for (const mesh::Triangle& tri : f.triangles)
+            for (int k = 0; k < 3; ++k) {
+                const Vec3& p = tri[k];
+                const Vec3& q = tri[(k + 1) % 3];
+                if (p[t] >= cut_lo && p[t] <= cut_hi) take(p);
+                for (const double plane : {cut_lo, cut_hi})
+                    if ((p[t] - plane) * (q[t] - plane) < 0)
+                        take(p + (q - p) * ((plane - p[t]) / (q[t] - p[t])));
+            }
+        if (!any || !(hi[a] - lo[a] > 1e-3) || !(hi[b] - lo[b] > 1e-3)) continue;
+        // The cutter: that width and height, from face to face of the host and a centimetre on.
+        const double margin = 0.01 / scale;
+        Vec3 axis_a = carve::geom::VECTOR(0, 0, 0), axis_b = axis_a;
+        axis_a[a] = 1, axis_b[b] = 1;
+        Vec3 origin = carve::geom::VECTOR(0, 0, 0);
+        origin[a] = lo[a], origin[b] = lo[b];
+        const double width = hi[a] - lo[a], height = hi[b] - lo[b];
+        const std::vector<std::vector<carve::geom2d::P2>> rectangle = {
+            {carve::geom::VECTOR(0, 0), carve::geom::VECTOR(width, 0), carve::geom::VECTOR(width, height),
+             carve::geom::VECTOR(0, height)}};
+        const MeshPtr cutter =
+            mesh::prism(rectangle, to_filling_host * frame_matrix(axis_a, axis_b, axis_t, origin),
+                        face_lo - margin, face_hi + margin);
+        if (!cutter) continue;
+        cut_by({cutter}, *f.product, open_host_told, items);
+        solids.clear();
+        solid_triangles.clear();
+        for (const ItemDrawing& d : items)
+            solids.insert(solids.end(), d.shape.closed.begin(), d.shape.closed.end());
+        if (solids.empty()) return;
+    }
 }
 
 void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {

@@ -625,6 +625,53 @@ std::map<std::string, double> areas_by_guid(const std::vector<ObjTriangle>& tris
     return out;
 }
 
+std::vector<solids::Triangle> triangles_of(const std::vector<ObjTriangle>& tris, const std::string& guid) {
+    std::vector<solids::Triangle> out;
+    for (const ObjTriangle& t : tris)
+        if (t.material.find(":" + guid) != std::string::npos) out.push_back({t.p[0], t.p[1], t.p[2]});
+    return out;
+}
+
+// A window or door standing wholly within a wall, with no opening of its own, cuts the wall by its
+// box through the wall's thickness (along x, turned along y, on the wall's foot), so that light
+// passes; a window against a wall's face or standing on a parapet leaves that wall whole, and one
+// standing in an opening it does not fill leaves the opening as the file draws it. The same bytes
+// in every run.
+TEST(IfcConvertProgram, CutsWallsWhereWindowsWithoutOpeningsStand) {
+    TempFolder work, again;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("unfilled_windows.ifc"), work.file("m.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(without_meter(r.err).find("is not cut"), std::string::npos) << r.err;
+    const std::string obj = read_file(work.file("m.obj"));
+    const std::vector<ObjTriangle> tris = obj_triangles(obj);
+    std::map<std::string, double> area = areas_by_guid(tris);
+    // A wall 6 x 3 x 0.2 m; a hole w x h through it takes 2wh of its faces and adds its sides.
+    const double whole = 2 * 6 * 3 + 2 * 6 * 0.2 + 2 * 3 * 0.2;
+    const double window_hole = whole - 2 * 1.5 * 1.2 + 2 * (1.5 + 1.2) * 0.2;
+    const double door_hole = whole - 2 * 0.9 * 2.1 + (0.9 + 2 * 2.1) * 0.2 - 0.9 * 0.2;
+    const std::pair<const char*, double> walls[] = {
+        {"3Loose0000000000WallA1", window_hole},
+        {"3Loose0000000000WallB1", door_hole},
+        {"3Loose0000000000WallC1", whole},
+        {"3Loose0000000000WallD1", 2 * 6 * 0.9 + 2 * 6 * 0.2 + 2 * 0.9 * 0.2},
+        {"3Loose0000000000WallE1", window_hole}};
+    for (const auto& [wall, expected] : walls) EXPECT_NEAR(area[wall], expected, 1e-4) << wall;
+    for (const auto& [filling, host] :
+         {std::pair<const char*, const char*>{"3Loose0000000000WindA1", "3Loose0000000000WallA1"},
+          {"3Loose00000000000Door1", "3Loose0000000000WallB1"}}) {
+        const auto fill = triangles_of(tris, filling);
+        ASSERT_FALSE(fill.empty()) << filling;
+        EXPECT_EQ(solids::filling_points_in_host(fill, triangles_of(tris, host)), 0) << filling;
+    }
+    ASSERT_EQ(run_process(converter, converter_arguments(data("unfilled_windows.ifc"), again.file("m.obj")),
+                          again.path())
+                  .exit_code,
+              0);
+    EXPECT_TRUE(read_file(again.file("m.obj")) == obj);
+    EXPECT_TRUE(read_file(again.file("m.mtl")) == read_file(work.file("m.mtl")));
+}
+
 // A roof drawn as a single surface is cut by its openings as a solid roof is: the skylight's pane
 // lies in a hole of the roof and of the ceiling under it, the rest of the sheet stays both.
 TEST(IfcConvertProgram, CutsTheOpeningsOfARoofOfOneSurface) {

@@ -346,6 +346,66 @@ TEST_P(ReferenceModel, CutsEveryOpening) {
     EXPECT_EQ(checked, y.fillings);
 }
 
+// The model as exports that write no openings for their windows and doors give it: every opening
+// that a window or door fills, and the filling, left out. Each window and door then cuts the wall
+// (or roof slab) it stands in, about as its opening did.
+TEST_P(ReferenceModel, CutsTheHostsOfWindowsAndDoorsWithoutOpenings) {
+    const Yardstick& y = GetParam();
+    const std::string text = read_file(data(y.file));
+    const IfcIndex ix = index_ifc(text);
+    std::set<int> filled;
+    for (const auto& [opening, filling] : ix.fills) filled.insert(opening);
+    std::string bare;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::vector<Instance> one = instances(line);
+        const bool left_out =
+            !one.empty() &&
+            (one[0].type == "IFCRELFILLSELEMENT" ||
+             (one[0].type == "IFCRELVOIDSELEMENT" && filled.count(references(one[0].args).back())));
+        if (!left_out) bare += line + "\n";
+    }
+    TempFolder work;
+    write_file(work.file("bare.ifc"), bare);
+    EXPECT_EQ(other_remarks(convert(work.file("bare.ifc"), work.file("bare.obj"))), "");
+    Imported m;
+    import(work.file("bare.obj"), m);
+    const auto triangles = [&](int id) {
+        std::vector<Triangle> out;
+        const auto guid = ix.guid_of.find(id);
+        if (guid == ix.guid_of.end()) return out;
+        const auto it = m.triangles.find(guid->second);
+        if (it != m.triangles.end()) out = it->second;
+        return out;
+    };
+    int checked = 0;
+    for (const auto& [opening, filling] : ix.fills)
+        for (const auto& [host, voided] : ix.voids) {
+            if (voided != opening) continue;
+            std::vector<Triangle> solid = triangles(host);
+            if (const auto p = ix.parts.find(host); p != ix.parts.end())
+                for (int part : p->second) {
+                    const auto t = triangles(part);
+                    solid.insert(solid.end(), t.begin(), t.end());
+                }
+            EXPECT_EQ(solids::filling_points_in_host(triangles(filling), solid), 0)
+                << "#" << filling << " in #" << host;
+            ++checked;
+        }
+    EXPECT_EQ(checked, y.fillings);
+    // The walls as with their openings: the cuts as large as the openings were.
+    const Imported& original = converted(y.file);
+    for (const auto& [guid, tris] : original.triangles) {
+        if (ix.type_of_guid.at(guid).rfind("IFCWALL", 0) == 0) {
+            EXPECT_LT(relative(solids::area(m.triangles[guid]), solids::area(tris)), 0.01) << guid;
+        }
+    }
+}
+
 // The second run under an allocator that hands out other addresses (no thread cache, every
 // block above a page mapped on its own, fresh memory filled): the output depends on the input only.
 const std::map<std::string, std::string> other_addresses = {
