@@ -3,7 +3,6 @@
 #include "styles.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 #include "attribute_values.h"
@@ -13,11 +12,17 @@ namespace ifc_sdk::detail {
 
 namespace {
 
-// "Glass", "Glas", "Verglasung", "glazing".
+// "Glass", "Glas", "Verglasung", "glazing", and glass in French, Italian, Spanish, Portuguese and
+// Polish ("Verre", "Vitrage", "Vetro", "Vetrata", "Vidrio", "Vidro", "Szkło"), as the converter
+// tells glass by name.
 bool glass_name(const std::string& name) {
     std::string l = name;
-    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return l.find("glas") != std::string::npos || l.find("glaz") != std::string::npos;
+    for (char& c : l)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (const char* word : {"glas", "glaz", "verre", "vitrage", "vetro", "vetri", "vetrat", "vidrio",
+                             "vidro", "szk\xC5\x82", "szkl"})
+        if (l.find(word) != std::string::npos) return true;
+    return false;
 }
 
 // A pane: thin in one direction, wide in the others (frame profiles are long in one direction only).

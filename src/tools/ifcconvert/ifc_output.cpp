@@ -35,17 +35,25 @@ std::string lower(std::string s) {
     return s;
 }
 
-// "Glass", "Glas", "Verglasung", "glazing".
+// "Glass", "Glas", "Verglasung", "glazing", and glass in French, Italian, Spanish, Portuguese and
+// Polish ("Verre", "Vitrage", "Vetro", "Vetrata", "Vidrio", "Vidro", "Szkło").
 bool glass_name(const std::string& name) {
     const std::string l = lower(name);
-    return l.find("glas") != std::string::npos || l.find("glaz") != std::string::npos;
+    for (const char* word : {"glas", "glaz", "verre", "vitrage", "vetro", "vetri", "vetrat", "vidrio",
+                             "vidro", "szk\xC5\x82", "szkl"})
+        if (l.find(word) != std::string::npos) return true;
+    return false;
 }
 
-// Glass as building matter, not glass wool, glass fibre, foam glass or a glazed tile.
+// Glass as building matter, not glass wool, glass fibre, foam glass or a glazed tile (in those
+// languages too: "Laine de verre", "Lana di vetro", "Vidrio celular", "Wełna szklana").
 bool glass_matter(const std::string& name) {
     const std::string l = lower(name);
     if (!glass_name(l)) return false;
-    for (const char* other : {"wool", "wolle", "fib", "faser", "foam", "schaum", "glazed", "glasur"})
+    for (const char* other :
+         {"wool",     "wolle",       "fib",      "faser",        "foam",    "schaum", "glazed",
+          "glasur",   "laine",       "lana d",   "cellul",       "celular", "mousse", "espans",
+          "expandid", "we\xC5\x82n", "pianoszk", "\xC3\xA9mail", "emaill",  "smalt"})
         if (l.find(other) != std::string::npos) return false;
     return true;
 }

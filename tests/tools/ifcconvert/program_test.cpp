@@ -395,6 +395,23 @@ TEST(IfcConvertProgram, TakesGlassWallsRoofsAndRailingsForGlazing) {
     for (const auto& [name, t] : expected) EXPECT_NEAR(transmittance[name], t, 1e-6) << name;
 }
 
+// Glass named in French, Italian, Spanish, Portuguese and Polish is glass as "Glass" and "Glas" are
+// (a window's pane told so in a material list too), their glass wools and fibres are not.
+TEST(IfcConvertProgram, TakesGlassOfOtherLanguagesForGlazing) {
+    TempFolder work;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("glass_languages.ifc"), work.file("g.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(
+        parse_obj(read_file(work.file("g.obj"))).groups,
+        (std::vector<std::string>{
+            "French window:3GlassL000000000Wind01 glass", "Italian panel:3GlassL000000000Plat01 glass",
+            "Spanish railing:3GlassL000000000Rail01 glass", "Portuguese screen:3GlassL000000000Prox01 glass",
+            "Polish partition:3GlassL000000000Wall01 glass", "French insulation:3GlassL000000000Cove01",
+            "Italian insulation:3GlassL000000000Cove02", "Spanish fibre board:3GlassL000000000Prox02",
+            "Listed window:3GlassL000000000Wind02 glass", "Listed window:3GlassL000000000Wind02"}));
+}
+
 // A railing of glass and steel and a window of glass and aluminium take the style of the material
 // Glass: the window's pane is glass and the railing opaque, whichever the file writes first.
 TEST(IfcConvertProgram, KeepsThePaneOfAWindowGlassBesideARailingOfTheSameGlass) {
