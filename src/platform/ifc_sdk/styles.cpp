@@ -2,7 +2,11 @@
 
 #include "styles.h"
 
+#include <ifcpp/IFC4/include/IfcColourRgbList.h>
+#include <ifcpp/IFC4/include/IfcIndexedColourMap.h>
+
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "attribute_values.h"
@@ -106,6 +110,29 @@ SurfaceStyle Drawing::style_of(const IfcRepresentationItem& item) const {
         if (!styled) continue;
         if (auto s = styled_item_style(*styled, file_)) return *s;
     }
+    // A face set without a style whose colour map lets light through (IFC4 exports colour face
+    // sets so): its opacity says what a style's transparency would, its first colour the tint.
+    // An opaque colour map leaves the item to take its material's style.
+    if (const auto* set = dynamic_cast<const IfcTessellatedFaceSet*>(&item))
+        for (const auto& weak : set->m_HasColours_inverse) {
+            const auto map = weak.lock();
+            if (!map || !map->m_Opacity || !std::isfinite(map->m_Opacity->m_value) ||
+                !(map->m_Opacity->m_value < 1))
+                continue;
+            SurfaceStyle out;
+            out.present = true;
+            out.id = file_.id(map->m_entity_id);
+            out.transparency = std::clamp(1 - map->m_Opacity->m_value, 0.0, 1.0);
+            if (map->m_Colours && !map->m_Colours->m_ColourList.empty()) {
+                const auto& first = map->m_Colours->m_ColourList.front();
+                out.has_colour = first.size() == 3 &&
+                                 std::all_of(first.begin(), first.end(),
+                                             [](const auto& c) { return c && std::isfinite(c->m_value); });
+                for (int k = 0; k < 3 && out.has_colour; ++k)
+                    out.colour[k] = std::clamp(first[static_cast<std::size_t>(k)]->m_value, 0.0, 1.0);
+            }
+            return out;
+        }
     return {};
 }
 

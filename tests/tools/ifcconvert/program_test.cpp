@@ -396,8 +396,10 @@ TEST(IfcConvertProgram, TakesGlassWallsRoofsAndRailingsForGlazing) {
 }
 
 // Glass named in French, Italian, Spanish, Portuguese and Polish is glass as "Glass" and "Glas" are
-// (a window's pane told so in a material list too), their glass wools and fibres are not.
-TEST(IfcConvertProgram, TakesGlassOfOtherLanguagesForGlazing) {
+// (a window's pane told so in a material list too), their glass wools and fibres are not; a
+// panel see-through only by the opacity of its face set's colour map lets that much through, a
+// wall coloured opaque so stays a wall.
+TEST(IfcConvertProgram, TakesGlassOfOtherLanguagesAndColourMapsForGlazing) {
     TempFolder work;
     const ProcessResult r = run_process(
         converter, converter_arguments(data("glass_languages.ifc"), work.file("g.obj")), work.path());
@@ -409,7 +411,12 @@ TEST(IfcConvertProgram, TakesGlassOfOtherLanguagesForGlazing) {
             "Spanish railing:3GlassL000000000Rail01 glass", "Portuguese screen:3GlassL000000000Prox01 glass",
             "Polish partition:3GlassL000000000Wall01 glass", "French insulation:3GlassL000000000Cove01",
             "Italian insulation:3GlassL000000000Cove02", "Spanish fibre board:3GlassL000000000Prox02",
-            "Listed window:3GlassL000000000Wind02 glass", "Listed window:3GlassL000000000Wind02"}));
+            "Listed window:3GlassL000000000Wind02 glass", "Listed window:3GlassL000000000Wind02",
+            "Coloured panel:3GlassL000000000Plat02 glass", "Coloured wall:3GlassL000000000Wall02"}));
+    const std::map<std::string, std::string> mtl = mtl_entries(read_file(work.file("g.mtl")));
+    ASSERT_TRUE(mtl.count("Coloured panel:3GlassL000000000Plat02 glass"));
+    EXPECT_EQ(mtl.at("Coloured panel:3GlassL000000000Plat02 glass"),
+              "Kd 0.600000 0.800000 0.900000\nd 0.300000\n");
 }
 
 // A railing of glass and steel and a window of glass and aluminium take the style of the material

@@ -123,7 +123,7 @@ struct SurfaceStyle {
     // The diffuse reflectance the style states for lighting, 0..1, where it states one.
     bool has_reflectance = false;
     double reflectance[3] = {0, 0, 0};
-    ObjectId id;  // the IfcSurfaceStyle
+    ObjectId id;  // the IfcSurfaceStyle (or the IfcIndexedColourMap of a face set without one)
     // The name of the material the item is taken to be made of, where the kit chose one of the
     // product's materials for it (a pane of a window whose material list names a glass, an item of
     // a product made of glass alone whose material's style gives only a tint).
