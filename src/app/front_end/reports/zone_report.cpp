@@ -1,6 +1,7 @@
 #include "zone_report.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
@@ -168,10 +169,13 @@ QString zone_report::write(const dovuvuda_metric::Metric& metric, const QString&
                            const QString& projectName, const std::vector<ZoneInfo>& zones,
                            const QStringList& imagePaths, bool open) {
     QByteArray page = html_template::loadResource(QStringLiteral(":/ZoneReport.html"));
-    const QByteArray js = script(metric, projectName, zones, imagePaths);
-    if (!page.isEmpty() && !js.isEmpty())
-        html_template::insertBytes(page, QStringLiteral("ZoneReport.min.js"), js);
-    if (page.isEmpty() || js.isEmpty()) return tr("Could not create report html: Internale error");
+    const QByteArray js = page.isEmpty() ? QByteArray() : script(metric, projectName, zones, imagePaths);
+    if (!js.isEmpty()) html_template::insertBytes(page, QStringLiteral("ZoneReport.min.js"), js);
+    // Only a program built without its report pages gets here: say which one it lacks.
+    if (page.isEmpty() || js.isEmpty())
+        return tr("Could not create the report %1: its page template %2 is missing from the program.")
+            .arg(QDir::toNativeSeparators(path),
+                 page.isEmpty() ? QStringLiteral("ZoneReport.html") : QStringLiteral("ZoneReport.min.js"));
 
     // Written whole or not at all, so that a failed write keeps the previous report; a device or a
     // pipe is written in place.

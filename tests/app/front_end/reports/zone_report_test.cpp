@@ -251,7 +251,10 @@ TEST_F(ZoneReport, MissingPagesWriteNothing) {
     const QString error =
         zone_report::write(metric, path(), QStringLiteral("house"), zones, {QStringLiteral("z.png")});
     load_report_pages();
-    EXPECT_EQ(error, QStringLiteral("Could not create report html: Internale error"));
+    // The box names the report and what it lacks.
+    EXPECT_EQ(error.toStdString(), ("Could not create the report " + QDir::toNativeSeparators(path()) +
+                                    ": its page template ZoneReport.html is missing from the program.")
+                                       .toStdString());
     EXPECT_FALSE(QFile::exists(path()));
     EXPECT_TRUE(receiver.urls.isEmpty());
 }
