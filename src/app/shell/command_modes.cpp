@@ -28,6 +28,24 @@
 #include "project_file.h"
 #include "scene.h"
 
+QString round_trip_change(const QString& path, const scene& loaded, const scene& reloaded) {
+    QString what;
+    if (loaded.step_flags() != reloaded.step_flags())
+        what = QStringLiteral("its design steps were 0x%1 and read back as 0x%2")
+                   .arg(loaded.step_flags(), 0, 16)
+                   .arg(reloaded.step_flags(), 0, 16);
+    else if (!approx_equal(loaded.visible_width, reloaded.visible_width))
+        what = QStringLiteral("the plan's visible width was %1 m and read back as %2 m")
+                   .arg(double(loaded.visible_width))
+                   .arg(double(reloaded.visible_width));
+    else if (!approx_equal(loaded.visible_height, reloaded.visible_height))
+        what = QStringLiteral("the plan's visible height was %1 m and read back as %2 m")
+                   .arg(double(loaded.visible_height))
+                   .arg(double(reloaded.visible_height));
+    if (what.isEmpty()) return {};
+    return QStringLiteral("State changed on save/load: %1: %2.").arg(QDir::toNativeSeparators(path), what);
+}
+
 int testloadsave_mode(const QString& path) {
     auto first = std::make_unique<scene>();
     QString reason;
@@ -54,11 +72,8 @@ int testloadsave_mode(const QString& path) {
         qCritical().noquote() << "Could not load file (2):" << (reason.isEmpty() ? copy : reason);
         return 1;
     }
-    const bool same = first->step_flags() == second->step_flags() &&
-                      approx_equal(first->visible_width, second->visible_width) &&
-                      approx_equal(first->visible_height, second->visible_height);
-    if (!same) {
-        qCritical() << "State changed on save/load!";
+    if (const QString change = round_trip_change(path, *first, *second); !change.isEmpty()) {
+        qCritical().noquote() << change;
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class imported_model;
+class scene;
 
 // Why an OBJ file gives nothing to show, in the words the main window uses: the file is gone,
 // cannot be read, is not OBJ text, or holds no vertices or faces. Empty when the model is usable.
@@ -13,6 +14,9 @@ QString obj_problem(const QString& obj_path, bool converted, bool read, const im
 
 // Loads a project, saves it to a private temporary folder, loads that copy and compares the two.
 int testloadsave_mode(const QString& path);
+// What -testloadsave says when the project at path read back (reloaded) otherwise than it was
+// loaded: the file and what changed. Empty when the two agree.
+QString round_trip_change(const QString& path, const scene& loaded, const scene& reloaded);
 
 // Converts a model file (or takes an OBJ file as it is) and puts the OBJ at output.
 int import_mode(const QString& input, const QString& output);

@@ -21,6 +21,7 @@
 #include "io/model_import.h"
 #include "main_frame.h"
 #include "main_tool_bar.h"
+#include "scene.h"
 #include "small_disk.h"
 #include "solmere_test_paths.h"
 #include "special_targets.h"
@@ -739,6 +740,28 @@ TEST(CommandModes, TestLoadSaveNamesTheFileOnceWithItsReason) {
         EXPECT_EQ(log.criticals(),
                   QStringList{"Could not load file: " + QDir::toNativeSeparators(c.path) + ": " + c.says});
     }
+}
+
+// A project that reads back otherwise than it was saved is named, with what changed.
+TEST(CommandModes, TestLoadSaveNamesTheProjectThatChangedAndWhat) {
+    const QString path = QStringLiteral("/projects/house.vuo");
+    scene loaded, reloaded;
+    loaded.visible_width = reloaded.visible_width = 20.0f;
+    loaded.visible_height = reloaded.visible_height = 12.5f;
+    EXPECT_EQ(round_trip_change(path, loaded, reloaded), QString());
+    const QString head = "State changed on save/load: " + QDir::toNativeSeparators(path) + ": ";
+    reloaded.visible_width = 21.0f;
+    EXPECT_EQ(round_trip_change(path, loaded, reloaded).toStdString(),
+              (head + "the plan's visible width was 20 m and read back as 21 m.").toStdString());
+    reloaded.visible_width = 20.0f;
+    reloaded.visible_height = 0.0f;
+    EXPECT_EQ(round_trip_change(path, loaded, reloaded).toStdString(),
+              (head + "the plan's visible height was 12.5 m and read back as 0 m.").toStdString());
+    reloaded.visible_height = 12.5f;
+    loaded.set_step_flags(0x5);
+    reloaded.set_step_flags(0x1);
+    EXPECT_EQ(round_trip_change(path, loaded, reloaded).toStdString(),
+              (head + "its design steps were 0x5 and read back as 0x1.").toStdString());
 }
 
 // A copy that cannot be written (here beyond a file size limit, as on a full disk) is named with
