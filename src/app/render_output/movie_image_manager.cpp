@@ -17,6 +17,7 @@
 #include "dovuvuda_metric.h"
 #include "frame_blocks.h"
 #include "info_widget.h"
+#include "io/temporary_folder.h"
 #include "render_job.h"
 #include "user_prompts.h"
 #include "vorn/scene.h"
@@ -55,8 +56,14 @@ MovieImageManager::MovieImageManager(int resultKind, const std::array<float, 3>&
       month_(location.month) {
     // A private folder of its own: a predictable name in the shared temporary folder could be
     // taken over by another user before the frames are written.
-    frameFolder_ =
-        std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("pelk_movie_XXXXXX")));
+    QString why;
+    const QString name = temporary_template(QStringLiteral("pelk_movie_XXXXXX"), &why);
+    if (name.isEmpty()) {
+        frameFolderError_ = tr("no folder for its frames could be made: %1").arg(why);
+        qCWarning(movieLog, "No folder for the movie frames: %s", qUtf8Printable(why));
+        return;
+    }
+    frameFolder_ = std::make_unique<QTemporaryDir>(name);
     if (!frameFolder_->isValid()) {
         frameFolderError_ = tr("no folder for its frames could be made in %1: %2")
                                 .arg(QDir::toNativeSeparators(QDir::tempPath()), frameFolder_->errorString());

@@ -25,6 +25,7 @@
 #include "io/model_import.h"
 #include "io/model_statistics.h"
 #include "io/obj_mesh.h"
+#include "io/temporary_folder.h"
 #include "project_file.h"
 #include "scene.h"
 
@@ -56,13 +57,18 @@ int testloadsave_mode(const QString& path) {
         return 1;
     }
     // The copy goes to a private folder of its own, never to a shared, predictable path.
-    QTemporaryDir folder;
+    QString why;
+    const QString name = temporary_template(QStringLiteral("obrant-testloadsave-XXXXXX"), &why);
+    if (name.isEmpty()) {
+        qCritical().noquote() << "Could not save file:" << why;
+        return 1;
+    }
+    QTemporaryDir folder(name);
     if (!folder.isValid()) {
         qCritical().noquote() << "Could not save file:" << folder.errorString();
         return 1;
     }
     const QString copy = folder.filePath(QStringLiteral("tmp.vuo"));
-    QString why;
     if (!project_file::write(copy, first.get(), &why)) {
         qCritical().noquote() << "Could not save file:" << copy + (why.isEmpty() ? QString() : ": " + why);
         return 1;

@@ -9,9 +9,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "io/temporary_folder.h"
 
 namespace zone_modes {
 
@@ -71,11 +74,15 @@ void unregisterStopCleanup(const QString& folder) {
 void removeOnStopSignal() {
     if (wakeUp[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, wakeUp) != 0) return;
-    // The process's temporary files (the sky matrix's among them) go into a folder of its own.
-    static QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/obrant-run-XXXXXX"));
-    if (temporary.isValid()) {
-        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
-        registerStopCleanup(temporary.path());
+    // The process's temporary files (the sky matrix's among them) go into a folder of its own;
+    // with TMPDIR naming a folder that does not exist there is none, and nothing is made at the
+    // root or in the current folder instead.
+    const QString name = temporary_template(QStringLiteral("obrant-run-XXXXXX"));
+    static std::unique_ptr<QTemporaryDir> temporary;
+    if (!name.isEmpty()) temporary = std::make_unique<QTemporaryDir>(name);
+    if (temporary && temporary->isValid()) {
+        qputenv("TMPDIR", QFile::encodeName(temporary->path()));
+        registerStopCleanup(temporary->path());
     }
     std::thread(cleanUpAndEnd).detach();
     struct sigaction action {};

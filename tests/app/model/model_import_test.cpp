@@ -123,6 +123,36 @@ TEST_F(ModelImport, MissingConverterIsNamedInTheMessage) {
     EXPECT_TRUE(shown.texts.isEmpty());
 }
 
+// With TMPDIR naming a folder that does not exist the converted model has nowhere to go: the user
+// is told so, naming TMPDIR, and no folder is made in the current folder instead.
+TEST_F(ModelImport, WithoutATemporaryFolderTheImportSaysSo) {
+    const QString missing = files.filePath(QStringLiteral("gone/tmp"));
+    QTemporaryDir current;
+    ASSERT_TRUE(current.isValid());
+    const QString caller = QDir::currentPath();
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(missing));
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    const QString model = files.filePath(QStringLiteral("building.ifc"));
+    {
+        model_import job(model, true);
+        EXPECT_FALSE(job.succeeded());
+        EXPECT_TRUE(QDir(current.path()).isEmpty());
+    }
+    QDir::setCurrent(caller);
+    if (saved.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
+    ASSERT_EQ(shown.texts.size(), 1);
+    EXPECT_EQ(shown.titles.at(0), "Import failed");
+    EXPECT_EQ(shown.texts.at(0).toStdString(),
+              ("Could not import \"" + QDir::toNativeSeparators(model) +
+               "\": no temporary folder for its converted model could be made: the temporary folder " +
+               QDir::toNativeSeparators(missing) + " (TMPDIR) does not exist.")
+                  .toStdString());
+}
+
 TEST_F(ModelImport, ShowsBusyOnlyWhileAConverterRuns) {
     struct Case {
         const char* program;

@@ -180,40 +180,51 @@ TEST_F(Movie, AFrameThatCannotBeWrittenFailsTheMovieNamingTheFrame) {
     EXPECT_NE(text.find("frame 2 could not be written"), std::string::npos) << text;
 }
 
-// Without a folder for its frames (the temporary folder cannot take one) the rendered movie is not
-// made, and the box says so and why, where the job ended as if it were.
+// Without a folder for its frames (the temporary folder cannot take one, or TMPDIR names a folder
+// that does not exist) the rendered movie is not made, and the box says so and why, where the job
+// ended as if it were; no folder is made in the current folder instead.
 TEST_F(Movie, NoFolderForTheFramesFailsTheMovieAndSaysWhy) {
-    OpenedUrls opened;
-    const QByteArray saved = qgetenv("TMPDIR");
-    // A file where the temporary folder should be: nothing can be made inside it.
-    const QString missing = out.filePath("not a folder");
+    const QString file = out.filePath("not a folder");
     {
-        QFile file(missing);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    qputenv("TMPDIR", QFile::encodeName(missing));
-    moviePath = out.filePath("lost.mp4");
-    const movie_job_parameters movie{moviePath, 2, 1, 8, 16, 0, 0, 0.5f};
-    auto handJob = std::make_unique<HandJob>();
-    emitter = handJob->emitter;
-    manager =
-        std::make_unique<MovieImageManager>(1, std::array<float, 3>{1.0f, 1.0f, 1.0f}, 10000.0f, location,
-                                            kWidth, kHeight, std::move(handJob), QImage(), movie);
-    if (saved.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", saved);
-    EXPECT_TRUE(manager->frameFolder().isEmpty());
-    QSignalSpy all(manager.get(), &CameraImageManager::doneRenderingAllImages);
-    sendFrames(1, 2);
-    emit emitter->renderJobFinished();
-    EXPECT_EQ(all.count(), 1);
-    EXPECT_FALSE(QFileInfo::exists(moviePath));
-    EXPECT_TRUE(opened.urls.isEmpty());
-    ASSERT_EQ(prompts->boxes.size(), 1);
-    const std::string text = prompts->boxes[0].text.toStdString();
-    EXPECT_NE(text.find("lost.mp4"), std::string::npos) << text;
-    EXPECT_NE(text.find(QDir::toNativeSeparators(missing).toStdString()), std::string::npos) << text;
+    const QString missing = out.filePath("gone/tmp");
+    QTemporaryDir current;
+    ASSERT_TRUE(current.isValid());
+    const QString caller = QDir::currentPath();
+    const QByteArray saved = qgetenv("TMPDIR");
+    for (const QString& tmpdir : {file, missing}) {
+        OpenedUrls opened;
+        prompts->boxes.clear();
+        qputenv("TMPDIR", QFile::encodeName(tmpdir));
+        ASSERT_TRUE(QDir::setCurrent(current.path()));
+        moviePath = out.filePath("lost.mp4");
+        const movie_job_parameters movie{moviePath, 2, 1, 8, 16, 0, 0, 0.5f};
+        auto handJob = std::make_unique<HandJob>();
+        emitter = handJob->emitter;
+        manager =
+            std::make_unique<MovieImageManager>(1, std::array<float, 3>{1.0f, 1.0f, 1.0f}, 10000.0f, location,
+                                                kWidth, kHeight, std::move(handJob), QImage(), movie);
+        QDir::setCurrent(caller);
+        if (saved.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", saved);
+        EXPECT_TRUE(manager->frameFolder().isEmpty()) << tmpdir.toStdString();
+        EXPECT_TRUE(QDir(current.path()).isEmpty()) << tmpdir.toStdString();
+        QSignalSpy all(manager.get(), &CameraImageManager::doneRenderingAllImages);
+        sendFrames(1, 2);
+        emit emitter->renderJobFinished();
+        EXPECT_EQ(all.count(), 1);
+        EXPECT_FALSE(QFileInfo::exists(moviePath));
+        EXPECT_TRUE(opened.urls.isEmpty());
+        ASSERT_EQ(prompts->boxes.size(), 1) << tmpdir.toStdString();
+        const std::string text = prompts->boxes[0].text.toStdString();
+        EXPECT_NE(text.find("lost.mp4"), std::string::npos) << text;
+        EXPECT_NE(text.find(QDir::toNativeSeparators(tmpdir).toStdString()), std::string::npos) << text;
+        manager.reset();
+    }
 }
 
 TEST_F(Movie, AJobWithoutFramesMakesNoMovie) {

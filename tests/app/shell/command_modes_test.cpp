@@ -742,6 +742,34 @@ TEST(CommandModes, TestLoadSaveNamesTheFileOnceWithItsReason) {
     }
 }
 
+// With TMPDIR naming a folder that does not exist the copy has nowhere to go: the run says so,
+// naming TMPDIR, and makes no folder at the file system's root or in the current folder instead.
+TEST(CommandModes, TestLoadSaveWithoutATemporaryFolderSaysSo) {
+    QTemporaryDir current;
+    ASSERT_TRUE(current.isValid());
+    const QString missing = current.filePath("gone/tmp");
+    const QStringList rootBefore = QDir::root().entryList({"obrant*"}, QDir::AllEntries);
+    const QString caller = QDir::currentPath();
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(missing));
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+    message_capture log;
+    const int result = testloadsave_mode(QStringLiteral(SOLMERE_SOURCE_DIR "/examples/house.vuo"));
+    QDir::setCurrent(caller);
+    if (saved.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", saved);
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(log.criticals().size(), 1);
+    EXPECT_EQ(log.criticals().front().toStdString(),
+              ("Could not save file: the temporary folder " + QDir::toNativeSeparators(missing) +
+               " (TMPDIR) does not exist")
+                  .toStdString());
+    EXPECT_TRUE(QDir(current.path()).isEmpty());
+    EXPECT_EQ(QDir::root().entryList({"obrant*"}, QDir::AllEntries), rootBefore);
+}
+
 // A project that reads back otherwise than it was saved is named, with what changed.
 TEST(CommandModes, TestLoadSaveNamesTheProjectThatChangedAndWhat) {
     const QString path = QStringLiteral("/projects/house.vuo");

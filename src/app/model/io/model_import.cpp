@@ -12,6 +12,7 @@
 
 #include "diagnostics.h"
 #include "io/import_args.h"
+#include "io/temporary_folder.h"
 
 namespace {
 
@@ -121,11 +122,25 @@ model_import::model_import(const QString& path, bool show_messages, QString* rem
     const bool ifc = suffix == QLatin1String("ifc");
     if (!sketchup && !dwg && !ifc) return;  // not a model file: the caller says so
 
-    // A private folder, so that no other user can plant or read the converted files.
-    folder_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("obrantImport-XXXXXX")));
+    // A private folder, so that no other user can plant or read the converted files. Without one
+    // the window is told, as of any other failed import.
+    const auto no_folder = [&](const QString& why) {
+        qCritical().noquote() << "Could not create a temporary folder for the import:" << why;
+        if (show_messages)
+            show_user_message(
+                message_kind::critical, import_failure_title(),
+                tr("Could not import \"%1\": no temporary folder for its converted model could be made: %2.")
+                    .arg(QDir::toNativeSeparators(path), why));
+    };
+    QString why;
+    const QString folder_name = temporary_template(QStringLiteral("obrantImport-XXXXXX"), &why);
+    if (folder_name.isEmpty()) {
+        no_folder(why);
+        return;
+    }
+    folder_ = std::make_unique<QTemporaryDir>(folder_name);
     if (!folder_->isValid()) {
-        qCritical().noquote() << "Could not create a temporary folder for the import:"
-                              << folder_->errorString();
+        no_folder(folder_->errorString());
         folder_.reset();
         return;
     }
