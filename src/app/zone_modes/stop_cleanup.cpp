@@ -1,6 +1,7 @@
 #include "stop_cleanup.h"
 
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -38,10 +40,57 @@ extern "C" void onStopSignal(int number) {
     [[maybe_unused]] const ssize_t written = ::write(wakeUp[0], &byte, 1);
 }
 
+// The process's own children (gendaymtx while the sky matrix is made), from /proc.
+std::vector<pid_t> children() {
+    std::vector<pid_t> list;
+    const pid_t self = ::getpid();
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = static_cast<pid_t>(entry.toLong(&number));
+        if (!number || pid == self) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "<pid> (<name>) <state> <parent> ...": the name may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+        if (fields.size() > 1 && fields[1].toLong() == self) list.push_back(pid);
+    }
+    return list;
+}
+
+// True once the child has ended (reaped here, or already by Qt's own watch of it).
+bool ended(pid_t pid) {
+    return ::waitpid(pid, nullptr, WNOHANG) != 0;
+}
+
+// The programs the run started end with it: asked to, then, after a moment, made to.
+void endChildren(int number) {
+    std::vector<pid_t> running = children();
+    for (const pid_t pid : running) ::kill(pid, number);
+    for (int wait = 0; wait < 40 && !running.empty(); ++wait) {
+        running.erase(std::remove_if(running.begin(), running.end(), ended), running.end());
+        if (!running.empty()) ::usleep(50000);
+    }
+    for (const pid_t pid : running) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+}
+
+// Held from the stop on: a mode that ends meanwhile (its gendaymtx gone) waits at the process's
+// exit, so that the process still ends by the signal, not as a failed run.
+std::mutex& stopping() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 void cleanUpAndEnd() {
     char number = 0;
     while (::read(wakeUp[1], &number, 1) != 1) {
     }
+    stopping().lock();
+    // First the programs that may still write into the folders.
+    endChildren(number);
     {
         const std::lock_guard<std::mutex> lock(folderMutex());
         for (const QString& folder : folders()) {
@@ -84,6 +133,7 @@ void removeOnStopSignal() {
         qputenv("TMPDIR", QFile::encodeName(temporary->path()));
         registerStopCleanup(temporary->path());
     }
+    std::atexit([] { const std::lock_guard<std::mutex> wait(stopping()); });
     std::thread(cleanUpAndEnd).detach();
     struct sigaction action {};
     action.sa_handler = onStopSignal;

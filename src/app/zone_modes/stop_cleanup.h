@@ -1,7 +1,8 @@
 #pragma once
 // What a zone mode leaves while it runs (the run's report folder, the temporary files of the sky
 // matrix) goes when SIGTERM or SIGINT ends it: the handler only wakes a thread of its own, which
-// removes the registered folders and then ends the process by the same signal. A folder still
+// ends the programs the process started (gendaymtx), removes the registered folders and then ends
+// the process by the same signal. A folder still
 // registered when the mode returns normally is the mode's to keep or remove.
 
 #include <QString>

@@ -191,9 +191,18 @@ TEST_F(ViewZoneCbdm, ProgramOpensItsWindowOnTheDisplay) {
     EXPECT_FALSE(text.contains("Error")) << text.toStdString();
 }
 
+// Whether the process runs (is there and has not ended awaiting its parent).
+bool runs(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly)) return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.size() > close + 2 && line[close + 2] != 'Z' && line[close + 2] != 'X';
+}
+
 // SIGTERM or SIGINT while the sky matrix is made: the program's temporary files (the weather it
-// hands to gendaymtx) go before it ends by the signal. A gendaymtx of its own tells when it runs and
-// then waits.
+// hands to gendaymtx) go, and gendaymtx ends, before it ends by the signal. A gendaymtx of its own tells when
+// it runs and then waits.
 TEST_F(ViewZoneCbdm, AStopSignalWhileTheMatrixIsMadeLeavesNoTemporaryFiles) {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no X server";
     const QString folder = dir.filePath("bin");
@@ -237,6 +246,8 @@ TEST_F(ViewZoneCbdm, AStopSignalWhileTheMatrixIsMadeLeavesNoTemporaryFiles) {
         const pid_t sleeper = static_cast<pid_t>(pidFile.readAll().trimmed().toLongLong());
         ::kill(static_cast<pid_t>(program.processId()), signal);
         EXPECT_TRUE(program.waitForFinished(60000));
+        // The program's gendaymtx ended with it, where it ran on alone for its minute.
+        EXPECT_FALSE(runs(sleeper));
         if (sleeper > 0) ::kill(sleeper, SIGKILL);
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
         EXPECT_EQ(QDir(dir.filePath("tmp"))
