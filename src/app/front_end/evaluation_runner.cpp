@@ -1,5 +1,6 @@
 #include "evaluation_runner.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "annual_illuminance.h"
+#include "diagnostics.h"
 #include "dovuvuda_metric.h"
 #include "evaluation_task.h"
 #include "io/sensor_point_set.h"
@@ -174,14 +176,28 @@ void EvaluationRunner::write_sensor_point_report(const std::vector<float>& value
     const sensor_point_set points(scene_->sensor_point_file_path, *scene_);
     if (!points.valid()) return;
     const QString path = sensor_point_report_path(scene_->project_path);
-    if (path.isEmpty() ||
-        (!scene_->project_path.isEmpty() && QFileInfo(path) == QFileInfo(scene_->project_path)))
+    // Never over the project itself (a link to it under the report's name). Qt takes two files
+    // that are not there for the same: a project whose folder has gone is no such case, and its
+    // report fails below with the reason.
+    if (path.isEmpty() || (!scene_->project_path.isEmpty() && QFileInfo::exists(path) &&
+                           QFileInfo(path) == QFileInfo(scene_->project_path)))
         return;
-    // A failed write keeps an older report: open only what this evaluation wrote.
+    // A failed write keeps an older report: open only what this evaluation wrote, and say why the
+    // report the user waits for is not there.
+    QString why;
     if (!sensor_point_report::write(points, path, scene_->project_name(),
                                     dovuvuda_metric::metricForRenderType(scene_->render.result_type),
-                                    externalIlluminance, values.data(), values.data() + values.size()))
+                                    externalIlluminance, values.data(), values.data() + values.size(),
+                                    &why)) {
+        if (!why.isEmpty())
+            show_user_message(message_kind::warning,
+                              QCoreApplication::translate("sensor_point_evaluation::EvaluationRunner",
+                                                          "Sensor point report"),
+                              QCoreApplication::translate("sensor_point_evaluation::EvaluationRunner",
+                                                          "Could not write the sensor point report %1: %2.")
+                                  .arg(QDir::toNativeSeparators(path), why));
         return;
+    }
     written_report_ = path;
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

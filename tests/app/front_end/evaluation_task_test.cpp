@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -11,6 +12,9 @@
 #include <cmath>
 #include <new>
 
+#include "diagnostics.h"
+#include "evaluation_runner.h"
+#include "scene.h"
 #include "wall.h"
 
 using namespace sensor_point_evaluation;
@@ -297,4 +301,36 @@ TEST(SensorPointFilePath, IsEmptyForANewProject) {
     document.sensor_point_file_path = QStringLiteral("/tmp/points.txt");
     document.reset();
     EXPECT_TRUE(document.sensor_point_file_path.isEmpty());
+}
+
+// The sensor-point report a still image's evaluation writes beside the project: one that cannot be
+// written is told, naming the file and why, where it went unsaid and no report opened.
+TEST(EvaluationRunner, AReportThatCannotBeWrittenIsTold) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString points = dir.filePath("points.txt");
+    {
+        QFile file(points);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1 1 0.8 0 0 1\n2 1 0.8 0 0 1\n");
+    }
+    QStringList told;
+    set_message_hook(
+        [&](message_kind, const QString& title, const QString& text, void*) { told << title + ": " + text; });
+    scene document;
+    document.render.result_type = 1;
+    document.sensor_point_file_path = points;
+    document.project_path = dir.filePath("gone/house.vuo");  // its folder is not there
+    EvaluationRunner runner(&document);
+    const float diffuse[3] = {1.0f, 1.0f, 1.0f};
+    runner.still_result()->setResult(std::make_shared<std::vector<float>>(std::vector<float>{100.0f, 250.0f}),
+                                     nullptr, nullptr, diffuse, 10000.0f, 0);
+    EXPECT_TRUE(runner.finish_still().has_value());
+    set_message_hook(nullptr);
+    EXPECT_TRUE(runner.written_report().isEmpty());
+    EXPECT_EQ(told.join('|').toStdString(),
+              ("Sensor point report: Could not write the sensor point report " +
+               QDir::toNativeSeparators(dir.filePath("gone/house.sensor_points.html")) +
+               ": No such file or directory.")
+                  .toStdString());
 }
