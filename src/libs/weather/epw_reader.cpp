@@ -1146,6 +1146,70 @@ QString record_sequence_problem(const weather_data& weather, std::vector<int>& r
     return problem;
 }
 
+// Every hourly series of the record cut to its first n entries.
+void keep_records(weather_data& w, size_t n) {
+    const auto cut = [n](auto& series) {
+        if (series.size() > n) series.resize(n);
+    };
+    cut(w.time_stamps), cut(w.data_flags), cut(w.dry_bulb_temperature), cut(w.dew_point_temperature);
+    cut(w.relative_humidity), cut(w.atmospheric_station_pressure);
+    cut(w.extraterrestrial_horizontal_radiation), cut(w.extraterrestrial_direct_normal_radiation);
+    cut(w.horizontal_infrared_radiation), cut(w.global_horizontal_radiation), cut(w.direct_normal_radiation);
+    cut(w.diffuse_horizontal_radiation), cut(w.global_horizontal_illuminance);
+    cut(w.direct_normal_illuminance), cut(w.diffuse_horizontal_illuminance), cut(w.zenith_luminance);
+    cut(w.wind_direction), cut(w.wind_speed), cut(w.total_sky_cover), cut(w.opaque_sky_cover);
+    cut(w.visibility), cut(w.ceiling_height), cut(w.present_weather_observation);
+    cut(w.present_weather_codes), cut(w.precipitable_water), cut(w.aerosol_optical_depth);
+    cut(w.snow_depth), cut(w.days_since_last_snowfall), cut(w.albedo), cut(w.liquid_precipitation_depth);
+    cut(w.liquid_precipitation_quantity);
+}
+
+// The annual sums count each time of the year once: of records that run on past a year (a file of
+// two years), the first year is taken and the rest left out, named. The records are placed and in
+// order; their year is not looked at (a typical year takes each month from another year), so a
+// year is measured on the calendar, 29 February included, from the start of the first record.
+// Empty when the records lie within a year.
+QString keep_first_year(weather_data& weather, std::vector<int>& record_lines,
+                        std::vector<int>& record_minutes, uint32_t per_hour, const QString& records_word) {
+    const std::vector<QDateTime>& stamps = weather.time_stamps;
+    if (stamps.size() < 2 || record_lines.size() != stamps.size()) return QString();
+    constexpr qint64 year_minutes = 366 * 1440;
+    const qint64 length = 60 / static_cast<qint64>(std::max(1u, per_hour));
+    const auto calendar_end = [&](const QDateTime& stamp) {
+        const QDate date = stamp.date();
+        return (QDate(2000, date.month(), date.day()).dayOfYear() - 1) * qint64(1440) +
+               60 * stamp.time().hour() + stamp.time().minute() + length;
+    };
+    qint64 previous = calendar_end(stamps[0]);
+    qint64 elapsed = length;  // from the start of the first record to the end of this one
+    size_t kept = stamps.size();
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        const qint64 end = calendar_end(stamps[i]);
+        qint64 step = (end - previous) % year_minutes;
+        if (step <= 0) step += year_minutes;
+        previous = end;
+        elapsed += step;
+        if (elapsed > year_minutes) {
+            kept = i;
+            break;
+        }
+    }
+    if (kept == stamps.size()) return QString();
+    const size_t left_out = stamps.size() - kept;
+    const QString problem =
+        QStringLiteral(
+            "The records run on past a year (%1): the first year (%2) is taken, the %3 %4 from "
+            "line %5 on are left out.")
+            .arg(span_text(weather, 0, stamps.size(), per_hour), span_text(weather, 0, kept, per_hour))
+            .arg(left_out)
+            .arg(records_word)
+            .arg(record_lines[kept]);
+    keep_records(weather, kept);
+    record_lines.resize(kept);
+    if (record_minutes.size() > kept) record_minutes.resize(kept);
+    return problem;
+}
+
 // The used series that hold no value to fill their gaps from.
 struct series_without_values {
     bool no_value[used_count] = {};
@@ -1438,15 +1502,19 @@ epw_read_result read_epw_file(const QString& path) {
     const QString per_hour_problem = take_records_per_hour(weather, per_hour);
     const QString sequence_problem =
         record_sequence_problem(weather, lines.record_minutes, lines.record_lines, per_hour, hours_held);
-    if (!sequence_problem.isEmpty())
+    // Counts of records are hours in an hourly file.
+    const QString records_word = per_hour == 1 ? QStringLiteral("hours") : QStringLiteral("records");
+    QString year_problem;
+    if (!sequence_problem.isEmpty()) {
         fatal = true;
-    else
+    } else {
         place_records(weather, lines.record_minutes, per_hour);
+        year_problem =
+            keep_first_year(weather, lines.record_lines, lines.record_minutes, per_hour, records_word);
+    }
 
     sun_sides up(weather, per_hour);
     const series_without_values without = find_series_without_values(weather, up);
-    // Counts of records are hours in an hourly file.
-    const QString records_word = per_hour == 1 ? QStringLiteral("hours") : QStringLiteral("records");
     const QStringList refusals = refuse_months_missing_radiation(weather, lines.record_lines, per_hour, up,
                                                                  without.any_radiation, records_word);
     if (!refusals.isEmpty()) fatal = true;
@@ -1460,6 +1528,7 @@ epw_read_result read_epw_file(const QString& path) {
     name_header_problems(lines, problems, fatal);
     if (!per_hour_problem.isEmpty()) problems << per_hour_problem;
     if (!sequence_problem.isEmpty()) problems << sequence_problem;
+    if (!year_problem.isEmpty()) problems << year_problem;
     name_record_problems(lines, problems, fatal);
     problems << refusals;
 

@@ -61,8 +61,9 @@ struct weather_data {
     std::vector<epw_holiday> holidays;
     std::vector<epw_data_period> data_periods;
 
-    // Hourly series, one entry per data line, all of the same length. A time stamp holds the start
-    // of its interval: the file's hour minus one, in the location's standard time.
+    // Hourly series, one entry per data line taken (of a file that runs on past a year, the first
+    // year's), all of the same length. A time stamp holds the start of its interval: the file's
+    // hour minus one, in the location's standard time.
     std::vector<QDateTime> time_stamps;
     std::vector<epw_data_flags> data_flags;
     std::vector<float> dry_bulb_temperature;

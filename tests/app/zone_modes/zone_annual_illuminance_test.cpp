@@ -265,4 +265,39 @@ TEST(ZoneCbdmInputLoading, MissingValuesAreFilledAndTheYearIsKept) {
                   .toStdString());
 }
 
+// Two years of weather give the zones one year's hours, as the window's evaluation takes them
+// (the light of both years was once summed as the year's), and the file is named with what was
+// left out.
+TEST(ZoneCbdmInputLoading, TwoYearsOfWeatherGiveTheFirstYear) {
+    QFile source(SOLMERE_TEST_DATA_DIR "/weather/mannheim.epw");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = source.readAll().split('\n');
+    while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) lines.removeLast();
+    ASSERT_EQ(lines.size(), 8 + 8760);
+    for (int i = 8; i < 8 + 8760; ++i) {
+        QByteArray next = lines[i];
+        ASSERT_TRUE(next.startsWith("2005,"));
+        lines << "2006" + next.mid(4);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two_years.epw");
+    QFile two(path);
+    ASSERT_TRUE(two.open(QIODevice::WriteOnly));
+    two.write(lines.join('\n') + '\n');
+    two.close();
+    QString text;
+    QTextStream out(&text);
+    const ZoneCbdmInput input = loadZoneCbdmInput(path, 0, true, out);
+    out.flush();
+    ASSERT_TRUE(input.ok) << text.toStdString();
+    EXPECT_EQ(input.weather.time_stamps.size(), 8760u);
+    EXPECT_EQ(input.skyMatrix.size(), 8760u);
+    EXPECT_EQ(text.toStdString(),
+              ("Warning: Weather file " + path +
+               ": The records run on past a year (2005-01-01 00:00 to 2007-01-01 00:00): the first year "
+               "(2005-01-01 00:00 to 2006-01-01 00:00) is taken, the 8760 hours from line 8769 on are left "
+               "out.\n")
+                  .toStdString());
+}
+
 }  // namespace

@@ -464,6 +464,69 @@ TEST(Mannheim, AYearBegunInJulyReadsAndAYearReadTwiceIsRefused) {
     EXPECT_EQ(twice.message, "Duplicated record: line 8769 has the time of line 9 (2005-01-01, hour 1).");
 }
 
+// Records of the given years, one after the other, hourly (or in halves of an hour).
+QStringList records_of_years(std::initializer_list<int> years, int per_hour = 1) {
+    QStringList lines;
+    for (const int year : years)
+        for (QDate d(year, 1, 1); d.year() == year; d = d.addDays(1))
+            for (int h = 1; h <= 24; ++h)
+                for (int k = 1; k <= per_hour; ++k) {
+                    QString line = record_line(d, h, 60 * k / per_hour);
+                    lines << QString::number(year) + line.mid(4);
+                }
+    return lines;
+}
+
+// A file of two years counts each time of the year once: the first year is taken, and what is
+// left out is named (two years' hours were once all taken, twice the annual light).
+TEST_F(EpwFiles, RecordsOfTwoYearsKeepTheFirstYear) {
+    struct Case {
+        std::initializer_list<int> years;
+        int per_hour;
+        size_t kept;
+        QDateTime last;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {{2001, 2002},
+         1,
+         8760,
+         QDateTime(QDate(2001, 12, 31), QTime(23, 0), Qt::OffsetFromUTC, -5 * 3600),
+         "The records run on past a year (2001-01-01 00:00 to 2003-01-01 00:00): the first year "
+         "(2001-01-01 00:00 to 2002-01-01 00:00) is taken, the 8760 hours from line 8769 on are left out."},
+        {{2004, 2005, 2006},
+         1,
+         8784,
+         QDateTime(QDate(2004, 12, 31), QTime(23, 0), Qt::OffsetFromUTC, -5 * 3600),
+         "The records run on past a year (2004-01-01 00:00 to 2007-01-01 00:00): the first year "
+         "(2004-01-01 00:00 to 2005-01-01 00:00) is taken, the 17520 hours from line 8793 on are left out."},
+        {{2001, 2002},
+         2,
+         17520,
+         QDateTime(QDate(2001, 12, 31), QTime(23, 30), Qt::OffsetFromUTC, -5 * 3600),
+         "The records run on past a year (2001-01-01 00:00 to 2003-01-01 00:00): the first year "
+         "(2001-01-01 00:00 to 2002-01-01 00:00) is taken, the 17520 records from line 17529 on are left "
+         "out."},
+    };
+    for (const Case& c : cases) {
+        QStringList header = header_lines();
+        header.last() = QStringLiteral("DATA PERIODS,1,%1,Data,Sunday, 1/ 1,12/31").arg(c.per_hour);
+        const epw_read_result r = read_epw_file(write(header + records_of_years(c.years, c.per_hour)));
+        EXPECT_EQ(r.status, 1) << r.message.toStdString();
+        EXPECT_EQ(r.message, QString::fromUtf8(c.problem));
+        expect_series_length(r.weather, c.kept);
+        if (r.weather.time_stamps.size() == c.kept) {
+            EXPECT_EQ(r.weather.time_stamps.back(), c.last);
+        }
+    }
+    // A single year begun in July keeps all its hours (the Mannheim test above), and a year and a
+    // day of a typical year, its months taken from other years, ends where the year does.
+    QStringList typical = records_of_years({2001}) + records_of_years({2002}).mid(0, 24);
+    for (int i = 744; i < 8760; ++i) typical[i] = QStringLiteral("1995") + typical[i].mid(4);
+    const epw_read_result r = read_epw_file(write(header_lines() + typical));
+    EXPECT_EQ(r.status, 1) << r.message.toStdString();
+    expect_series_length(r.weather, 8760);
+}
 }  // namespace
 
 namespace {
