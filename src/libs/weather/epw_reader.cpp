@@ -442,8 +442,14 @@ bool store_record(weather_data& weather, const double (&values)[35], const epw_d
 
     // The file's hour ends at h:00; the record keeps the start of its interval.
     const int offset_seconds = truncate_to<int>(static_cast<double>(weather.time_zone * 3600.0f));
-    weather.time_stamps.push_back(
-        QDateTime(date, QTime(hour - 1, minute % 60, 0, 0), Qt::OffsetFromUTC, offset_seconds));
+    QDateTime stamp(date, QTime(hour - 1, minute % 60, 0, 0), Qt::OffsetFromUTC, offset_seconds);
+    // A year beyond what a clock counts (a damaged year field) gives a date but no time.
+    if (!stamp.isValid()) {
+        const QString text = time_text();
+        qCDebug(lcEpw).noquote().nospace() << "Record time does not exist: " << text;
+        return refuse(QStringLiteral("the time %1 does not exist").arg(text.left(60)));
+    }
+    weather.time_stamps.push_back(std::move(stamp));
     weather.data_flags.push_back(flags);
 
     // Other fields that hold their missing-value code are kept as missing (NaN).

@@ -570,8 +570,19 @@ TEST_F(EpwFiles, ATimeThatDoesNotReadOrExistMakesTheRecordInvalid) {
         int field;
         const char* text;
     } bad[] = {
-        {0, "abc"}, {1, "13"}, {1, "0"},  {2, "32"}, {2, "0"},
-        {3, "0"},   {3, "25"}, {4, "61"}, {2, "x"},  {4, "nan"},
+        {0, "abc"},
+        {1, "13"},
+        {1, "0"},
+        {2, "32"},
+        {2, "0"},
+        {3, "0"},
+        {3, "25"},
+        {4, "61"},
+        {2, "x"},
+        {4, "nan"},
+        // Years no clock reaches: the record would hold no time at all.
+        {0, "9999999999"},
+        {0, "-2147483648"},
     };
     for (const auto& b : bad) {
         const QStringList records = {record_line(QDate(2001, 3, 1), 1), record_with(b.field, b.text),
