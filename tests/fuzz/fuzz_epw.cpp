@@ -1,7 +1,8 @@
 // The EPW weather reader, and what the annual evaluations make of every file it accepts: the WEA
 // file written from it, the sky matrix gendaymtx makes of that (one column a record, numbers all),
 // and a point's hourly illuminance under that sky and the file's sun. Each record stands for a
-// time of its own: no two accepted records share a time stamp, and they lie within a year.
+// time of its own: no two accepted records share a time stamp, each has a valid one, and they lie
+// within a year.
 
 #include <QTextStream>
 #include <algorithm>
@@ -53,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::adjacent_find(times.begin(), times.end()) != times.end()) std::abort();
     // Each time of the year counts once: no more than a leap year's records are taken.
     if (n > std::size_t{8784} * weather_records_per_hour(w)) std::abort();
+    for (const QDateTime& stamp : w.time_stamps)
+        if (!stamp.isValid()) std::abort();
 
     const QString wea = path + QStringLiteral(".wea");
     if (!sky_matrix::writeWeaFile(wea, w)) return 0;
