@@ -143,16 +143,17 @@ void appendNumber(QByteArray& text, int value) {
     if (error == std::errc()) text.append(buffer, end - buffer);
 }
 
-// Records [first, last) as WEA lines.
+// Records [first, last) as WEA lines. Each sits in the middle of its interval, which its time
+// stamp begins: by its time, not by its place among the records, since an hour of a file may hold
+// fewer records than the others.
 QByteArray weaRecords(const weather_data& weather, size_t first, size_t last, uint32_t per_hour) {
-    const double first_offset = 30.0 / per_hour;
-    const double step = 60.0 / per_hour;
+    const double half_record = 30.0 / per_hour;
     QByteArray text;
     text.reserve(static_cast<qsizetype>((last - first) * 32));
     for (size_t i = first; i < last; ++i) {
         const QDateTime& stamp = weather.time_stamps[i];
         const QDate date = stamp.date();
-        const double offset_minutes = first_offset + step * static_cast<double>(i % per_hour);
+        const double offset_minutes = stamp.time().minute() + half_record;
         appendNumber(text, date.month());
         text.append(' ');
         appendNumber(text, date.day());

@@ -40,9 +40,11 @@ weather_data small_weather(int records, uint32_t per_hour) {
     epw_data_period period;
     period.records_per_hour = per_hour;
     w.data_periods.push_back(period);
+    // Each record's time stamp is the start of its interval, as the reader places it.
     for (int i = 0; i < records; ++i) {
         const int hour = i / static_cast<int>(per_hour);
-        w.time_stamps.push_back(QDateTime(QDate(2005, 6, 21), QTime(hour, 0), Qt::OffsetFromUTC, 3600));
+        const int minute = i % static_cast<int>(per_hour) * 60 / static_cast<int>(per_hour);
+        w.time_stamps.push_back(QDateTime(QDate(2005, 6, 21), QTime(hour, minute), Qt::OffsetFromUTC, 3600));
         w.direct_normal_radiation.push_back(10.0f * i);
         w.diffuse_horizontal_radiation.push_back(2.5f * i);
     }
@@ -76,6 +78,24 @@ TEST(WeaFile, SubHourlyRecordsSitInTheMiddleOfTheirIntervals) {
     EXPECT_TRUE(lines[9].startsWith(QStringLiteral("6 21 1.75 ")));
 }
 
+// A record sits in the middle of its own interval, wherever it stands among the records: an hour
+// of a file may hold only its second half hour (each record of the hours after it was once placed
+// half an hour off, the sky of one time under the sun of another).
+TEST(WeaFile, SubHourlyRecordsArePlacedByTheirTime) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("d.wea"));
+    weather_data w = small_weather(4, 2);
+    w.time_stamps.erase(w.time_stamps.begin());
+    w.direct_normal_radiation.erase(w.direct_normal_radiation.begin());
+    w.diffuse_horizontal_radiation.erase(w.diffuse_horizontal_radiation.begin());
+    ASSERT_TRUE(sky_matrix::writeWeaFile(path, w));
+    const QStringList lines = read_text(path).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 9);
+    EXPECT_EQ(lines.mid(6, 3),
+              QStringList({QStringLiteral("6 21 0.75 10 2.5"), QStringLiteral("6 21 1.25 20 5"),
+                           QStringLiteral("6 21 1.75 30 7.5")}));
+}
+
 TEST(WeaFile, WithoutDataPeriodTheRecordsAreHourly) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("c.wea"));
@@ -100,7 +120,7 @@ QByteArray one_stream_wea(const weather_data& weather) {
         weather.data_periods.empty() ? 1 : weather.data_periods.front().records_per_hour;
     for (size_t i = 0; i < sky_matrix::weaRecordCount(weather); ++i) {
         const QDateTime& stamp = weather.time_stamps[i];
-        const double offset_minutes = 30.0 / per_hour + 60.0 / per_hour * static_cast<double>(i % per_hour);
+        const double offset_minutes = stamp.time().minute() + 30.0 / per_hour;
         out << stamp.date().month() << " " << stamp.date().day() << " "
             << stamp.time().hour() + offset_minutes / 60.0 << " " << weather.direct_normal_radiation[i] << " "
             << weather.diffuse_horizontal_radiation[i] << "\n";
