@@ -1216,6 +1216,27 @@ QString keep_first_year(weather_data& weather, std::vector<int>& record_lines,
     return problem;
 }
 
+// Every record is placed in the file's time zone, the one its last LOCATION line gives, keeping
+// its own date and clock time: a record read before a later LOCATION line of another zone would
+// otherwise lie hours away from the sky the file's zone gives it. Empty when all agreed.
+QString take_the_file_time_zone(weather_data& weather) {
+    const int offset = truncate_to<int>(static_cast<double>(weather.time_zone * 3600.0f));
+    bool changed = false;
+    for (QDateTime& stamp : weather.time_stamps) {
+        if (stamp.offsetFromUtc() == offset) continue;
+        QDateTime placed(stamp.date(), stamp.time(), Qt::OffsetFromUTC, offset);
+        if (!placed.isValid()) continue;  // at the end of what a clock counts: left as it was
+        stamp = std::move(placed);
+        changed = true;
+    }
+    if (!changed) return QString();
+    const QString zone = QString::number(static_cast<double>(weather.time_zone), 'g', 6);
+    return QStringLiteral(
+               "Records were read before a LOCATION line of another time zone: the last "
+               "LOCATION line's, UTC%1%2, is taken for every record.")
+        .arg(weather.time_zone < 0.0f ? QString() : QStringLiteral("+"), zone);
+}
+
 // The used series that hold no value to fill their gaps from.
 struct series_without_values {
     bool no_value[used_count] = {};
@@ -1502,6 +1523,7 @@ epw_read_result read_epw_file(const QString& path) {
     epw_line_reader lines(result);
     lines.read(bytes);
 
+    const QString time_zone_problem = take_the_file_time_zone(weather);
     bool fatal = false;
     size_t hours_held = 0;
     const uint32_t per_hour = data_records_per_hour(weather, &hours_held);
@@ -1532,6 +1554,7 @@ epw_read_result read_epw_file(const QString& path) {
 
     QStringList problems;
     name_header_problems(lines, problems, fatal);
+    if (!time_zone_problem.isEmpty()) problems << time_zone_problem;
     if (!per_hour_problem.isEmpty()) problems << per_hour_problem;
     if (!sequence_problem.isEmpty()) problems << sequence_problem;
     if (!year_problem.isEmpty()) problems << year_problem;

@@ -366,6 +366,26 @@ TEST_F(EpwFiles, AnHourlyRecordStartsAtItsHourWhateverItsMinute) {
     }
 }
 
+// Every record lies in the file's one time zone, the last LOCATION line's: the records read before
+// a later LOCATION line of another zone once kept the earlier zone, an hour of the same night
+// shared with another record, and their sun and sky stood hours apart.
+TEST_F(EpwFiles, RecordsTakeTheTimeZoneOfTheFile) {
+    QStringList records;
+    for (int h = 1; h <= 3; ++h) records << record_line(QDate(2001, 5, 4), h);
+    records << QStringLiteral("LOCATION,Testville,TS,TST,Synthetic,123456,48.5,-9.25,1.0,120.0");
+    for (int h = 4; h <= 6; ++h) records << record_line(QDate(2001, 5, 4), h);
+    const epw_read_result r = read_epw_file(write(header_lines() + records));
+    EXPECT_EQ(r.status, 1) << r.message.toStdString();
+    EXPECT_EQ(r.message, QStringLiteral("Records were read before a LOCATION line of another time zone: the "
+                                        "last LOCATION line's, UTC+1, is taken for every record."));
+    EXPECT_FLOAT_EQ(r.weather.time_zone, 1.0f);
+    ASSERT_EQ(r.weather.time_stamps.size(), 6u);
+    for (int h = 0; h < 6; ++h) {
+        EXPECT_EQ(r.weather.time_stamps[size_t(h)].offsetFromUtc(), 3600) << h;
+        EXPECT_EQ(r.weather.time_stamps[size_t(h)].time(), QTime(h, 0)) << h;
+    }
+}
+
 TEST_F(EpwFiles, MissingFileIsNotFound) {
     const QString path = dir_.filePath(QStringLiteral("absent.epw"));
     const epw_read_result r = read_epw_file(path);
