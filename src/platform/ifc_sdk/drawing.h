@@ -147,9 +147,19 @@ private:
         carve::geom::aabb<3> world;  // the box where the filling stands, for a first look
     };
     const std::vector<LooseFilling>& loose_fillings();
-    // Cuts a wall, slab or roof where such a window or door stands wholly within it.
+    // Cuts a wall, slab or roof where such a window or door stands wholly within it, and the
+    // layers (IfcBuildingElementPart) of one that is drawn by them where it stands within them.
     void cut_loose_fillings(const shared_ptr<IfcProduct>& host, const Matrix& to_host,
                             std::vector<ItemDrawing>& items);
+    // A cut of such a window or door: its cutter and the filling it is for.
+    using LooseCut = std::pair<MeshPtr, const LooseFilling*>;
+    // Finds the cuts of the windows and doors standing wholly within the solids of the items (in
+    // the host's coordinates) and cuts the items by each as it is found; `found` receives them.
+    void loose_cuts(const shared_ptr<IfcProduct>& host, const Matrix& host_matrix,
+                    std::vector<ItemDrawing>& items, std::vector<LooseCut>* found);
+    // The cuts of a wall, slab or roof drawn by its layers, found in the layers together (a window
+    // stands across several), in the element's coordinates.
+    const std::vector<LooseCut>& layered_cuts(const shared_ptr<IfcElement>& whole);
     void emit(const Matrix& m, std::vector<ItemDrawing>& items);
 
     const File& file_;
@@ -164,6 +174,8 @@ private:
     // While the bodies of other products are looked at: their notes are theirs to give.
     bool quiet_ = false;
     std::optional<std::vector<LooseFilling>> loose_;
+    // The cuts of layered elements, by the element's entity (looked up, never walked in order).
+    std::unordered_map<int, std::vector<LooseCut>> layered_cuts_;
     // Expanded item counts of representations met (looked up, never walked in order).
     std::unordered_map<const IfcRepresentation*, std::uint64_t> expanded_;
 };

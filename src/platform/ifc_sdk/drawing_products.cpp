@@ -394,11 +394,118 @@ const std::vector<Drawing::LooseFilling>& Drawing::loose_fillings() {
     return *loose_;
 }
 
+namespace {
+
+bool loose_filling_host(const IfcObjectDefinition* e) {
+    return dynamic_cast<const IfcWall*>(e) || dynamic_cast<const IfcSlab*>(e) ||
+           dynamic_cast<const IfcRoof*>(e);
+}
+
+}  // namespace
+
 void Drawing::cut_loose_fillings(const shared_ptr<IfcProduct>& host, const Matrix& host_matrix,
                                  std::vector<ItemDrawing>& items) {
-    if (!dynamic_pointer_cast<IfcWall>(host) && !dynamic_pointer_cast<IfcSlab>(host) &&
-        !dynamic_pointer_cast<IfcRoof>(host))
+    if (loose_filling_host(host.get())) {
+        loose_cuts(host, host_matrix, items, nullptr);
         return;
+    }
+    // A layer of a wall, slab or roof drawn by its layers (through layers of layers too) carries
+    // the cuts found in the layers together.
+    if (!dynamic_pointer_cast<IfcBuildingElementPart>(host)) return;
+    shared_ptr<IfcElement> whole;
+    const IfcObjectDefinition* part = host.get();
+    for (int level = 0; level < 4 && part && !whole; ++level) {
+        const IfcObjectDefinition* parent = nullptr;
+        for (const auto& weak : part->m_Decomposes_inverse) {
+            const auto rel = weak.lock();
+            const auto e = rel ? dynamic_pointer_cast<IfcElement>(rel->m_RelatingObject) : nullptr;
+            if (!e) continue;
+            if (loose_filling_host(e.get()))
+                whole = e;
+            else if (dynamic_pointer_cast<IfcBuildingElementPart>(e))
+                parent = e.get();
+            break;
+        }
+        part = parent;
+    }
+    if (!whole || !parts_draw(*whole)) return;
+    const std::vector<LooseCut>& cuts = layered_cuts(whole);
+    if (cuts.empty()) return;
+    Matrix to_host;
+    if (!invert(host_matrix, to_host)) return;
+    const Matrix from_whole = relative_placement(whole->m_ObjectPlacement, host->m_ObjectPlacement, to_host);
+    if (!finite(from_whole)) return;
+    bool open_host_told = false;
+    for (const auto& [cutter, filling] : cuts)
+        cut_by({mesh::transformed(*cutter, from_whole)}, *filling->product, open_host_told, items);
+}
+
+const std::vector<Drawing::LooseCut>& Drawing::layered_cuts(const shared_ptr<IfcElement>& whole) {
+    if (const auto at = layered_cuts_.find(whole->m_entity_id); at != layered_cuts_.end()) return at->second;
+    std::vector<LooseCut>& cuts = layered_cuts_[whole->m_entity_id];
+    if (loose_fillings().empty()) return cuts;
+    const Matrix whole_matrix = object_placement(whole->m_ObjectPlacement);
+    Matrix to_whole;
+    if (!finite(whole_matrix) || !invert(whole_matrix, to_whole)) return cuts;
+    // The layers are drawn while one of them is: what they say of themselves, they say when they
+    // are drawn.
+    struct Aside {
+        Drawing& d;
+        const IfcProduct* drawn;
+        bool quiet;
+        ~Aside() {
+            d.quiet_ = quiet;
+            d.product_ = drawn;
+        }
+    } aside{*this, product_, quiet_};
+    quiet_ = true;
+    // The solids of all its layers, cut by their openings, in the element's coordinates.
+    std::vector<ItemDrawing> layers(1);
+    std::unordered_set<int> seen{whole->m_entity_id};
+    std::vector<const IfcObjectDefinition*> level{whole.get()}, next;
+    for (int step = 0; step < 4 && !level.empty(); ++step) {
+        next.clear();
+        for (const IfcObjectDefinition* of : level)
+            for (const auto& weak : of->m_IsDecomposedBy_inverse) {
+                const auto rel = weak.lock();
+                if (!rel) continue;
+                for (const auto& object : rel->m_RelatedObjects) {
+                    const auto p = dynamic_pointer_cast<IfcBuildingElementPart>(object);
+                    if (!p || excluded_from_drawing(p) || !seen.insert(p->m_entity_id).second) continue;
+                    next.push_back(p.get());
+                    if (!p->m_Representation || !soundness_.sound(p->m_ObjectPlacement) ||
+                        !soundness_.sound(p->m_Representation))
+                        continue;
+                    product_ = p.get();
+                    std::vector<ItemDrawing> items;
+                    const Matrix m = object_placement(p->m_ObjectPlacement);
+                    try {
+                        if (!finite(m) || !body_items(p, items)) continue;
+                        cut_openings(p, m, items);
+                    } catch (const std::bad_alloc&) {
+                        throw;
+                    } catch (const OutOfMemoryException&) {
+                        throw std::bad_alloc();
+                    } catch (...) {
+                        continue;
+                    }
+                    const Matrix to_whole_of_part =
+                        relative_placement(p->m_ObjectPlacement, whole->m_ObjectPlacement, to_whole);
+                    if (!finite(to_whole_of_part)) continue;
+                    for (const ItemDrawing& d : items)
+                        for (const MeshPtr& solid : d.shape.closed)
+                            layers.front().shape.closed.push_back(
+                                mesh::transformed(*solid, to_whole_of_part));
+                }
+            }
+        level.swap(next);
+    }
+    loose_cuts(whole, whole_matrix, layers, &cuts);
+    return cuts;
+}
+
+void Drawing::loose_cuts(const shared_ptr<IfcProduct>& host, const Matrix& host_matrix,
+                         std::vector<ItemDrawing>& items, std::vector<LooseCut>* found) {
     std::vector<MeshPtr> solids;
     for (const ItemDrawing& d : items)
         solids.insert(solids.end(), d.shape.closed.begin(), d.shape.closed.end());
@@ -536,6 +643,7 @@ void Drawing::cut_loose_fillings(const shared_ptr<IfcProduct>& host, const Matri
                         face_lo - margin, face_hi + margin);
         if (!cutter) continue;
         cut_by({cutter}, *f.product, open_host_told, items);
+        if (found) found->emplace_back(cutter, &f);
         solids.clear();
         solid_triangles.clear();
         for (const ItemDrawing& d : items)

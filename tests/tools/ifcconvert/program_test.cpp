@@ -681,9 +681,20 @@ TEST(IfcConvertProgram, CutsWallsWhereWindowsWithoutOpeningsStand) {
         {"3Loose0000000000WallD1", 2 * 6 * 0.9 + 2 * 6 * 0.2 + 2 * 0.9 * 0.2},
         {"3Loose0000000000WallE1", window_hole}};
     for (const auto& [wall, expected] : walls) EXPECT_NEAR(area[wall], expected, 1e-4) << wall;
+    // A wall drawn by its layers alone: each layer d thick loses the window's face and gains the
+    // hole's sides, the first two layers that the window stands across and the third alike.
+    EXPECT_EQ(area.count("3Loose0000000000WallF1"), 0u);
+    for (const auto& [layer, d] : {std::pair<const char*, double>{"3Loose000000000LayerF1", 0.1},
+                                   {"3Loose000000000LayerF2", 0.06},
+                                   {"3Loose000000000LayerF3", 0.04}})
+        EXPECT_NEAR(area[layer], 2 * 6 * 3 + 2 * 6 * d + 2 * 3 * d - 2 * 1.5 * 1.2 + 2 * (1.5 + 1.2) * d,
+                    1e-4)
+            << layer;
     for (const auto& [filling, host] :
          {std::pair<const char*, const char*>{"3Loose0000000000WindA1", "3Loose0000000000WallA1"},
-          {"3Loose00000000000Door1", "3Loose0000000000WallB1"}}) {
+          {"3Loose00000000000Door1", "3Loose0000000000WallB1"},
+          {"3Loose0000000000WindF1", "3Loose000000000LayerF1"},
+          {"3Loose0000000000WindF1", "3Loose000000000LayerF2"}}) {
         const auto fill = triangles_of(tris, filling);
         ASSERT_FALSE(fill.empty()) << filling;
         EXPECT_EQ(solids::filling_points_in_host(fill, triangles_of(tris, host)), 0) << filling;
