@@ -1186,15 +1186,26 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
     } catch (...) {
         throw Skip{"its faces do not make a mesh"};
     }
-    // A shell left open by faces split along their neighbours' edges is closed at the splits
-    // (else its openings could not be cut); one open for other reasons stays as it is.
-    if (mesh && !mesh::closed(*mesh) && mesh::close_t_junctions(*cache.m_poly_data)) {
+    // A closed shell some of whose faces are wound the wrong way has them turned to look out, and
+    // one left open by faces split along their neighbours' edges is closed at the splits (else
+    // its openings could not be cut, and its faces would be told from their winding which side
+    // they look to); one open for other reasons stays as it is.
+    const auto rebuilt = [&cache]() -> MeshPtr {
         try {
-            MeshPtr closed(cache.m_poly_data->createMesh(carve::input::opts()));
-            if (closed && mesh::closed(*closed)) mesh = closed;
+            MeshPtr m(cache.m_poly_data->createMesh(carve::input::opts()));
+            if (m && mesh::closed(*m)) return m;
         } catch (...) {
             // drawn as it stood
         }
+        return nullptr;
+    };
+    if (mesh && !mesh::closed(*mesh)) {
+        MeshPtr closed = mesh::orient_faces(*cache.m_poly_data) ? rebuilt() : nullptr;
+        if (!closed && mesh::close_t_junctions(*cache.m_poly_data)) {
+            mesh::orient_faces(*cache.m_poly_data);
+            closed = rebuilt();
+        }
+        if (closed) mesh = closed;
     }
     out.add(mesh);
     return out;

@@ -413,6 +413,89 @@ bool close_t_junctions(carve::input::PolyhedronData& data) {
     return true;
 }
 
+bool orient_faces(carve::input::PolyhedronData& data) {
+    // Where each face's corners start in the index list.
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < data.faceIndices.size();) {
+        const int n = data.faceIndices[at];
+        if (n < 3 || at + 1 + static_cast<std::size_t>(n) > data.faceIndices.size()) return false;
+        starts.push_back(at + 1);
+        at += 1 + static_cast<std::size_t>(n);
+    }
+    const auto points = static_cast<int>(data.points.size());
+    const auto corners = [&](std::size_t f) {
+        return static_cast<std::size_t>(data.faceIndices[starts[f] - 1]);
+    };
+    const auto corner = [&](std::size_t f, std::size_t k) {
+        return data.faceIndices[starts[f] + k % corners(f)];
+    };
+    // Each undirected edge: the faces along it and whether they walk it from its lower corner.
+    std::map<std::pair<int, int>, std::vector<std::pair<std::size_t, bool>>> edges;
+    for (std::size_t f = 0; f < starts.size(); ++f)
+        for (std::size_t k = 0; k < corners(f); ++k) {
+            const int u = corner(f, k), v = corner(f, k + 1);
+            if (u < 0 || u >= points || v < 0 || v >= points || u == v) return false;
+            edges[{std::min(u, v), std::max(u, v)}].emplace_back(f, u < v);
+        }
+    for (const auto& [e, along] : edges)
+        if (along.size() != 2) return false;
+    // Breadth first from the lowest face not yet reached: a neighbour walks the shared edge the
+    // other way from the face it is reached from, once it is turned as needed.
+    std::vector<int> turn(starts.size(), -1);  // -1 not reached, 0 kept, 1 turned
+    std::vector<std::vector<std::size_t>> pieces;
+    for (std::size_t seed = 0; seed < starts.size(); ++seed) {
+        if (turn[seed] >= 0) continue;
+        turn[seed] = 0;
+        std::vector<std::size_t> piece{seed};
+        for (std::size_t next = 0; next < piece.size(); ++next) {
+            const std::size_t f = piece[next];
+            for (std::size_t k = 0; k < corners(f); ++k) {
+                const int u = corner(f, k), v = corner(f, k + 1);
+                const auto& along = edges[{std::min(u, v), std::max(u, v)}];
+                const auto& [g, g_forward] = along[0].first == f ? along[1] : along[0];
+                const bool f_forward = (u < v) != (turn[f] == 1);
+                const int wanted = g_forward == f_forward ? 1 : 0;
+                if (g == f) return false;  // a face along one edge twice
+                if (turn[g] < 0) {
+                    turn[g] = wanted;
+                    piece.push_back(g);
+                } else if (turn[g] != wanted) {
+                    return false;  // a one-sided surface: no winding agrees
+                }
+            }
+        }
+        pieces.push_back(std::move(piece));
+    }
+    bool changed = false;
+    const auto flip = [&](std::size_t f) {
+        std::reverse(data.faceIndices.begin() + static_cast<std::ptrdiff_t>(starts[f]),
+                     data.faceIndices.begin() + static_cast<std::ptrdiff_t>(starts[f] + corners(f)));
+    };
+    for (const std::vector<std::size_t>& piece : pieces) {
+        // Six times the volume the piece encloses as its faces now wind, fanned from each face's
+        // first corner, near the piece (far coordinates would cost the digits).
+        const Vec3 o = data.points[static_cast<std::size_t>(corner(piece.front(), 0))];
+        const auto at = [&](std::size_t f, std::size_t k) {
+            return data.points[static_cast<std::size_t>(corner(f, k))] - o;
+        };
+        double v = 0;
+        for (const std::size_t f : piece) {
+            const Vec3 a = at(f, 0);
+            for (std::size_t k = 1; k + 1 < corners(f); ++k) {
+                const double t = carve::geom::dot(a, carve::geom::cross(at(f, k), at(f, k + 1)));
+                v += turn[f] == 1 ? -t : t;
+            }
+        }
+        const bool inward = v < 0;
+        for (const std::size_t f : piece)
+            if ((turn[f] == 1) != inward) {
+                flip(f);
+                changed = true;
+            }
+    }
+    return changed;
+}
+
 MeshPtr from_triangles(const std::vector<Vec3>& points, const std::vector<std::array<int, 3>>& faces) {
     if (faces.empty()) return nullptr;
     // Only the points the faces use go into the set.

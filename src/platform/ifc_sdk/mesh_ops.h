@@ -36,6 +36,11 @@ void triangles(const MeshSet& set, std::vector<Triangle>& out);
 // the edges pair; a polygon takes them among its corners. False when nothing was split: no open
 // edge, none with a corner on it, or more open edges than a shell split so would have.
 bool close_t_junctions(carve::input::PolyhedronData& data);
+// A closed shell some of whose faces are wound the wrong way (looking in) pairs no edge of those
+// faces and makes an open mesh. Where every edge is shared by exactly two faces, the faces of each
+// connected piece are turned to agree with its first face, and the piece as a whole to look out
+// (enclose a positive volume). False when nothing was turned or the faces do not close so.
+bool orient_faces(carve::input::PolyhedronData& data);
 // Within this (metres) a corner lies on an edge.
 constexpr double t_junction_tolerance = 1e-6;
 constexpr std::size_t max_t_junction_edges = 4096;

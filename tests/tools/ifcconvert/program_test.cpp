@@ -637,6 +637,39 @@ TEST(IfcConvertProgram, GivesARoofOfOneSurfaceACeilingBelowAndRoofAbove) {
     EXPECT_TRUE(read_file(again.file("m.mtl")) == mtl);
 }
 
+// A closed B-rep some of whose faces are wound the wrong way is drawn as the solid it is, its faces
+// looking out: a ray from below meets the slab's underside as ceiling, one from above its top as
+// roof or floor, each once.
+TEST(IfcConvertProgram, TurnsTheWronglyWoundFacesOfAClosedShellOutwards) {
+    TempFolder work, again;
+    const ProcessResult r =
+        run_process(converter, converter_arguments(data("wound_faces.ifc"), work.file("m.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string obj = read_file(work.file("m.obj")), mtl = read_file(work.file("m.mtl"));
+    const std::map<std::string, std::string> entries = mtl_entries(mtl);
+    const auto kind_of = [&](const std::string& material) {
+        const std::string& text = entries.at(material);
+        const std::size_t at = text.find("reflectance design ");
+        return at == std::string::npos ? std::string() : text.substr(at + 19, text.find('\n', at) - at - 19);
+    };
+    const std::vector<ObjTriangle> tris = obj_triangles(obj);
+    for (const auto& [x, above] :
+         {std::pair<double, const char*>{0.3, "roof"}, {5.3, "floor"}, {10.3, "floor"}}) {
+        const auto hits = vertical_hits(tris, x, 0.4);  // off the diagonals of the faces
+        ASSERT_EQ(hits.size(), 2u) << x;
+        EXPECT_NEAR(hits.front().first, 0, 1e-6) << x;
+        EXPECT_EQ(kind_of(hits.front().second), "ceiling") << x;
+        EXPECT_NEAR(hits.back().first, 0.2, 1e-6) << x;
+        EXPECT_EQ(kind_of(hits.back().second), above) << x;
+    }
+    ASSERT_EQ(run_process(converter, converter_arguments(data("wound_faces.ifc"), again.file("m.obj")),
+                          again.path())
+                  .exit_code,
+              0);
+    EXPECT_TRUE(read_file(again.file("m.obj")) == obj);
+    EXPECT_TRUE(read_file(again.file("m.mtl")) == mtl);
+}
+
 // The summed area of each product's triangles, by the GlobalId of its groups' labels.
 std::map<std::string, double> areas_by_guid(const std::vector<ObjTriangle>& tris) {
     std::map<std::string, double> out;
