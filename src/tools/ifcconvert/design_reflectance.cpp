@@ -14,12 +14,14 @@ bool starts_with(const std::string& s, std::string_view prefix) {
     return s.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The product's predefined type; where the product states none (unset or NOTDEFINED), that of its
-// type object (a slab typed ROOF only through its IfcSlabType is a roof).
+// The product's predefined type; where the product states none (unset or NOTDEFINED) or names
+// its kind only in words (USERDEFINED, the words in ObjectType), that of its type object where
+// the type states one (a slab typed ROOF only through its IfcSlabType is a roof, a USERDEFINED
+// covering typed CEILING a ceiling).
 std::string predefined_type(const ifc_sdk::ObjectId& product) {
     std::string value;
     if (!product.file->enumeration(product, "PredefinedType", value)) value.clear();
-    if (!value.empty() && value != "NOTDEFINED") return value;
+    if (!value.empty() && value != "NOTDEFINED" && value != "USERDEFINED") return value;
     std::vector<ifc_sdk::ObjectId> relations;
     if (!product.file->idList(product, "IsTypedBy", relations)) return value;
     for (const ifc_sdk::ObjectId& r : relations) {
@@ -27,7 +29,7 @@ std::string predefined_type(const ifc_sdk::ObjectId& product) {
         std::string typed;
         if (product.file->reference(r, "RelatingType", type) && !type.isNull() &&
             product.file->enumeration(type, "PredefinedType", typed) && !typed.empty() &&
-            typed != "NOTDEFINED")
+            typed != "NOTDEFINED" && typed != "USERDEFINED")
             return typed;
     }
     return value;

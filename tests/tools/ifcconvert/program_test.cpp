@@ -507,7 +507,8 @@ TEST(IfcConvertProgram, GivesThePlatesAndMembersOfARoofItsSurfaces) {
     EXPECT_EQ(kinds.size(), 9u);
 }
 
-// Coverings by their predefined type (or their type object's) and what they cover: the roofing of
+// Coverings by their predefined type (or their type object's, where they state none, NOTDEFINED
+// or USERDEFINED) and what they cover: the roofing of
 // a roof drawn only by it, and linings stating no type that cover or make up a roof, are roof
 // above and the ceiling below; those of a slab have its floor, ceiling and edges; ceilings are
 // ceilings however steep, floorings floors, the cladding of a wall a wall.
@@ -521,6 +522,8 @@ TEST(IfcConvertProgram, GivesTheCoveringsOfRoofsAndSlabsTheirSurfaces) {
         {"Roof deck", {"roof", "ceiling"}},
         {"Sloped ceiling", {"ceiling"}},
         {"Typed lining", {"ceiling"}},
+        // USERDEFINED names its kind in words: the type object's CEILING says which it is.
+        {"Suspended ceiling", {"ceiling"}},
         {"Flooring", {"floor"}},
         {"Cladding", {"wall"}},
         // Of a floor slab, stating no other type: the slab's faces.
