@@ -6,8 +6,9 @@
 // and the main program's -import of the Duplex (time and peak memory of the whole run); large
 // tessellations through the ifcconvert program: a triangulated face set of 2 million triangles, and
 // a prism whose two faces have 100,000 corners each (as a polygonal face set and as a faceted B-rep);
-// and a village of twenty copies of the IFC4 house in one model against the house alone (the time a
-// house, which must not grow with the model).
+// a village of twenty copies of the IFC4 house in one model against the house alone (the time a
+// house, which must not grow with the model); and walls with windows standing in them without
+// openings of their own, 100 and 800 windows (the time a window, which must not grow with the model).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -412,6 +413,84 @@ BENCHMARK_CAPTURE(BM_ConvertLarge, polygon_100k, "prism")
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK_CAPTURE(BM_ConvertLarge, brep_polygon_100k, "brep")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+// Walls of 6 x 0.2 m and 3 m high in rows of 20, 10 m apart, each with two windows of 1.5 x 1.2 m
+// standing in it with no opening of their own (exports that write none), every other wall drawn by
+// three layers (IfcBuildingElementPart): the windows cut the walls and the layers.
+std::string unlinked_windows_file(int walls) {
+    std::ostringstream out;
+    out << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+           "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+           "#1=IFCPROJECT('0YvctVUKr0kugbFTf53O9B',$,'P',$,$,$,$,(#20),#10);\n#10=IFCUNITASSIGNMENT((#11));\n"
+           "#11=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+           "#20=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);\n"
+           "#21=IFCAXIS2PLACEMENT3D(#22,$,$);\n#22=IFCCARTESIANPOINT((0.,0.,0.));\n"
+           "#23=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#20,$,.MODEL_VIEW.,$);\n"
+           "#30=IFCDIRECTION((0.,0.,1.));\n#31=IFCLOCALPLACEMENT($,#21);\n"
+           "#32=IFCCARTESIANPOINT((0.,0.));\n#33=IFCAXIS2PLACEMENT2D(#32,$);\n"
+           "#34=IFCRECTANGLEPROFILEDEF(.AREA.,$,#33,1.5,0.06);\n"
+           "#35=IFCEXTRUDEDAREASOLID(#34,#21,#30,1.2);\n"
+           "#36=IFCSHAPEREPRESENTATION(#23,'Body','SweptSolid',(#35));\n";
+    // The wall's body and its layers' (0.1, 0.06 and 0.04 m thick), about y = 0.
+    const double layer_y[] = {-0.05, 0.03, 0.08}, layer_d[] = {0.1, 0.06, 0.04};
+    out << "#40=IFCCARTESIANPOINT((3.,0.));\n#41=IFCAXIS2PLACEMENT2D(#40,$);\n"
+           "#42=IFCRECTANGLEPROFILEDEF(.AREA.,$,#41,6.,0.2);\n#43=IFCEXTRUDEDAREASOLID(#42,#21,#30,3.);\n"
+           "#44=IFCSHAPEREPRESENTATION(#23,'Body','SweptSolid',(#43));\n";
+    for (int k = 0; k < 3; ++k) {
+        const int at = 50 + 10 * k;
+        out << "#" << at << "=IFCCARTESIANPOINT((3.," << layer_y[k] << "));\n#" << at + 1
+            << "=IFCAXIS2PLACEMENT2D(#" << at << ",$);\n#" << at + 2 << "=IFCRECTANGLEPROFILEDEF(.AREA.,$,#"
+            << at + 1 << ",6.," << layer_d[k] << ");\n#" << at + 3 << "=IFCEXTRUDEDAREASOLID(#" << at + 2
+            << ",#21,#30,3.);\n#" << at + 4 << "=IFCSHAPEREPRESENTATION(#23,'Body','SweptSolid',(#" << at + 3
+            << "));\n";
+    }
+    const auto guid = [](char kind, int n) {
+        const std::string number = std::to_string(n);
+        return "3Bench" + std::string(1, kind) + std::string(15 - number.size(), '0') + number;
+    };
+    for (int i = 0; i < walls; ++i) {
+        const int id = 1000 + 100 * i;
+        const double x = (i % 20) * 10.0, y = (i / 20) * 10.0;
+        out << "#" << id << "=IFCCARTESIANPOINT((" << x << "," << y << ",0.));\n#" << id + 1
+            << "=IFCAXIS2PLACEMENT3D(#" << id << ",$,$);\n#" << id + 2 << "=IFCLOCALPLACEMENT(#31,#" << id + 1
+            << ");\n#" << id + 3 << "=IFCPRODUCTDEFINITIONSHAPE($,$,(#44));\n#" << id + 4 << "=IFCWALL('"
+            << guid('W', i) << "',$,'Wall',$,$,#" << id + 2 << ",#" << id + 3 << ",$,.STANDARD.);\n";
+        if (i % 2) {
+            std::string parts;
+            for (int k = 0; k < 3; ++k) {
+                const int at = id + 10 + 2 * k;
+                out << "#" << at << "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" << 54 + 10 * k << "));\n#" << at + 1
+                    << "=IFCBUILDINGELEMENTPART('" << guid('L', 3 * i + k) << "',$,'Layer',$,$,#" << id + 2
+                    << ",#" << at << ",$,.NOTDEFINED.);\n";
+                parts += (k ? ",#" : "#") + std::to_string(at + 1);
+            }
+            out << "#" << id + 20 << "=IFCRELAGGREGATES('" << guid('A', i) << "',$,$,$,#" << id + 4 << ",("
+                << parts << "));\n";
+        }
+        for (int w = 0; w < 2; ++w) {
+            const int at = id + 30 + 10 * w;
+            out << "#" << at << "=IFCCARTESIANPOINT((" << 1.5 + 3 * w << ",0.,0.9));\n#" << at + 1
+                << "=IFCAXIS2PLACEMENT3D(#" << at << ",$,$);\n#" << at + 2 << "=IFCLOCALPLACEMENT(#" << id + 2
+                << ",#" << at + 1 << ");\n#" << at + 3 << "=IFCPRODUCTDEFINITIONSHAPE($,$,(#36));\n#"
+                << at + 4 << "=IFCWINDOW('" << guid('N', 2 * i + w) << "',$,'Window',$,$,#" << at + 2 << ",#"
+                << at + 3 << ",$,1.2,1.5,.WINDOW.,.SINGLE_PANEL.,$);\n";
+        }
+    }
+    out << "ENDSEC;\nEND-ISO-10303-21;\n";
+    return out.str();
+}
+
+void BM_ConvertUnlinkedWindows(benchmark::State& state) {
+    const int walls = static_cast<int>(state.range(0));
+    const Run run = convert_generated(state, unlinked_windows_file(walls));
+    state.counters["ms_per_window"] = run.seconds * 1000.0 / (2 * walls);
+}
+BENCHMARK(BM_ConvertUnlinkedWindows)
+    ->Arg(50)
+    ->Arg(400)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
