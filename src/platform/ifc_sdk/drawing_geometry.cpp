@@ -1318,8 +1318,22 @@ Shape Drawing::face_set(const shared_ptr<IfcTessellatedFaceSet>& set) {
         out.soup = soup_of(points, triangles);
         return out;
     }
-    const MeshPtr m = mesh::from_triangles(points, triangles);
+    MeshPtr m = mesh::from_triangles(points, triangles);
     if (!m) throw Skip{"its faces do not make a mesh"};
+    if (!mesh::closed(*m)) {
+        // A closed set some of whose faces are wound the wrong way: turned to look out, as a B-rep.
+        carve::input::PolyhedronData data;
+        data.points = points;
+        for (const auto& t : triangles) data.addFace(t[0], t[1], t[2]);
+        if (mesh::orient_faces(data)) {
+            std::vector<std::array<int, 3>> turned;
+            for (std::size_t at = 0; at + 3 < data.faceIndices.size(); at += 4)
+                turned.push_back(
+                    {data.faceIndices[at + 1], data.faceIndices[at + 2], data.faceIndices[at + 3]});
+            if (const MeshPtr closed = mesh::from_triangles(points, turned); closed && mesh::closed(*closed))
+                m = closed;
+        }
+    }
     out.add(m);
     return out;
 }

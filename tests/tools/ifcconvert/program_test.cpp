@@ -640,9 +640,9 @@ TEST(IfcConvertProgram, GivesARoofOfOneSurfaceACeilingBelowAndRoofAbove) {
     EXPECT_TRUE(read_file(again.file("m.mtl")) == mtl);
 }
 
-// A closed B-rep some of whose faces are wound the wrong way is drawn as the solid it is, its faces
-// looking out: a ray from below meets the slab's underside as ceiling, one from above its top as
-// roof or floor, each once.
+// A closed B-rep or face set some of whose faces are wound the wrong way is drawn as the solid it is, its
+// faces looking out: a ray from below meets the slab's underside as ceiling, one from above its top as roof
+// or floor, each once.
 TEST(IfcConvertProgram, TurnsTheWronglyWoundFacesOfAClosedShellOutwards) {
     TempFolder work, again;
     const ProcessResult r =
@@ -657,7 +657,7 @@ TEST(IfcConvertProgram, TurnsTheWronglyWoundFacesOfAClosedShellOutwards) {
     };
     const std::vector<ObjTriangle> tris = obj_triangles(obj);
     for (const auto& [x, above] :
-         {std::pair<double, const char*>{0.3, "roof"}, {5.3, "floor"}, {10.3, "floor"}}) {
+         {std::pair<double, const char*>{0.3, "roof"}, {5.3, "floor"}, {10.3, "floor"}, {15.3, "floor"}}) {
         const auto hits = vertical_hits(tris, x, 0.4);  // off the diagonals of the faces
         ASSERT_EQ(hits.size(), 2u) << x;
         EXPECT_NEAR(hits.front().first, 0, 1e-6) << x;
