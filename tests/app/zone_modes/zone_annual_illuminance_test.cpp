@@ -187,6 +187,19 @@ TEST_F(ZoneAnnualIlluminance, ZonesAreNumberedAndParallelEqualsSequential) {
               "Computed annual illuminance for zone C (3 of 3)\n");
 }
 
+// Writes the bytes to the file at path and loads it as the zone modes' weather, what the loading
+// printed in text.
+ZoneCbdmInput loadWritten(const QString& path, const QByteArray& bytes, QString& text) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+    file.close();
+    QTextStream out(&text);
+    ZoneCbdmInput input = loadZoneCbdmInput(path, 0, true, out);
+    out.flush();
+    return input;
+}
+
 // What the path is instead of a weather file: a folder given by mistake is not "not found".
 TEST(ZoneCbdmInputLoading, AnUnreadableWeatherFileIsReported) {
     QTemporaryDir dir;
@@ -212,14 +225,8 @@ TEST(ZoneCbdmInputLoading, AnUnreadableWeatherFileIsReported) {
 TEST(ZoneCbdmInputLoading, AFileOfOtherLinesNamesTheFirstTen) {
     QTemporaryDir dir;
     const QString path = dir.filePath("notes.epw");
-    QFile notes(path);
-    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-    for (int i = 0; i < 400; ++i) notes.write("not,a,weather,record\n");
-    notes.close();
     QString text;
-    QTextStream out(&text);
-    const ZoneCbdmInput input = loadZoneCbdmInput(path, 0, true, out);
-    out.flush();
+    const ZoneCbdmInput input = loadWritten(path, QByteArray("not,a,weather,record\n").repeated(400), text);
     EXPECT_FALSE(input.ok);
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(lines.filter(QRegularExpression(", line [0-9]+: ")).size(), 10) << text.toStdString();
@@ -246,14 +253,8 @@ TEST(ZoneCbdmInputLoading, MissingValuesAreFilledAndTheYearIsKept) {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("gaps.epw");
-    QFile gaps(path);
-    ASSERT_TRUE(gaps.open(QIODevice::WriteOnly));
-    gaps.write(lines.join('\n'));
-    gaps.close();
     QString text;
-    QTextStream out(&text);
-    const ZoneCbdmInput input = loadZoneCbdmInput(path, 0, true, out);
-    out.flush();
+    const ZoneCbdmInput input = loadWritten(path, lines.join('\n'), text);
     ASSERT_TRUE(input.ok) << text.toStdString();
     EXPECT_EQ(input.weather.time_stamps.size(), 8760u);
     EXPECT_EQ(text.toStdString(),
@@ -281,14 +282,8 @@ TEST(ZoneCbdmInputLoading, TwoYearsOfWeatherGiveTheFirstYear) {
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("two_years.epw");
-    QFile two(path);
-    ASSERT_TRUE(two.open(QIODevice::WriteOnly));
-    two.write(lines.join('\n') + '\n');
-    two.close();
     QString text;
-    QTextStream out(&text);
-    const ZoneCbdmInput input = loadZoneCbdmInput(path, 0, true, out);
-    out.flush();
+    const ZoneCbdmInput input = loadWritten(path, lines.join('\n') + '\n', text);
     ASSERT_TRUE(input.ok) << text.toStdString();
     EXPECT_EQ(input.weather.time_stamps.size(), 8760u);
     EXPECT_EQ(input.skyMatrix.size(), 8760u);

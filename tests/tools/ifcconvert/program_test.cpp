@@ -260,6 +260,12 @@ std::map<std::string, std::string> mtl_entries(const std::string& text) {
     return out;
 }
 
+// The design kind an MTL entry's text gives ("wall", "ceiling", ...), empty when it gives none.
+std::string design_kind(const std::string& entry) {
+    const std::size_t at = entry.find("reflectance design ");
+    return at == std::string::npos ? std::string() : entry.substr(at + 19, entry.find('\n', at) - at - 19);
+}
+
 // Opaque surfaces take the reflectance their style states, else their design values by kind; a
 // pane told only by a material list is glass;
 // two windows of one GlobalId and name keep their own panes; a product placed on a grid is left
@@ -448,10 +454,8 @@ TEST(IfcConvertProgram, KeepsThePaneOfAWindowGlassBesideARailingOfTheSameGlass) 
 std::map<std::string, std::set<std::string>> surface_kinds(const std::string& mtl) {
     std::map<std::string, std::set<std::string>> kinds;
     for (const auto& [name, text] : mtl_entries(mtl)) {
-        const std::size_t kind = text.find("reflectance design ");
-        kinds[name.substr(0, name.find(':'))].insert(
-            kind == std::string::npos ? std::string("none")
-                                      : text.substr(kind + 19, text.find('\n', kind) - kind - 19));
+        const std::string kind = design_kind(text);
+        kinds[name.substr(0, name.find(':'))].insert(kind.empty() ? std::string("none") : kind);
     }
     return kinds;
 }
@@ -600,11 +604,7 @@ TEST(IfcConvertProgram, GivesARoofOfOneSurfaceACeilingBelowAndRoofAbove) {
     EXPECT_EQ(kinds["Canopy"], (Kinds{"wall"}));
     EXPECT_EQ(kinds["Roof pane"], (Kinds{"none"}));  // glazing
     const std::map<std::string, std::string> entries = mtl_entries(mtl);
-    const auto kind_of = [&](const std::string& material) {
-        const std::string& text = entries.at(material);
-        const std::size_t at = text.find("reflectance design ");
-        return at == std::string::npos ? std::string() : text.substr(at + 19, text.find('\n', at) - at - 19);
-    };
+    const auto kind_of = [&](const std::string& material) { return design_kind(entries.at(material)); };
     const std::vector<ObjTriangle> tris = obj_triangles(obj);
     // The sheet roof's slope twice, its upright fascia (alike on both sides) once.
     EXPECT_EQ(std::count_if(tris.begin(), tris.end(),
@@ -650,11 +650,7 @@ TEST(IfcConvertProgram, TurnsTheWronglyWoundFacesOfAClosedShellOutwards) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string obj = read_file(work.file("m.obj")), mtl = read_file(work.file("m.mtl"));
     const std::map<std::string, std::string> entries = mtl_entries(mtl);
-    const auto kind_of = [&](const std::string& material) {
-        const std::string& text = entries.at(material);
-        const std::size_t at = text.find("reflectance design ");
-        return at == std::string::npos ? std::string() : text.substr(at + 19, text.find('\n', at) - at - 19);
-    };
+    const auto kind_of = [&](const std::string& material) { return design_kind(entries.at(material)); };
     const std::vector<ObjTriangle> tris = obj_triangles(obj);
     for (const auto& [x, above] :
          {std::pair<double, const char*>{0.3, "roof"}, {5.3, "floor"}, {10.3, "floor"}, {15.3, "floor"}}) {

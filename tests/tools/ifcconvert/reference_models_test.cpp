@@ -314,11 +314,9 @@ TEST_P(ReferenceModel, HasTheYardsticksProductsAreasAndGlazing) {
     }
 }
 
-// No window or door lies inside the solid of the wall (or roof) whose opening it fills.
-TEST_P(ReferenceModel, CutsEveryOpening) {
-    const Yardstick& y = GetParam();
-    const Imported& m = converted(y.file);
-    const IfcIndex ix = index_ifc(read_file(data(y.file)));
+// The windows and doors of the file's openings that lie inside the solid of the wall (or roof, or
+// its layers) whose opening they fill, in the converted model m: none, and every filling looked at.
+void expectNoFillingInItsHost(const IfcIndex& ix, const Imported& m, int fillings) {
     const auto triangles = [&](int id) {
         std::vector<Triangle> out;
         const auto guid = ix.guid_of.find(id);
@@ -343,7 +341,13 @@ TEST_P(ReferenceModel, CutsEveryOpening) {
             EXPECT_EQ(solids::filling_points_in_host(fill, solid), 0) << "#" << filling << " in #" << host;
             ++checked;
         }
-    EXPECT_EQ(checked, y.fillings);
+    EXPECT_EQ(checked, fillings);
+}
+
+// No window or door lies inside the solid of the wall (or roof) whose opening it fills.
+TEST_P(ReferenceModel, CutsEveryOpening) {
+    const Yardstick& y = GetParam();
+    expectNoFillingInItsHost(index_ifc(read_file(data(y.file))), converted(y.file), y.fillings);
 }
 
 // The model as exports that write no openings for their windows and doors give it: every opening
@@ -374,29 +378,7 @@ TEST_P(ReferenceModel, CutsTheHostsOfWindowsAndDoorsWithoutOpenings) {
     EXPECT_EQ(other_remarks(convert(work.file("bare.ifc"), work.file("bare.obj"))), "");
     Imported m;
     import(work.file("bare.obj"), m);
-    const auto triangles = [&](int id) {
-        std::vector<Triangle> out;
-        const auto guid = ix.guid_of.find(id);
-        if (guid == ix.guid_of.end()) return out;
-        const auto it = m.triangles.find(guid->second);
-        if (it != m.triangles.end()) out = it->second;
-        return out;
-    };
-    int checked = 0;
-    for (const auto& [opening, filling] : ix.fills)
-        for (const auto& [host, voided] : ix.voids) {
-            if (voided != opening) continue;
-            std::vector<Triangle> solid = triangles(host);
-            if (const auto p = ix.parts.find(host); p != ix.parts.end())
-                for (int part : p->second) {
-                    const auto t = triangles(part);
-                    solid.insert(solid.end(), t.begin(), t.end());
-                }
-            EXPECT_EQ(solids::filling_points_in_host(triangles(filling), solid), 0)
-                << "#" << filling << " in #" << host;
-            ++checked;
-        }
-    EXPECT_EQ(checked, y.fillings);
+    expectNoFillingInItsHost(ix, m, y.fillings);
     // The walls as with their openings: the cuts as large as the openings were.
     const Imported& original = converted(y.file);
     for (const auto& [guid, tris] : original.triangles) {
