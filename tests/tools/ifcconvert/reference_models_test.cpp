@@ -212,18 +212,26 @@ std::string convert(const std::string& input, const std::string& output,
 
 // The remarks of a conversion but the one on design reflectances (neither file states any), without
 // the progress meter's lines.
+// The lines of a text, without their line ends.
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 std::string other_remarks(const std::string& err) {
     std::string out;
-    std::size_t at = 0;
-    while (at < err.size()) {
-        std::size_t end = err.find('\n', at);
-        if (end == std::string::npos) end = err.size();
-        const std::string line = err.substr(at, end - at);
+    for (const std::string& line : text_lines(err)) {
         const bool meter = line.rfind("------- ", 0) == 0 || line.rfind("Meter Limit: ", 0) == 0 ||
                            line.rfind("Progress: ", 0) == 0;
         if (!meter && line.find("surfaces state no reflectance and take design values") == std::string::npos)
             out += line + "\n";
-        at = end + 1;
     }
     return out;
 }
@@ -360,12 +368,7 @@ TEST_P(ReferenceModel, CutsTheHostsOfWindowsAndDoorsWithoutOpenings) {
     std::set<int> filled;
     for (const auto& [opening, filling] : ix.fills) filled.insert(opening);
     std::string bare;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& line : text_lines(text)) {
         const std::vector<Instance> one = instances(line);
         const bool left_out =
             !one.empty() &&
