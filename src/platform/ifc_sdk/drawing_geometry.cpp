@@ -1052,6 +1052,67 @@ bool Drawing::spline_patch(const IfcBSplineSurfaceWithKnots& s, mesh::SplinePatc
     return mesh::valid(patch);
 }
 
+namespace {
+
+// The shape the faces gathered in the cache make: a soup when they are as many as a large face
+// set's, else their mesh.
+Shape shape_of_faces(PolyInputCache3D& cache) {
+    Shape out;
+    if (!cache.m_poly_data || cache.m_poly_data->getVertexCount() < 3 ||
+        cache.m_poly_data->getFaceCount() == 0)
+        return out;
+    if (static_cast<std::size_t>(cache.m_poly_data->getFaceCount()) > largest_face_set_mesh) {
+        // As many faces as a large face set: drawn as they stand, like one.
+        const auto& data = *cache.m_poly_data;
+        std::vector<std::array<int, 3>> tris;
+        tris.reserve(data.getFaceCount());
+        for (std::size_t at = 0; at < data.faceIndices.size();) {
+            const int n = data.faceIndices[at];
+            if (n < 3 || at + 1 + static_cast<std::size_t>(n) > data.faceIndices.size()) break;
+            for (int k = 1; k + 1 < n; ++k)
+                tris.push_back(
+                    {data.faceIndices[at + 1], data.faceIndices[at + 1 + k], data.faceIndices[at + 2 + k]});
+            at += 1 + static_cast<std::size_t>(n);
+        }
+        std::vector<Vec3> points;
+        points.reserve(data.points.size());
+        for (const auto& p : data.points) points.push_back(p);
+        if (!tris.empty()) out.soup = soup_of(points, tris);
+        return out;
+    }
+    MeshPtr mesh;
+    try {
+        mesh = MeshPtr(cache.m_poly_data->createMesh(carve::input::opts()));
+    } catch (...) {
+        throw Skip{"its faces do not make a mesh"};
+    }
+    // A closed shell some of whose faces are wound the wrong way has them turned to look out, and
+    // one left open by faces split along their neighbours' edges is closed at the splits (else
+    // its openings could not be cut, and its faces would be told from their winding which side
+    // they look to); one open for other reasons stays as it is.
+    const auto rebuilt = [&cache]() -> MeshPtr {
+        try {
+            MeshPtr m(cache.m_poly_data->createMesh(carve::input::opts()));
+            if (m && mesh::closed(*m)) return m;
+        } catch (...) {
+            // drawn as it stood
+        }
+        return nullptr;
+    };
+    if (mesh && !mesh::closed(*mesh)) {
+        MeshPtr closed = mesh::orient_faces(*cache.m_poly_data) ? rebuilt() : nullptr;
+        if (!closed && mesh::close_t_junctions(*cache.m_poly_data)) {
+            mesh::orient_faces(*cache.m_poly_data);
+            closed = rebuilt();
+        }
+        if (closed) mesh = closed;
+    }
+    out.add(mesh);
+    return out;
+}
+
+}  // namespace
+
 Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const BuildingEntity* owner) {
     PolyInputCache3D cache;
     std::size_t curved = 0, trimmed = 0, broken = 0;
@@ -1157,58 +1218,7 @@ Shape Drawing::faces(const std::vector<shared_ptr<IfcFace>>& list, const Buildin
                  " face(s) on B-spline surfaces trimmed by curves across them are left out");
     if (broken > 0)
         note(DrawNote::item_skipped, owner, std::to_string(broken) + " face(s) without a usable boundary");
-    Shape out;
-    if (!cache.m_poly_data || cache.m_poly_data->getVertexCount() < 3 ||
-        cache.m_poly_data->getFaceCount() == 0)
-        return out;
-    if (static_cast<std::size_t>(cache.m_poly_data->getFaceCount()) > largest_face_set_mesh) {
-        // As many faces as a large face set: drawn as they stand, like one.
-        const auto& data = *cache.m_poly_data;
-        std::vector<std::array<int, 3>> tris;
-        tris.reserve(data.getFaceCount());
-        for (std::size_t at = 0; at < data.faceIndices.size();) {
-            const int n = data.faceIndices[at];
-            if (n < 3 || at + 1 + static_cast<std::size_t>(n) > data.faceIndices.size()) break;
-            for (int k = 1; k + 1 < n; ++k)
-                tris.push_back(
-                    {data.faceIndices[at + 1], data.faceIndices[at + 1 + k], data.faceIndices[at + 2 + k]});
-            at += 1 + static_cast<std::size_t>(n);
-        }
-        std::vector<Vec3> points;
-        points.reserve(data.points.size());
-        for (const auto& p : data.points) points.push_back(p);
-        if (!tris.empty()) out.soup = soup_of(points, tris);
-        return out;
-    }
-    MeshPtr mesh;
-    try {
-        mesh = MeshPtr(cache.m_poly_data->createMesh(carve::input::opts()));
-    } catch (...) {
-        throw Skip{"its faces do not make a mesh"};
-    }
-    // A closed shell some of whose faces are wound the wrong way has them turned to look out, and
-    // one left open by faces split along their neighbours' edges is closed at the splits (else
-    // its openings could not be cut, and its faces would be told from their winding which side
-    // they look to); one open for other reasons stays as it is.
-    const auto rebuilt = [&cache]() -> MeshPtr {
-        try {
-            MeshPtr m(cache.m_poly_data->createMesh(carve::input::opts()));
-            if (m && mesh::closed(*m)) return m;
-        } catch (...) {
-            // drawn as it stood
-        }
-        return nullptr;
-    };
-    if (mesh && !mesh::closed(*mesh)) {
-        MeshPtr closed = mesh::orient_faces(*cache.m_poly_data) ? rebuilt() : nullptr;
-        if (!closed && mesh::close_t_junctions(*cache.m_poly_data)) {
-            mesh::orient_faces(*cache.m_poly_data);
-            closed = rebuilt();
-        }
-        if (closed) mesh = closed;
-    }
-    out.add(mesh);
-    return out;
+    return shape_of_faces(cache);
 }
 
 // ---- Tessellated face sets
