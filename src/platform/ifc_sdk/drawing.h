@@ -57,6 +57,9 @@ struct ItemDrawing {
     ObjectId representation;
     SurfaceStyle style;
     Shape shape;  // in the product's coordinates
+    // The solids the openings were cut by, in the product's coordinates: the faces of the shape
+    // that lie on them are the reveals of the openings.
+    std::vector<MeshPtr> cuts;
 };
 
 // An item the kit gives up on; the reason goes to the user.

@@ -675,7 +675,7 @@ void Drawing::item(const shared_ptr<IfcRepresentationItem>& it, const Matrix& m,
         return;
     }
     if (shape.empty()) return;
-    ItemDrawing d{id(it.get()), representation_id, style ? *style : SurfaceStyle{}, {}};
+    ItemDrawing d{id(it.get()), representation_id, style ? *style : SurfaceStyle{}, {}, {}};
     const bool identity = GeomUtils::isMatrixIdentity(m);
     for (const auto& s : shape.closed) d.shape.closed.push_back(identity ? s : mesh::transformed(*s, m));
     for (const auto& s : shape.open) d.shape.open.push_back(identity ? s : mesh::transformed(*s, m));

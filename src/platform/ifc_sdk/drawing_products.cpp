@@ -41,6 +41,78 @@ carve::geom::aabb<3> moved_box(const Matrix& m, const Vec3& lo, const Vec3& hi) 
     return carve::geom::aabb<3>(corners.begin(), corners.end());
 }
 
+// The faces of the solids an element's openings were cut by: a face of the cut element lying on
+// one of them (in its plane, within it, looking along it) is a face the opening made.
+class CutFaces {
+public:
+    explicit CutFaces(const std::vector<MeshPtr>& cuts) {
+        std::vector<mesh::Triangle> tris;
+        for (const MeshPtr& c : cuts) {
+            tris.clear();
+            mesh::triangles(*c, tris);
+            Cut cut{c->getAABB(), faces_.size(), faces_.size()};
+            for (const mesh::Triangle& t : tris) {
+                const Vec3 n = carve::geom::cross(t[1] - t[0], t[2] - t[0]);
+                if (!(n.length2() > 1e-24)) continue;
+                faces_.push_back({t, n.normalized(), carve::geom::aabb<3>(t.begin(), t.end())});
+            }
+            cut.end = faces_.size();
+            if (cut.end > cut.begin) cuts_.push_back(cut);
+        }
+    }
+
+    bool made(const mesh::Triangle& t) const {
+        if (faces_.empty()) return false;
+        Vec3 n = carve::geom::cross(t[1] - t[0], t[2] - t[0]);
+        if (!(n.length2() > 1e-24)) return false;
+        n.normalize();
+        const Vec3 c = (t[0] + t[1] + t[2]) / 3;
+        // Corners lie on a grid of a millionth of the unit: well within this of the cut's planes.
+        const double tol = 1e-5 + 1e-10 * c.length();
+        const auto within = [&](const carve::geom::aabb<3>& box) {
+            for (int k = 0; k < 3; ++k)
+                if (std::fabs(c[k] - box.pos[k]) > box.extent[k] + tol) return false;
+            return true;
+        };
+        for (const Cut& cut : cuts_)
+            if (within(cut.box))
+                for (std::size_t i = cut.begin; i < cut.end; ++i)
+                    if (on(faces_[i], n, c, tol)) return true;
+        return false;
+    }
+
+private:
+    struct Face {
+        mesh::Triangle corner;
+        Vec3 normal;
+        carve::geom::aabb<3> box;
+    };
+    struct Cut {
+        carve::geom::aabb<3> box;
+        std::size_t begin, end;  // its faces
+    };
+
+    // Whether the centre c of a triangle looking along n lies on the face.
+    static bool on(const Face& f, const Vec3& n, const Vec3& c, double tol) {
+        if (std::fabs(carve::geom::dot(n, f.normal)) < 1 - 1e-6) return false;
+        for (int k = 0; k < 3; ++k)
+            if (std::fabs(c[k] - f.box.pos[k]) > f.box.extent[k] + tol) return false;
+        if (std::fabs(carve::geom::dot(f.normal, c - f.corner[0])) > tol) return false;
+        // Within the face: the centre's barycentric coordinates, from the face's plane.
+        const Vec3 u = f.corner[1] - f.corner[0], v = f.corner[2] - f.corner[0], w = c - f.corner[0];
+        const double uu = carve::geom::dot(u, u), uv = carve::geom::dot(u, v), vv = carve::geom::dot(v, v);
+        const double wu = carve::geom::dot(w, u), wv = carve::geom::dot(w, v);
+        const double det = uu * vv - uv * uv;
+        if (!(det > 0)) return false;
+        const double s = (vv * wu - uv * wv) / det, r = (uu * wv - uv * wu) / det;
+        const double slack = tol / std::sqrt(std::max(uu, vv));
+        return s >= -slack && r >= -slack && s + r <= 1 + slack;
+    }
+
+    std::vector<Face> faces_;
+    std::vector<Cut> cuts_;
+};
+
 bool has_body(const IfcProduct& p) {
     static const char* const solid_types[] = {
         "SweptSolid", "AdvancedSweptSolid", "Brep",         "AdvancedBrep", "CSG",
@@ -279,13 +351,15 @@ void Drawing::cut_by(const std::vector<MeshPtr>& cutters, const BuildingEntity& 
                 // Faces of the opening in the host's faces (an opening exactly as deep as its
                 // wall, a door on the wall's foot) are moved through them first.
                 auto result = mesh::difference(a, b, r);
+                MeshPtr used = b;
                 if (result == mesh::BooleanResult::failed) {
                     // Should the cut still fail, half a millimetre more on every side.
                     const auto box = b->getAABB();
                     Vec3 s;
                     for (int k = 0; k < 3; ++k) s[k] = 1 + 5e-4 / std::max(box.extent[k], 1e-6);
                     const Matrix grow = Matrix::TRANS(box.pos) * Matrix::SCALE(s) * Matrix::TRANS(-box.pos);
-                    result = mesh::boolean(a, mesh::transformed(*b, grow), carve::csg::CSG::A_MINUS_B, r);
+                    used = mesh::transformed(*b, grow);
+                    result = mesh::boolean(a, used, carve::csg::CSG::A_MINUS_B, r);
                 }
                 if (result == mesh::BooleanResult::failed) {
                     failed = true;
@@ -294,6 +368,7 @@ void Drawing::cut_by(const std::vector<MeshPtr>& cutters, const BuildingEntity& 
                     break;
                 } else {
                     a = r;
+                    if (d.cuts.empty() || d.cuts.back() != used) d.cuts.push_back(used);
                 }
             }
             if (!gone) kept.push_back(a);
@@ -658,7 +733,8 @@ void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {
     sink_.beginDrawable(product);
     std::size_t drawn = 0;
     std::vector<mesh::Triangle> tris;
-    const auto draw = [&]() {
+    const auto draw = [&](const CutFaces* cut) {
+        bool made = false;
         for (const mesh::Triangle& t : tris) {
             Point3d p[3];
             for (int k = 0; k < 3; ++k) {
@@ -667,9 +743,11 @@ void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {
             }
             const Vec3 n = carve::geom::cross(t[1] - t[0], t[2] - t[0]);
             if (!(n.length2() > 1e-24)) continue;  // no area: nothing to see, no direction
+            if (cut && cut->made(t) != made) sink_.cutSurface(made = !made);
             sink_.polygon(3, p, nullptr);
             ++drawn;
         }
+        if (made) sink_.cutSurface(false);
     };
     ObjectId open_representation;
     for (ItemDrawing& d : items) {
@@ -685,13 +763,15 @@ void Drawing::emit(const Matrix& m, std::vector<ItemDrawing>& items) {
         // the open surfaces, which the sink is told have no inside.
         tris.clear();
         mesh::surface_triangles(d.shape.closed, tris);
-        tris.insert(tris.end(), d.shape.soup.begin(), d.shape.soup.end());
-        draw();
+        const CutFaces cut(d.cuts);
+        draw(&cut);
+        tris.assign(d.shape.soup.begin(), d.shape.soup.end());
+        draw(nullptr);
         if (d.shape.open.empty()) continue;
         tris.clear();
         mesh::surface_triangles(d.shape.open, tris);
         sink_.openSurface(true);
-        draw();
+        draw(nullptr);
         sink_.openSurface(false);
     }
     if (!open_representation.isNull()) sink_.endDrawable(open_representation);

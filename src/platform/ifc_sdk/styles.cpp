@@ -220,8 +220,8 @@ void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<
                 split.push_back(std::move(d));
                 continue;
             }
-            ItemDrawing panes{d.item, d.representation, d.style, {}},
-                other{d.item, d.representation, d.style, {}};
+            ItemDrawing panes{d.item, d.representation, d.style, {}, {}},
+                other{d.item, d.representation, d.style, {}, {}};
             for (const auto* list : {&d.shape.closed, &d.shape.open})
                 for (const MeshPtr& m : *list) {
                     Shape one;

@@ -189,8 +189,11 @@ ProductSurfaces::ProductSurfaces(const ifc_sdk::ObjectId& of) {
     }
 }
 
-SurfaceKind ProductSurfaces::kind(const double normal[3]) const {
+SurfaceKind ProductSurfaces::kind(const double normal[3], bool cut) const {
     if (!by_direction_ || !normal) return kind_;
+    // The reveal of a skylight cut through a roof is the side of a light well, as that of a window
+    // in a wall is a wall, whichever way its faces look.
+    if (roof_ && cut) return SurfaceKind::wall;
     const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
     if (!(length > 0)) return SurfaceKind::wall;
     const double up = normal[2] / length;

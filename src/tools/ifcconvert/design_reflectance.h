@@ -24,8 +24,9 @@ const char* kind_word(SurfaceKind kind);
 class ProductSurfaces {
 public:
     explicit ProductSurfaces(const ifc_sdk::ObjectId& product);
-    // The kind of a face pointing along the normal (null: of the product as a whole).
-    SurfaceKind kind(const double normal[3]) const;
+    // The kind of a face pointing along the normal (null: of the product as a whole); cut, a face
+    // an opening made (its reveal).
+    SurfaceKind kind(const double normal[3], bool cut = false) const;
     bool by_direction() const { return by_direction_; }
     // A roof or a part of one: its faces that look down are the ceiling of the room below.
     bool roof() const { return roof_; }

@@ -22,6 +22,7 @@ void IfcGeometryCollector::beginEntity(const ifc_sdk::ObjectId& id) {
     stack_.push_back(id);
     style_ = 0;
     open_ = false;
+    cut_ = false;
     first_.emplace(id, records_.size());
     records_.push_back(IfcEntityRecord{id, {}});
 }
@@ -57,6 +58,7 @@ void IfcGeometryCollector::addTriangle(const ifc_sdk::Point3d& p0, const ifc_sdk
     t.n[2] = normal.z;
     t.style = style_;
     t.open = open_;
+    t.cut = cut_;
     records_[it->second].triangles.push_back(t);
 }
 
@@ -67,6 +69,7 @@ void IfcGeometryCollector::clear() {
     styles_.assign(1, ifc_sdk::SurfaceStyle{});
     style_ = 0;
     open_ = false;
+    cut_ = false;
     notes_.clear();
 }
 

@@ -19,6 +19,7 @@ struct IfcTriangle {
     double n[3];
     std::uint32_t style = 0;
     bool open = false;  // of an open surface (a sheet), not of a solid
+    bool cut = false;   // made by an opening (its reveal), not drawn as the element's face
 };
 
 struct IfcEntityRecord {
@@ -36,6 +37,8 @@ public:
     void setStyle(const ifc_sdk::SurfaceStyle& style);
     // Whether the triangles that follow are of an open surface.
     void setOpen(bool open) { open_ = open; }
+    // Whether the triangles that follow are faces an opening made in the element.
+    void setCut(bool cut) { cut_ = cut; }
     // Adds the triangle to the first record of the entity being drawn; dropped when no entity
     // is open.
     void addTriangle(const ifc_sdk::Point3d& p0, const ifc_sdk::Point3d& p1, const ifc_sdk::Point3d& p2,
@@ -56,6 +59,7 @@ private:
     std::vector<ifc_sdk::SurfaceStyle> styles_;
     std::uint32_t style_ = 0;
     bool open_ = false;
+    bool cut_ = false;
     std::vector<ifc_sdk::DrawNote> notes_;
 };
 

@@ -183,7 +183,7 @@ Layout make_layout(const std::vector<IfcEntityRecord>& records,
                     ObjMaterial m = style_material;
                     int kind = -1;
                     if (!m.glazing && !m.stated && surfaces.by_direction())
-                        kind = static_cast<int>(surfaces.kind(normal));
+                        kind = static_cast<int>(surfaces.kind(normal, t.cut));
                     auto it = std::find_if(group_of.begin(), group_of.end(), [&](const Key& k) {
                         return k.style == t.style && k.kind == kind;
                     });

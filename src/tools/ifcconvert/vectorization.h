@@ -39,6 +39,7 @@ public:
     void beginDrawable(const ifc_sdk::ObjectId& id) override;
     void itemStyle(const ifc_sdk::SurfaceStyle& style) override { collector_->setStyle(style); }
     void openSurface(bool open) override { collector_->setOpen(open); }
+    void cutSurface(bool cut) override { collector_->setCut(cut); }
     void polygon(int count, const ifc_sdk::Point3d* points, const ifc_sdk::Vector3d* normal) override;
     void endDrawable(const ifc_sdk::ObjectId& id) override;
     void note(const ifc_sdk::DrawNote& note) override { collector_->addNote(note); }

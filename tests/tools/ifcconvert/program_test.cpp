@@ -762,6 +762,51 @@ TEST(IfcConvertProgram, CutsTheOpeningsOfARoofOfOneSurface) {
     }
 }
 
+// The reveal of a skylight cut through a roof 30 cm thick (a ROOF slab, an IfcRoof drawn by its
+// own body) is a wall, as the reveal of a window in a wall is, not roof: the light well is not as
+// dark as a roof. The roof's top stays roof, its underside ceiling and its outer edges roof. The
+// same bytes in every run.
+TEST(IfcConvertProgram, GivesTheRevealsOfOpeningsInARoofTheSurfaceOfWalls) {
+    TempFolder work, again;
+    const ProcessResult r = run_process(
+        converter, converter_arguments(data("roof_skylight_reveals.ifc"), work.file("m.obj")), work.path());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(without_meter(r.err).find("is not cut"), std::string::npos) << r.err;
+    const std::string obj = read_file(work.file("m.obj")), mtl = read_file(work.file("m.mtl"));
+    const std::map<std::string, std::string> entries = mtl_entries(mtl);
+    const auto kind_of = [&](const std::string& material) {
+        const std::string& text = entries.at(material);
+        const std::size_t at = text.find("reflectance design ");
+        return at == std::string::npos ? std::string() : text.substr(at + 19, text.find('\n', at) - at - 19);
+    };
+    std::map<std::pair<std::string, std::string>, double> area;  // by GlobalId and kind
+    for (const ObjTriangle& t : obj_triangles(obj)) {
+        const std::string kind = kind_of(t.material);
+        const std::string guid = t.material.substr(t.material.rfind(':') + 1, 22);
+        area[{guid, kind}] += solids::area({{t.p[0], t.p[1], t.p[2]}});
+        if (kind != "wall") continue;
+        // On the opening's sides, 1 x 1 m around the middle of the roof at (2, 2) or (8, 2).
+        const double cx = guid == "3Reveal000000000Slab01" ? 2 : 8;
+        for (const auto& p : t.p) {
+            EXPECT_NEAR(std::max(std::fabs(p[0] - cx), std::fabs(p[1] - 2)), 0.5, 1e-9) << guid;
+            EXPECT_TRUE(p[2] > 3 - 1e-9 && p[2] < 3.3 + 1e-9) << guid;
+        }
+    }
+    for (const char* guid : {"3Reveal000000000Slab01", "3Reveal000000000Roof01"}) {
+        EXPECT_NEAR((area[{guid, "roof"}]), 16 - 1 + 4 * 4 * 0.3, 1e-6) << guid;  // top, outer edges
+        EXPECT_NEAR((area[{guid, "ceiling"}]), 16 - 1, 1e-6) << guid;
+        EXPECT_NEAR((area[{guid, "wall"}]), 4 * 1 * 0.3, 1e-6) << guid;
+    }
+    EXPECT_EQ(area.size(), 6u);
+    ASSERT_EQ(
+        run_process(converter, converter_arguments(data("roof_skylight_reveals.ifc"), again.file("m.obj")),
+                    again.path())
+            .exit_code,
+        0);
+    EXPECT_TRUE(read_file(again.file("m.obj")) == obj);
+    EXPECT_TRUE(read_file(again.file("m.mtl")) == mtl);
+}
+
 // A model of which nothing can be drawn is no success: the converter says why and writes nothing.
 TEST(IfcConvertProgram, FailsWhenNothingCanBeDrawn) {
     TempFolder work;

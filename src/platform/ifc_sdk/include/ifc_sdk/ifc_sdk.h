@@ -159,6 +159,10 @@ public:
     // Whether the polygons that follow are of an open surface (a shell or a face set that encloses
     // nothing: a sheet seen from both sides) rather than of a solid; false at each item's start.
     virtual void openSurface(bool) {}
+    // Whether the polygons that follow are faces an opening made in the element (the reveal of a
+    // window or skylight, cut through the element's thickness) rather than faces of the element as
+    // drawn; false at each item's start.
+    virtual void cutSurface(bool) {}
     virtual void polygon(int count, const Point3d* points, const Vector3d* normal) = 0;
     virtual void endDrawable(const ObjectId& id) = 0;
     virtual void note(const DrawNote&) {}
