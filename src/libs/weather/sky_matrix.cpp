@@ -75,6 +75,22 @@ private:
     const char* end_;
 };
 
+// The template of a private folder called name in the temporary folder; empty when there is
+// none. Qt's temporary path is empty when TMPDIR names a folder that does not exist, and a
+// temporary folder of the default template would then land in the current folder (at the file
+// system's root for a program started from there).
+QString folder_template(const QString& name) {
+    const QString base = QDir::tempPath();
+    if (base.isEmpty()) return QString();
+    return base + QLatin1Char('/') + name + QStringLiteral("-XXXXXX");
+}
+
+// The folder that TMPDIR names, or the one Qt takes without it.
+QString named_temporary_folder() {
+    const QString named = QFile::decodeName(qgetenv("TMPDIR"));
+    return QDir::toNativeSeparators(named.isEmpty() ? QStringLiteral("/tmp") : named);
+}
+
 }  // namespace
 
 int firstInteger(const QString& line) {
@@ -236,6 +252,9 @@ QString failureReason(Status status) {
         case Status::NoTemporaryFile:
         case Status::NoOutputFile:
         case Status::WeaNotWritten:
+            if (QDir::tempPath().isEmpty())
+                return QStringLiteral("the temporary folder %1 (TMPDIR) does not exist")
+                    .arg(named_temporary_folder());
             return QStringLiteral("its files could not be written in the temporary folder %1")
                 .arg(QDir::toNativeSeparators(QDir::tempPath()));
         case Status::ColumnCountMismatch:
@@ -303,7 +322,9 @@ Result readMatrix(const QString& outputPath, bool visible, const StopCheck& stop
 
 Result runProgram(const QString& program, const QString& weaPath, float rotationDegrees, Component component,
                   bool visible, const StopCheck& stopped) {
-    QTemporaryDir folder;
+    const QString name = folder_template(QStringLiteral("obrantSkyMatrix"));
+    if (name.isEmpty()) return failure(Status::NoOutputFile);
+    QTemporaryDir folder(name);
     if (!folder.isValid()) return failure(Status::NoOutputFile);
     const QString outputPath = folder.filePath(QStringLiteral("sky.mtx"));
     {
@@ -344,7 +365,9 @@ Result runGendaymtx(const QString& weaPath, float rotationDegrees, Component com
 
 Result create(const weather_data& weather, float rotationDegrees, Component component, bool visible,
               const StopCheck& stopped) {
-    QTemporaryDir folder;
+    const QString name = folder_template(QStringLiteral("obrantWeather"));
+    if (name.isEmpty()) return failure(Status::NoTemporaryFile);
+    QTemporaryDir folder(name);
     if (!folder.isValid()) return failure(Status::NoTemporaryFile);
     const QString weaPath = folder.filePath(QStringLiteral("weather.wea"));
     if (!writeWeaFile(weaPath, weather)) return failure(Status::WeaNotWritten);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -365,6 +366,29 @@ TEST(SkyMatrix, TheNorthAngleTurnsTheSkyAsThePlansCompassDoes) {
         EXPECT_GT(patch.dot(model), std::cos(12.0 * 3.14159265358979 / 180.0))
             << "north angle " << north << ": brightest patch " << brightest;
     }
+}
+
+// TMPDIR naming a folder that does not exist leaves Qt no temporary folder: its files would land
+// in the current folder or at the file system's root. The matrix is refused, saying why.
+TEST(SkyMatrix, WithoutTheTemporaryFolderNothingIsMadeAndTmpdirIsNamed) {
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("gone"));
+    const QByteArray before = qgetenv("TMPDIR");
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(missing));
+    const sky_matrix::Result made = sky_matrix::create(small_weather(1, 1), 0.0f, sky_matrix::SkyOnly, true);
+    const sky_matrix::Result run =
+        sky_matrix::runGendaymtx(dir.filePath(QStringLiteral("w.wea")), 0.0f, sky_matrix::SkyOnly, true);
+    const QString reason = sky_matrix::failureReason(made.status);
+    if (had)
+        qputenv("TMPDIR", before);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(made.status, sky_matrix::Status::NoTemporaryFile);
+    EXPECT_EQ(run.status, sky_matrix::Status::NoOutputFile);
+    EXPECT_TRUE(made.columns.empty());
+    EXPECT_TRUE(reason.contains(QStringLiteral("TMPDIR"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QDir::toNativeSeparators(missing))) << reason.toStdString();
 }
 
 TEST(SkyMatrix, AnnualMatrixOfTheMannheimWeather) {
