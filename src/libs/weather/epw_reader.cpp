@@ -1174,9 +1174,11 @@ void keep_records(weather_data& w, size_t n) {
 // two years), the first year is taken and the rest left out, named. The records are placed and in
 // order; their year is not looked at (a typical year takes each month from another year), so a
 // year is measured on the calendar, 29 February included, from the start of the first record.
-// Empty when the records lie within a year.
+// Empty when the records lie within a year. The lines from the first record left out on lie in the
+// year left out: those that were no record are not named on their own.
 QString keep_first_year(weather_data& weather, std::vector<int>& record_lines,
-                        std::vector<int>& record_minutes, uint32_t per_hour, const QString& records_word) {
+                        std::vector<int>& record_minutes, std::vector<int>& invalid_lines, uint32_t per_hour,
+                        const QString& records_word) {
     const std::vector<QDateTime>& stamps = weather.time_stamps;
     if (stamps.size() < 2 || record_lines.size() != stamps.size()) return QString();
     constexpr qint64 year_minutes = 366 * 1440;
@@ -1210,6 +1212,10 @@ QString keep_first_year(weather_data& weather, std::vector<int>& record_lines,
             .arg(left_out)
             .arg(records_word)
             .arg(record_lines[kept]);
+    const int first_left_out = record_lines[kept];
+    invalid_lines.erase(std::remove_if(invalid_lines.begin(), invalid_lines.end(),
+                                       [&](int line) { return line > first_left_out; }),
+                        invalid_lines.end());
     keep_records(weather, kept);
     record_lines.resize(kept);
     if (record_minutes.size() > kept) record_minutes.resize(kept);
@@ -1537,8 +1543,8 @@ epw_read_result read_epw_file(const QString& path) {
         fatal = true;
     } else {
         place_records(weather, lines.record_minutes, per_hour);
-        year_problem =
-            keep_first_year(weather, lines.record_lines, lines.record_minutes, per_hour, records_word);
+        year_problem = keep_first_year(weather, lines.record_lines, lines.record_minutes, lines.invalid_lines,
+                                       per_hour, records_word);
     }
 
     sun_sides up(weather, per_hour);

@@ -539,6 +539,25 @@ TEST_F(EpwFiles, RecordsOfTwoYearsKeepTheFirstYear) {
             EXPECT_EQ(r.weather.time_stamps.back(), c.last);
         }
     }
+    // Of the lines that are no record, only those among the records taken are named: the rest lie
+    // in the year left out, which is named as a whole.
+    for (const bool in_first_year : {true, false}) {
+        QStringList records = records_of_years({2001, 2002});
+        if (in_first_year) records.insert(100, QStringLiteral("2001,1,5,5"));  // line 109
+        records.insert(9000, QStringLiteral("2002,1,10"));
+        records.insert(9500, QStringLiteral("2002,1,30"));
+        const epw_read_result r = read_epw_file(write(header_lines() + records));
+        EXPECT_EQ(r.status, 1) << r.message.toStdString();
+        const std::string year =
+            QStringLiteral(
+                "The records run on past a year (2001-01-01 00:00 to 2003-01-01 00:00): the "
+                "first year (2001-01-01 00:00 to 2002-01-01 00:00) is taken, the 8760 hours "
+                "from line %1 on are left out.")
+                .arg(in_first_year ? 8770 : 8769)
+                .toStdString();
+        EXPECT_EQ(r.message.toStdString(), in_first_year ? year + "\nFound 1 invalid records: 109" : year);
+        expect_series_length(r.weather, 8760);
+    }
     // A single year begun in July keeps all its hours (the Mannheim test above), and a year and a
     // day of a typical year, its months taken from other years, ends where the year does.
     QStringList typical = records_of_years({2001}) + records_of_years({2002}).mid(0, 24);
