@@ -175,12 +175,16 @@ void EvaluationRunner::write_sensor_point_report(const std::vector<float>& value
                                                  float externalIlluminance) {
     const sensor_point_set points(scene_->sensor_point_file_path, *scene_);
     if (!points.valid()) return;
-    const QString path = sensor_point_report_path(scene_->project_path);
+    // A project not yet saved carries the default name with no folder: its report goes to the
+    // cache folder, not into whatever folder the program was started from.
+    const QString project =
+        scene_->project_path == scene::default_file_name() ? QString() : scene_->project_path;
+    const QString path = sensor_point_report_path(project);
     // Never over the project itself (a link to it under the report's name). Qt takes two files
     // that are not there for the same: a project whose folder has gone is no such case, and its
     // report fails below with the reason.
-    if (path.isEmpty() || (!scene_->project_path.isEmpty() && QFileInfo::exists(path) &&
-                           QFileInfo(path) == QFileInfo(scene_->project_path)))
+    if (path.isEmpty() ||
+        (!project.isEmpty() && QFileInfo::exists(path) && QFileInfo(path) == QFileInfo(project)))
         return;
     // A failed write keeps an older report: open only what this evaluation wrote, and say why the
     // report the user waits for is not there.

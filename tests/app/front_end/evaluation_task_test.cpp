@@ -334,3 +334,34 @@ TEST(EvaluationRunner, AReportThatCannotBeWrittenIsTold) {
                ": No such file or directory.")
                   .toStdString());
 }
+
+// An untitled project (the name a new project carries until it is saved) has its report under a
+// fresh name in the user's cache folder, where it went to the current folder as
+// "untitled.sensor_points.html".
+TEST(EvaluationRunner, AnUntitledReportGoesToTheCacheFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString points = dir.filePath("points.txt");
+    {
+        QFile file(points);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1 1 0.8 0 0 1\n2 1 0.8 0 0 1\n");
+    }
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
+    scene document;
+    ASSERT_EQ(document.project_path, scene::default_file_name());
+    document.render.result_type = 1;
+    document.sensor_point_file_path = points;
+    EvaluationRunner runner(&document);
+    const float diffuse[3] = {1.0f, 1.0f, 1.0f};
+    runner.still_result()->setResult(std::make_shared<std::vector<float>>(std::vector<float>{100.0f, 250.0f}),
+                                     nullptr, nullptr, diffuse, 10000.0f, 0);
+    EXPECT_TRUE(runner.finish_still().has_value());
+    qputenv("XDG_CACHE_HOME", oldCache);
+    const QString report = runner.written_report();
+    EXPECT_TRUE(report.startsWith(dir.filePath("cache/"))) << report.toStdString();
+    EXPECT_TRUE(QFile::exists(report)) << report.toStdString();
+    EXPECT_FALSE(QFile::exists("untitled.sensor_points.html"));
+    QFile::remove("untitled.sensor_points.html");
+}
