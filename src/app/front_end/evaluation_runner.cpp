@@ -10,6 +10,8 @@
 #include <QThreadPool>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "annual_illuminance.h"
 #include "diagnostics.h"
@@ -67,19 +69,26 @@ void EvaluationRunner::launch(QRunnable* task) {
     QThreadPool::globalInstance()->start(task, 0);
 }
 
-QString EvaluationRunner::sensor_point_report_path(const QString& projectPath) {
+QString EvaluationRunner::sensor_point_report_path(const QString& projectPath, QString* problem) {
     if (projectPath.isEmpty()) {
         // An untitled project: a fresh name in the user's own cache folder, never a fixed name in
         // the shared temporary folder that another user could have placed there.
         QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.cache/solmere");
         folder += QStringLiteral("/reports");
-        if (!QDir().mkpath(folder)) return {};
+        const auto refuse = [&](const QString& why) {
+            if (problem) *problem = QDir::toNativeSeparators(folder) + QStringLiteral(": ") + why;
+            return QString();
+        };
+        std::error_code made;
+        std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()),
+                                            made);
+        if (made) return refuse(QString::fromLocal8Bit(made.message()));
         QFile::setPermissions(folder,
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QTemporaryFile reserve(folder + QStringLiteral("/untitled-XXXXXX.sensor_points.html"));
         reserve.setAutoRemove(false);
-        if (!reserve.open()) return {};
+        if (!reserve.open()) return refuse(reserve.errorString());
         return reserve.fileName();
     }
     static const QString suffix = QStringLiteral(".sensor_points.html");
@@ -179,7 +188,17 @@ void EvaluationRunner::write_sensor_point_report(const std::vector<float>& value
     // cache folder, not into whatever folder the program was started from.
     const QString project =
         scene_->project_path == scene::default_file_name() ? QString() : scene_->project_path;
-    const QString path = sensor_point_report_path(project);
+    QString noRoom;
+    const QString path = sensor_point_report_path(project, &noRoom);
+    if (path.isEmpty() && !noRoom.isEmpty()) {
+        show_user_message(
+            message_kind::warning,
+            QCoreApplication::translate("sensor_point_evaluation::EvaluationRunner", "Sensor point report"),
+            QCoreApplication::translate("sensor_point_evaluation::EvaluationRunner",
+                                        "Could not write the sensor point report in %1.")
+                .arg(noRoom));
+        return;
+    }
     // Never over the project itself (a link to it under the report's name). Qt takes two files
     // that are not there for the same: a project whose folder has gone is no such case, and its
     // report fails below with the reason.

@@ -45,8 +45,9 @@ public:
     static void set_task_launcher(std::function<void(QRunnable*)> launcher);
     // Where the sensor-point report of a project goes: a trailing ".vuo" (any case) becomes
     // ".sensor_points.html", any other name gets it appended; an untitled project's report gets a
-    // fresh name in the user's own cache folder (empty when none can be made).
-    static QString sensor_point_report_path(const QString& projectPath);
+    // fresh name in the user's own cache folder (empty when none can be made; problem, when given,
+    // then names the folder and why).
+    static QString sensor_point_report_path(const QString& projectPath, QString* problem = nullptr);
 
     // Empty when the project's sensor-point file reads; otherwise what is wrong (the file and the
     // line). The file is read again: it may have changed since it was chosen; a file that has gone

@@ -365,3 +365,39 @@ TEST(EvaluationRunner, AnUntitledReportGoesToTheCacheFolder) {
     EXPECT_FALSE(QFile::exists("untitled.sensor_points.html"));
     QFile::remove("untitled.sensor_points.html");
 }
+
+// An untitled project's report is given a fresh name in the user's cache folder: a folder that
+// cannot be made there is told, naming it and why, where the report was left out unsaid.
+TEST(EvaluationRunner, AnUntitledReportWithNoRoomInTheCacheIsTold) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString points = dir.filePath("points.txt");
+    const QString cache = dir.filePath("cache");  // a file where the cache folder should be
+    for (const QString& name : {points, cache}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1 1 0.8 0 0 1\n2 1 0.8 0 0 1\n");
+    }
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    QStringList told;
+    set_message_hook(
+        [&](message_kind, const QString& title, const QString& text, void*) { told << title + ": " + text; });
+    scene document;  // untitled
+    document.render.result_type = 1;
+    document.sensor_point_file_path = points;
+    EvaluationRunner runner(&document);
+    const float diffuse[3] = {1.0f, 1.0f, 1.0f};
+    runner.still_result()->setResult(std::make_shared<std::vector<float>>(std::vector<float>{100.0f, 250.0f}),
+                                     nullptr, nullptr, diffuse, 10000.0f, 0);
+    EXPECT_TRUE(runner.finish_still().has_value());
+    set_message_hook(nullptr);
+    qputenv("XDG_CACHE_HOME", oldCache);
+    EXPECT_TRUE(runner.written_report().isEmpty()) << runner.written_report().toStdString();
+    ASSERT_EQ(told.size(), 1);
+    const QString text = told.front();
+    EXPECT_TRUE(text.startsWith("Sensor point report: Could not write the sensor point report in " +
+                                QDir::toNativeSeparators(cache)))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(": Not a directory.")) << text.toStdString();
+}
