@@ -32,6 +32,9 @@ namespace vorn::out {
 
 namespace {
 
+// The writer is chosen by the file name's extension (a device such as /dev/full has none).
+constexpr const char* kNoFormat = "no image format is known by the file name's extension";
+
 void setChannels(OIIO::ImageSpec& spec, int count) {
     static const char* const names[] = {"R", "G", "B", "A"};
     spec.nchannels = count;
@@ -89,7 +92,7 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
     std::unique_ptr<OIIO::ImageOutput> probe = OIIO::ImageOutput::create(file_name_);
     if (!probe) {
         (void)OIIO::geterror();
-        vorn_critical("Failed to open '%s' for writing\n", file_name);
+        vorn_critical("Failed to open '%s' for writing: %s\n", file_name, kNoFormat);
         return false;
     }
     settings_.tile = o.block_size;
@@ -116,7 +119,7 @@ bool imageDriver::init(vornScene* scene, int width, int height, float, const cha
         settings_.bottom = height;
     }
     if (spec_.width <= 0 || spec_.height <= 0) {
-        vorn_critical("Failed to open '%s' for writing\n", file_name);
+        vorn_critical("Failed to open '%s' for writing: the image region holds no pixel\n", file_name);
         return false;
     }
     setChannels(spec_, std::max(element_count, 0));
@@ -214,7 +217,8 @@ void imageDriver::open_outputs(vornScene* scene) {
             const int n = r.spec.nchannels;
             if (!out || n <= 0) {
                 (void)OIIO::geterror();
-                vorn_critical("Failed to open '%s' for writing\n", r.path.c_str());
+                vorn_critical("Failed to open '%s' for writing: %s\n", r.path.c_str(),
+                              out ? "the layer has no channel" : kNoFormat);
                 r.path.clear();
                 lost_ = true;
             } else if (eight_bit()) {

@@ -155,3 +155,46 @@ TEST(OutputFullDisk, AFileSizeLimitFailsEachOutputAndKeepsTheOlderFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each output into a file that cannot be written: a path through a plain file where its folder
+// should be, and /dev/full (a device written in place, whose every write finds the disk full).
+// The save fails with one report naming the file and the reason; nothing is left in the folder.
+TEST(OutputUnwritable, EachOutputFailsNamingTheFileAndTheReason) {
+    small_disk::folder scenes, dir;
+    const std::string blocker = dir.path() + "/blocker";
+    ASSERT_TRUE(small_disk::put(blocker, kOld));
+    struct Target {
+        std::string folder;  // empty: the file is /dev/full itself
+        const char* reason;
+    };
+    const Target targets[] = {{blocker, "Not a directory"}, {"", "No space left on device"}};
+    for (const OutputCase& c : kOutputs)
+        for (const Target& t : targets) {
+            const std::string file = t.folder.empty() ? std::string("/dev/full") : t.folder + "/" + c.file;
+            SCOPED_TRACE(std::string(c.driver) + " into " + file);
+            const std::string scene = scenes.path() + "/" + c.file + ".mzl";
+            write_scene(scene, file, c);
+            MessageCapture log;
+            EXPECT_FALSE(render(scene)) << "the save reported success";
+            std::vector<std::string> reports;
+            for (const auto& [level, text] : log.messages())
+                if (level == VORN_MSG_CRITICAL && text.find("'" + file + "'") != std::string::npos)
+                    reports.push_back(text);
+            ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(log.messages());
+            // The image library's writers are chosen by the name's extension, which a device has
+            // not; the PSD, RGBE and float writers are the driver's own.
+            const std::string driver = c.driver;
+            const bool by_extension =
+                t.folder.empty() && driver != "pic" && driver != "float" && driver.rfind("psd", 0) != 0;
+            EXPECT_NE(reports[0].find(by_extension ? "no image format is known by the file name's extension"
+                                                   : t.reason),
+                      std::string::npos)
+                << reports[0];
+            EXPECT_TRUE(small_disk::bytes_of(blocker) == kOld);
+            EXPECT_EQ(small_disk::entries(dir.path()), std::vector<std::string>{"blocker"});
+        }
+}
+
+}  // namespace

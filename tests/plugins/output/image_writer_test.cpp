@@ -186,7 +186,9 @@ TEST(ImageWriter, ANameWithoutWriterFailsInit) {
     const std::string file = dir.file("picture.nowriter");
     imageDriver d(OIIO::TypeDesc::UINT8, false);
     EXPECT_FALSE(d.init(s.scene(), 8, 8, 1.0f, file.c_str(), 0, 3));
-    EXPECT_EQ(log.count_containing("Failed to open '" + file + "' for writing\n"), 1);
+    EXPECT_EQ(log.count_containing("Failed to open '" + file +
+                                   "' for writing: no image format is known by the file name's extension\n"),
+              1);
 }
 
 TEST(ImageWriter, ARegionGivesADataWindowInsideTheDisplayWindow) {
