@@ -186,3 +186,49 @@ TEST(ResultImage, AFailedSaveLeavesTheOldPictureWhole) {
     }
     EXPECT_FALSE(QImage(dir.filePath("picture.png")).isNull());
 }
+
+// Each kind of result picture into a file that cannot be written: a path through a plain file
+// where its folder should be, and /dev/full (a device written in place, whose writes find the disk
+// full). False, with the system's reason, and /dev/full still the device.
+TEST(ResultImage, EachFormatIntoAnUnwritableFileFailsWithTheReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString blocker = dir.filePath("blocker");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a file, not a folder");
+    }
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    struct Format {
+        int type;
+        const char* extension;
+    };
+    struct Target {
+        QString path;  // the extension is appended
+        const char* reason;
+    };
+    const Format formats[] = {{0, ".jpg"}, {1, ".png"}, {2, ".exr"}};
+    const Target targets[] = {{blocker + "/a", "Not a directory"},
+                              {QStringLiteral("/dev/full"), "No space left on device"}};
+    for (const Format& format : formats)
+        for (const Target& target : targets) {
+            const QString path = target.path.startsWith(QLatin1String("/dev/"))
+                                     ? target.path
+                                     : target.path + QLatin1String(format.extension);
+            SCOPED_TRACE(path.toStdString());
+            QString why;
+            EXPECT_FALSE(saveImageWithLegend(path, format.type, image, falseColourLegend(), &why));
+            EXPECT_TRUE(why.contains(QLatin1String(target.reason))) << why.toStdString();
+            if (format.type == 2) {
+                QString direct;
+                EXPECT_FALSE(writeExrImage(path.toUtf8(), image, &direct));
+                EXPECT_TRUE(direct.contains(QLatin1String(target.reason))) << direct.toStdString();
+            }
+        }
+    EXPECT_FALSE(QFileInfo(QStringLiteral("/dev/full")).isFile());
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("a file, not a folder"));
+}
