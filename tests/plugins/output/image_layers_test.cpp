@@ -345,3 +345,49 @@ TEST(ImageLayers, LayersThatFailToBeWrittenAreNotJoined) {
 }
 
 }  // namespace
+
+// A layered EXR or TIFF into a path through a plain file where its folder should be: one report
+// naming the file and the reason (with a note of where the layers are kept), and the plain file as
+// it was.
+TEST(ImageLayers, ALayeredOutputIntoAnUnwritablePathFailsNamingTheFile) {
+    TempFolder dir;
+    const std::string blocker = dir.file("blocker");
+    ASSERT_TRUE(small_disk::put(blocker, "a file, not a folder"));
+    const std::filesystem::path temporary = dir.path / "tmp";
+    std::filesystem::create_directories(temporary);
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    for (const char* name : {"layers.exr", "layers.tif"}) {
+        SCOPED_TRACE(name);
+        LayeredSession s;
+        ASSERT_NE(s.scene, nullptr);
+        vorn_output_layers_add(s.scene, layer("beauty", 0, 4, 10));
+        vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
+        const std::string file = blocker + "/" + name;
+        MessageCapture log;
+        {
+            imageDriver d(OIIO::TypeDesc::HALF, false);
+            if (d.init(s.scene, 8, 8, 1.0f, file.c_str(), 0, 4)) {
+                writeBlocks(d, 8, 8, s.scene->options.floats_per_pixel, 1.0f);
+                d.save_image();
+                d.exit(s.scene);
+            }
+        }
+        std::vector<std::string> reports;
+        for (const auto& [level, text] : log.messages())
+            if (level == VORN_MSG_CRITICAL && text.find("'" + file + "'") != std::string::npos &&
+                text.rfind("Layers of '", 0) != 0)
+                reports.push_back(text);
+        ASSERT_EQ(reports.size(), 1u) << testing::PrintToString(log.messages());
+        EXPECT_NE(reports[0].find("Not a directory"), std::string::npos) << reports[0];
+        EXPECT_EQ(log.count_containing("Layers of '" + file + "' were not joined; they are kept in "), 1);
+        EXPECT_TRUE(small_disk::bytes_of(blocker) == "a file, not a folder");
+    }
+    if (old_tmpdir)
+        setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    std::filesystem::remove_all(temporary);
+    EXPECT_EQ(filesIn(dir.path), 1u);
+}
