@@ -272,7 +272,7 @@ void SensorPointReportWindow::update_values() {
     }
 
     if (!sensorPoints_.valid()) {
-        valueSummary_->setText(tr("Could not read sensor points."));
+        valueSummary_->setText(tr("Could not read the sensor points: %1.").arg(sensorPoints_.problem()));
     } else if (shownValues_.empty()) {
         valueSummary_->setText(n == 0
                                    ? tr("No sensor point has a result.")
@@ -343,7 +343,7 @@ void SensorPointReportWindow::set_occupancy_filter(std::shared_ptr<cbdm::occupan
 bool SensorPointReportWindow::check_sensor_points() {
     if (sensorPoints_.valid()) return true;
     user_prompts::current().warning(centralWidget(), tr("Output failed"),
-                                    tr("Could not read sensor points."));
+                                    tr("Could not read the sensor points: %1.").arg(sensorPoints_.problem()));
     return false;
 }
 

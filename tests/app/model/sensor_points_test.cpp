@@ -134,6 +134,23 @@ TEST_F(SensorPoints, MissingFileIsInvalidAndEmpty) {
     EXPECT_FALSE(sensor_point_set::check_file(dir.path()));  // a folder does not read as a file
 }
 
+// Why a set cannot be used names the file and the reason, whatever stopped it.
+TEST_F(SensorPoints, AProblemNamesTheFileAndWhy) {
+    const QString missing = dir.filePath(QStringLiteral("none.csv"));
+    const QString bad = write("0 0 1 0 0 1\n0 0 1\n");
+    const struct {
+        QString path;
+        QString problem;
+    } cases[] = {
+        {missing, QStringLiteral("Sensor-point file \"%1\": No such file or directory").arg(missing)},
+        {bad, QStringLiteral("Sensor-point file \"%1\", line 2: 3 numbers instead of six").arg(bad)},
+        {QString(), QStringLiteral("Sensor-point file \"\": no file is chosen")},
+        {write("0 0 1 0 0 1\n"), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sensor_point_set(c.path).problem(), c.problem) << c.path.toStdString();
+}
+
 QJsonObject statistics(const QString& path) {
     obj_mesh mesh;
     EXPECT_TRUE(mesh.read(path, false));

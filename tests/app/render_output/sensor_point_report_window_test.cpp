@@ -351,7 +351,10 @@ TEST_F(ReportWindow, CancelledDialogWritesNothingAndEnablesTheTools) {
 TEST_F(ReportWindow, UnreadableSensorPointsGiveOutputFailedAndNoDialog) {
     open({}, false);
     ASSERT_TRUE(report());
-    EXPECT_EQ(prompts.warnings, QStringList{"Output failed: Could not read sensor points."});
+    EXPECT_EQ(prompts.warnings.join('|').toStdString(),
+              ("Output failed: Could not read the sensor points: Sensor-point file \"" +
+               QDir::toNativeSeparators(dir.filePath("missing.txt")) + "\": No such file or directory.")
+                  .toStdString());
     EXPECT_TRUE(prompts.captions.isEmpty());
     EXPECT_TRUE(urls.urls.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());

@@ -160,6 +160,21 @@ void sensor_point_set::load() {
     valid_ = file.error() == QFileDevice::NoError;
 }
 
+QString sensor_point_set::problem() const {
+    if (valid_) return {};
+    if (!error_.isEmpty()) return error_;
+    QString why;
+    QFile file(path_);
+    if (path_.isEmpty())
+        why = reason_text("no file is chosen");
+    else if (!file.open(QIODevice::ReadOnly))
+        why = file.errorString();
+    else
+        why = reason_text("it could not be read to its end");
+    return QCoreApplication::translate("QObject", "Sensor-point file \"%1\": %2")
+        .arg(QDir::toNativeSeparators(path_), why);
+}
+
 bool sensor_point_set::check_file(const QString& path, int* count) {
     const sensor_point_set set(path);
     if (count) {

@@ -45,6 +45,9 @@ public:
     // Why the last read stopped early: the file, the line number and the reason; empty when the
     // file read whole or could not be opened.
     const QString& error() const { return error_; }
+    // Why the points cannot be used, naming the file: error(), or why the file did not open or
+    // read; empty when the set is valid.
+    QString problem() const;
     // What the reader passed over without refusing the file (a header line): the file, the line
     // and what was done; empty when nothing was.
     const QString& note() const { return note_; }

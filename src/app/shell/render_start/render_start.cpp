@@ -311,8 +311,9 @@ void render_start::open_annual_results(render_toolbox& box, scene& document, Ann
             report->show();
             keepWindowOnScreen(*report);
         } else {
-            user_prompts::current().warning(parent, QObject::tr("Sensor Point Simulation failed"),
-                                            QObject::tr("Could not read sensor points."));
+            user_prompts::current().warning(
+                parent, QObject::tr("Sensor Point Simulation failed"),
+                QObject::tr("Could not read the sensor points: %1.").arg(points.problem()));
         }
     }
     if (!hasWorkplane && !hasZones) return;

@@ -908,7 +908,9 @@ TEST_F(RenderStartOnX, AnnualResultsOpenTheWindowsOfTheirParts) {
         if (c.warning) {
             ASSERT_EQ(prompts->boxes.size(), 1u);
             EXPECT_EQ(prompts->boxes[0].title, "Sensor Point Simulation failed");
-            EXPECT_EQ(prompts->boxes[0].text, "Could not read sensor points.");
+            EXPECT_EQ(prompts->boxes[0].text, "Could not read the sensor points: Sensor-point file \"" +
+                                                  QDir::toNativeSeparators(home.filePath("gone.csv")) +
+                                                  "\": No such file or directory.");
         } else {
             EXPECT_TRUE(prompts->boxes.empty());
         }
