@@ -232,3 +232,28 @@ TEST(ResultImage, EachFormatIntoAnUnwritableFileFailsWithTheReason) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("a file, not a folder"));
 }
+
+// Each kind of result picture into a folder that cannot be written whoever runs the test (a file
+// system mounted read-only over an older picture): false with the reason, the older picture whole
+// and nothing beside it.
+TEST(ResultImage, EachFormatIntoAReadOnlyFolderKeepsTheOlderPicture) {
+    const full_disk::small_tmpfs disk;
+    SOLMERE_NEED_SMALL_TMPFS(disk);
+    const QByteArray folder = QFile::encodeName(disk.path());
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    const char* names[] = {"picture.jpg", "picture.png", "picture.exr"};
+    for (int type = 0; type < 3; ++type) {
+        const QString path = disk.path() + QLatin1Char('/') + QLatin1String(names[type]);
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(full_disk::put(path, "an older picture"));
+        ASSERT_EQ(mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        QString why;
+        const bool saved = saveImageWithLegend(path, type, image, falseColourLegend(), &why);
+        ASSERT_EQ(mount(nullptr, folder.constData(), nullptr, MS_REMOUNT, nullptr), 0);
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(why.contains(QLatin1String("read-only"), Qt::CaseInsensitive)) << why.toStdString();
+        EXPECT_EQ(full_disk::bytes_of(path), QByteArray("an older picture"));
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), type + 1);
+    }
+}

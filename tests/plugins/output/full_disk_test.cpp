@@ -198,3 +198,24 @@ TEST(OutputUnwritable, EachOutputFailsNamingTheFileAndTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each output into a folder that cannot be written whoever runs the test (a file system mounted
+// read-only over the older file): the save fails naming the file and the reason, and the older
+// file stays byte for byte with nothing beside it.
+TEST(OutputUnwritable, AReadOnlyFolderFailsEachOutputAndKeepsTheOlderFile) {
+    small_disk::tmpfs disk;
+    SOLMERE_NEED_SMALL_TMPFS(disk);
+    small_disk::folder scenes;
+    const auto remount = [&](unsigned long read_only) {
+        return mount(nullptr, disk.path().c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | read_only,
+                     nullptr) == 0;
+    };
+    for (const OutputCase& c : kOutputs)
+        expect_failed_output(
+            c, scenes.path(), disk.path(), 0, "read-only", [&] { ASSERT_TRUE(remount(MS_RDONLY)); },
+            [&] { ASSERT_TRUE(remount(0)); });
+}
+
+}  // namespace
