@@ -834,7 +834,7 @@ void main_frame::on_eic_export() {
     // Why the file cannot be written is found before it is written (a missing folder, a read-only
     // file); the old file stays as it was when the write fails.
     QString reason = NSaveFile::check(target);
-    if (reason.isEmpty() && eic_export::write_file(target.toUtf8().constData(), m_scene)) return;
+    if (reason.isEmpty() && eic_export::write_file(target.toUtf8().constData(), m_scene, &reason)) return;
     if (reason.isEmpty()) reason = tr("the file could not be written in full");
     prompts().critical(this, tr("Obrant"),
                        tr("Failed to export to EIC model!") + QStringLiteral("\n\n") +

@@ -124,4 +124,24 @@ TEST_F(Eic, WritesAtomicallyAndReportsAFailedWrite) {
     EXPECT_FALSE(eic_export::write_file(nullptr, s));
 }
 
+// A write that fails says why: the system's reason, where the export could only say that the file
+// was not written in full.
+TEST_F(Eic, AFailedWriteGivesTheReason) {
+    plan_test_rectangle(s.building, false);
+    QTemporaryDir dir;
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {QStringLiteral("/dev/full"), "No space left on device"},
+        {dir.filePath("no/such/folder/house.exp"), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        QString why;
+        EXPECT_FALSE(eic_export::write_file(c.path.toUtf8().constData(), s, &why));
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason)))
+            << c.path.toStdString() << ": " << why.toStdString();
+    }
+}
+
 }  // namespace

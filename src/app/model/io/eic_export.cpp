@@ -208,10 +208,10 @@ std::string text(const scene& s, const std::string& stamp) {
     return out;
 }
 
-bool write_file(const char* path_utf8, const scene& s) {
+bool write_file(const char* path_utf8, const scene& s, QString* error) {
     if (!path_utf8) return false;
     const std::string content = text(s, now_stamp());
-    return NSaveFile::save(QString::fromUtf8(path_utf8), QByteArray::fromStdString(content), nullptr,
+    return NSaveFile::save(QString::fromUtf8(path_utf8), QByteArray::fromStdString(content), error,
                            QIODevice::Text);
 }
 

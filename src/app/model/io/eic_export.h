@@ -3,6 +3,7 @@
 // outer wall faces, roof faces) with the windows in each, the area of the inner walls, the
 // ceiling height and the roof overhang, as plain text.
 
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ std::vector<eic_face> build_faces(const scene& s);
 eic_face_frame face_extent(const eic_face& face);
 // The whole text of the file; `stamp` is the date line's text (without its line feed).
 std::string text(const scene& s, const std::string& stamp);
-// Writes the file atomically; false when it cannot be written (the old file is kept then).
-bool write_file(const char* path_utf8, const scene& s);
+// Writes the file atomically; false when it cannot be written (the old file is kept then, and
+// error, when given, gets why).
+bool write_file(const char* path_utf8, const scene& s, QString* error = nullptr);
 
 }  // namespace eic_export
 
