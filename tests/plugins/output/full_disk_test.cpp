@@ -161,6 +161,13 @@ namespace {
 // Each output into a file that cannot be written: a path through a plain file where its folder
 // should be, and /dev/full (a device written in place, whose every write finds the disk full).
 // The save fails with one report naming the file and the reason; nothing is left in the folder.
+// The outputs above and the 16-bit PSD document.
+std::vector<OutputCase> every_output() {
+    std::vector<OutputCase> all(std::begin(kOutputs), std::end(kOutputs));
+    all.push_back({"words.psd", "psd16", "rgba"});
+    return all;
+}
+
 TEST(OutputUnwritable, EachOutputFailsNamingTheFileAndTheReason) {
     small_disk::folder scenes, dir;
     const std::string blocker = dir.path() + "/blocker";
@@ -170,7 +177,7 @@ TEST(OutputUnwritable, EachOutputFailsNamingTheFileAndTheReason) {
         const char* reason;
     };
     const Target targets[] = {{blocker, "Not a directory"}, {"", "No space left on device"}};
-    for (const OutputCase& c : kOutputs)
+    for (const OutputCase& c : every_output())
         for (const Target& t : targets) {
             const std::string file = t.folder.empty() ? std::string("/dev/full") : t.folder + "/" + c.file;
             SCOPED_TRACE(std::string(c.driver) + " into " + file);
@@ -212,7 +219,7 @@ TEST(OutputUnwritable, AReadOnlyFolderFailsEachOutputAndKeepsTheOlderFile) {
         return mount(nullptr, disk.path().c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | read_only,
                      nullptr) == 0;
     };
-    for (const OutputCase& c : kOutputs)
+    for (const OutputCase& c : every_output())
         expect_failed_output(
             c, scenes.path(), disk.path(), 0, "read-only", [&] { ASSERT_TRUE(remount(MS_RDONLY)); },
             [&] { ASSERT_TRUE(remount(0)); });
