@@ -113,6 +113,21 @@ private:
     std::vector<Cut> cuts_;
 };
 
+// What a look at another product's body gives (false when it fails): memory running out ends the
+// conversion, any other failure is that product's to tell when it is drawn itself.
+template <typename Look>
+bool looked_at(Look&& look) {
+    try {
+        return look();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const OutOfMemoryException&) {
+        throw std::bad_alloc();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool has_body(const IfcProduct& p) {
     static const char* const solid_types[] = {
         "SweptSolid", "AdvancedSweptSolid", "Brep",         "AdvancedBrep", "CSG",
@@ -435,15 +450,7 @@ const std::vector<Drawing::LooseFilling>& Drawing::loose_fillings() {
             continue;
         product_ = p.get();
         std::vector<ItemDrawing> items;
-        try {
-            if (!body_items(p, items)) continue;
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const OutOfMemoryException&) {
-            throw std::bad_alloc();
-        } catch (...) {
-            continue;
-        }
+        if (!looked_at([&] { return body_items(p, items); })) continue;
         LooseFilling f{p, {}, {}, {}, {}};
         for (const ItemDrawing& d : items) {
             for (const auto* list : {&d.shape.closed, &d.shape.open})
@@ -554,16 +561,12 @@ const std::vector<Drawing::LooseCut>& Drawing::layered_cuts(const shared_ptr<Ifc
                     product_ = p.get();
                     std::vector<ItemDrawing> items;
                     const Matrix m = object_placement(p->m_ObjectPlacement);
-                    try {
-                        if (!finite(m) || !body_items(p, items)) continue;
-                        cut_openings(p, m, items);
-                    } catch (const std::bad_alloc&) {
-                        throw;
-                    } catch (const OutOfMemoryException&) {
-                        throw std::bad_alloc();
-                    } catch (...) {
+                    if (!looked_at([&] {
+                            if (!finite(m) || !body_items(p, items)) return false;
+                            cut_openings(p, m, items);
+                            return true;
+                        }))
                         continue;
-                    }
                     const Matrix to_whole_of_part =
                         relative_placement(p->m_ObjectPlacement, whole->m_ObjectPlacement, to_whole);
                     if (!finite(to_whole_of_part)) continue;

@@ -303,17 +303,33 @@ TEST(SensorPointFilePath, IsEmptyForANewProject) {
     EXPECT_TRUE(document.sensor_point_file_path.isEmpty());
 }
 
+namespace {
+
+// A file of two sensor points in the folder, for a still image's evaluation.
+QString twoPointsIn(const QTemporaryDir& dir) {
+    const QString points = dir.filePath("points.txt");
+    QFile file(points);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1 1 0.8 0 0 1\n2 1 0.8 0 0 1\n");
+    return points;
+}
+
+// A still image's evaluation of two points ended, and its report written as the runner writes it.
+void finishTwoPointStill(EvaluationRunner& runner) {
+    const float diffuse[3] = {1.0f, 1.0f, 1.0f};
+    runner.still_result()->setResult(std::make_shared<std::vector<float>>(std::vector<float>{100.0f, 250.0f}),
+                                     nullptr, nullptr, diffuse, 10000.0f, 0);
+    EXPECT_TRUE(runner.finish_still().has_value());
+}
+
+}  // namespace
+
 // The sensor-point report a still image's evaluation writes beside the project: one that cannot be
 // written is told, naming the file and why, where it went unsaid and no report opened.
 TEST(EvaluationRunner, AReportThatCannotBeWrittenIsTold) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString points = dir.filePath("points.txt");
-    {
-        QFile file(points);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("1 1 0.8 0 0 1\n2 1 0.8 0 0 1\n");
-    }
+    const QString points = twoPointsIn(dir);
     QStringList told;
     set_message_hook(
         [&](message_kind, const QString& title, const QString& text, void*) { told << title + ": " + text; });
@@ -322,10 +338,7 @@ TEST(EvaluationRunner, AReportThatCannotBeWrittenIsTold) {
     document.sensor_point_file_path = points;
     document.project_path = dir.filePath("gone/house.vuo");  // its folder is not there
     EvaluationRunner runner(&document);
-    const float diffuse[3] = {1.0f, 1.0f, 1.0f};
-    runner.still_result()->setResult(std::make_shared<std::vector<float>>(std::vector<float>{100.0f, 250.0f}),
-                                     nullptr, nullptr, diffuse, 10000.0f, 0);
-    EXPECT_TRUE(runner.finish_still().has_value());
+    finishTwoPointStill(runner);
     set_message_hook(nullptr);
     EXPECT_TRUE(runner.written_report().isEmpty());
     EXPECT_EQ(told.join('|').toStdString(),
@@ -341,12 +354,7 @@ TEST(EvaluationRunner, AReportThatCannotBeWrittenIsTold) {
 TEST(EvaluationRunner, AnUntitledReportGoesToTheCacheFolder) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString points = dir.filePath("points.txt");
-    {
-        QFile file(points);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("1 1 0.8 0 0 1\n2 1 0.8 0 0 1\n");
-    }
+    const QString points = twoPointsIn(dir);
     const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));
     scene document;
@@ -354,10 +362,7 @@ TEST(EvaluationRunner, AnUntitledReportGoesToTheCacheFolder) {
     document.render.result_type = 1;
     document.sensor_point_file_path = points;
     EvaluationRunner runner(&document);
-    const float diffuse[3] = {1.0f, 1.0f, 1.0f};
-    runner.still_result()->setResult(std::make_shared<std::vector<float>>(std::vector<float>{100.0f, 250.0f}),
-                                     nullptr, nullptr, diffuse, 10000.0f, 0);
-    EXPECT_TRUE(runner.finish_still().has_value());
+    finishTwoPointStill(runner);
     qputenv("XDG_CACHE_HOME", oldCache);
     const QString report = runner.written_report();
     EXPECT_TRUE(report.startsWith(dir.filePath("cache/"))) << report.toStdString();
@@ -371,13 +376,9 @@ TEST(EvaluationRunner, AnUntitledReportGoesToTheCacheFolder) {
 TEST(EvaluationRunner, AnUntitledReportWithNoRoomInTheCacheIsTold) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString points = dir.filePath("points.txt");
+    const QString points = twoPointsIn(dir);
     const QString cache = dir.filePath("cache");  // a file where the cache folder should be
-    for (const QString& name : {points, cache}) {
-        QFile file(name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("1 1 0.8 0 0 1\n2 1 0.8 0 0 1\n");
-    }
+    QFile::copy(points, cache);
     const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
     QStringList told;
@@ -387,10 +388,7 @@ TEST(EvaluationRunner, AnUntitledReportWithNoRoomInTheCacheIsTold) {
     document.render.result_type = 1;
     document.sensor_point_file_path = points;
     EvaluationRunner runner(&document);
-    const float diffuse[3] = {1.0f, 1.0f, 1.0f};
-    runner.still_result()->setResult(std::make_shared<std::vector<float>>(std::vector<float>{100.0f, 250.0f}),
-                                     nullptr, nullptr, diffuse, 10000.0f, 0);
-    EXPECT_TRUE(runner.finish_still().has_value());
+    finishTwoPointStill(runner);
     set_message_hook(nullptr);
     qputenv("XDG_CACHE_HOME", oldCache);
     EXPECT_TRUE(runner.written_report().isEmpty()) << runner.written_report().toStdString();
