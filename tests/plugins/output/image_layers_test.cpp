@@ -26,6 +26,30 @@ using namespace output_test;
 using namespace image_files;
 using vorn::out::imageDriver;
 
+// TMPDIR set to a folder of the test's own until restore() (other tests come and go in the shared
+// one), and set back as it was.
+struct OwnTmpdir {
+    explicit OwnTmpdir(std::filesystem::path folder) : path(std::move(folder)) {
+        std::filesystem::create_directories(path);
+        const char* old = std::getenv("TMPDIR");
+        had = old != nullptr;
+        if (had) saved = old;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
+    ~OwnTmpdir() { restore(); }
+    void restore() {
+        if (restored) return;
+        restored = true;
+        if (had)
+            setenv("TMPDIR", saved.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    std::filesystem::path path;
+    std::string saved;
+    bool had = false, restored = false;
+};
+
 // A started session whose render options ask for layered output.
 struct LayeredSession {
     rt_test::Owned o;
@@ -89,10 +113,7 @@ TEST(ImageLayers, BeautyAndDepthJoinWithoutNormalsAndLeaveNoTemporaryFile) {
     const std::string file = dir.file("layers.exr");
     // A temporary folder of this test's own: other tests come and go in the shared one.
     const std::filesystem::path temporary = dir.path / "tmp";
-    std::filesystem::create_directories(temporary);
-    const char* old_tmpdir = std::getenv("TMPDIR");
-    const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
-    setenv("TMPDIR", temporary.c_str(), 1);
+    OwnTmpdir tmpdir(temporary);
     const size_t temp_before = filesIn(std::filesystem::temp_directory_path(), "vornoutput-");
     {
         imageDriver d(OIIO::TypeDesc::HALF, false);
@@ -106,10 +127,7 @@ TEST(ImageLayers, BeautyAndDepthJoinWithoutNormalsAndLeaveNoTemporaryFile) {
     }
     EXPECT_EQ(filesIn(std::filesystem::temp_directory_path(), "vornoutput-"), temp_before);
     EXPECT_EQ(temp_before, 0u);
-    if (old_tmpdir)
-        setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    tmpdir.restore();
     std::filesystem::remove_all(temporary);
     EXPECT_EQ(filesIn(dir.path), 1u);
     const Exr exr = readExr(file);
@@ -277,10 +295,7 @@ void expect_layered_output_fails(const std::string& folder, const char* name,
     s.scene->options.block_size = 16;
     TempFolder own;
     const std::filesystem::path temporary = own.path / "tmp";
-    std::filesystem::create_directories(temporary);
-    const char* old_tmpdir = std::getenv("TMPDIR");
-    const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
-    setenv("TMPDIR", temporary.c_str(), 1);
+    OwnTmpdir tmpdir(temporary);
     vorn_output_layers_add(s.scene, layer("beauty", 0, 4, 10));
     vorn_output_layers_add(s.scene, layer("depth", 4, 1, 3));
     const std::string file = folder + "/" + name;
@@ -305,10 +320,7 @@ void expect_layered_output_fails(const std::string& folder, const char* name,
         }
     }
     unfill();
-    if (old_tmpdir)
-        setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    tmpdir.restore();
     EXPECT_TRUE(small_disk::bytes_of(file) == old);
     EXPECT_EQ(small_disk::entries(folder), before);
     // A writer that opens the file by name finds the disk full when it opens it.
@@ -354,10 +366,7 @@ TEST(ImageLayers, ALayeredOutputIntoAnUnwritablePathFailsNamingTheFile) {
     const std::string blocker = dir.file("blocker");
     ASSERT_TRUE(small_disk::put(blocker, "a file, not a folder"));
     const std::filesystem::path temporary = dir.path / "tmp";
-    std::filesystem::create_directories(temporary);
-    const char* old_tmpdir = std::getenv("TMPDIR");
-    const std::string saved_tmpdir = old_tmpdir ? old_tmpdir : "";
-    setenv("TMPDIR", temporary.c_str(), 1);
+    OwnTmpdir tmpdir(temporary);
     for (const char* name : {"layers.exr", "layers.tif"}) {
         SCOPED_TRACE(name);
         LayeredSession s;
@@ -384,10 +393,7 @@ TEST(ImageLayers, ALayeredOutputIntoAnUnwritablePathFailsNamingTheFile) {
         EXPECT_EQ(log.count_containing("Layers of '" + file + "' were not joined; they are kept in "), 1);
         EXPECT_TRUE(small_disk::bytes_of(blocker) == "a file, not a folder");
     }
-    if (old_tmpdir)
-        setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    tmpdir.restore();
     std::filesystem::remove_all(temporary);
     EXPECT_EQ(filesIn(dir.path), 1u);
 }
