@@ -10,7 +10,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "NFileCheck.h"
@@ -599,7 +601,9 @@ bool write(const QString& path, const scene* source, QString* error) {
     return write(path, source, error, nullptr);
 }
 
-bool write(const QString& path, const scene* source, QString* error, const disk_stamp* unchanged) {
+namespace {
+
+bool write_file(const QString& path, const scene* source, QString* error, const disk_stamp* unchanged) {
     // A model the reader would refuse is not written: the project would be lost at its next open.
     if (source && source->imported_flag) {
         const QString unstorable = source->imported.unstorable_number(largest_stored_number);
@@ -659,6 +663,26 @@ bool write(const QString& path, const scene* source, QString* error, const disk_
     if (ok && unchanged && stamp_of(path) != *unchanged) file.fail(changed_on_disk());
     if (!file.commit()) return refuse();
     return true;
+}
+
+}  // namespace
+
+bool write(const QString& path, const scene* source, QString* error, const disk_stamp* unchanged) {
+    // A failure deep in the writing (a model too large for the memory left) is a failed save like
+    // any other: the old file stays, the temporary is gone with the writer, and the reason is told.
+    QString reason;
+    try {
+        return write_file(path, source, error, unchanged);
+    } catch (const std::bad_alloc&) {
+        reason = QStringLiteral("there is not enough memory to store the model");
+    } catch (const std::exception& e) {
+        reason = QStringLiteral("the model could not be stored (%1)").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        reason = QStringLiteral("the model could not be stored");
+    }
+    qWarning().noquote() << "Could not write" << path << ":" << reason;
+    if (error) *error = reason;
+    return false;
 }
 
 void resolve_material_paths(const QString& project_path, scene* target) {

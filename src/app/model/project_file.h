@@ -43,8 +43,9 @@ constexpr double largest_stored_number = largest_project_number;
 constexpr double largest_model_offset = 1.0e12;
 
 // Writes the container with the scene's block (none for a null scene). The file is replaced
-// atomically: on any failure the old file stays as it was and the result is false; `error`, when
-// given, gets the reason (without the file's name, which the caller adds).
+// atomically: on any failure (running short of memory included: nothing is thrown) the old file
+// stays as it was and the result is false; `error`, when given, gets the reason (without the
+// file's name, which the caller adds).
 bool write(const QString& path, const scene* source, QString* error = nullptr);
 
 // What tells that a file on disk is still the one a program read or wrote: its device and inode,

@@ -774,11 +774,10 @@ void main_frame::on_save_model() {
 // The failed save names the file and why (a read-only file, a full disk, a folder without room
 // for the new file beside it).
 QString main_frame::save_failure(const QString& path, const QString& reason) const {
-    QString text = tr("Failed to save the VUO2 model.");
-    if (!reason.isEmpty())
-        text += QStringLiteral("\n\n") +
-                tr("Could not write \"%1\": %2").arg(QDir::toNativeSeparators(path), reason);
-    return text;
+    const QString file = QDir::toNativeSeparators(path);
+    return tr("Failed to save the VUO2 model.") + QStringLiteral("\n\n") +
+           (reason.isEmpty() ? tr("Could not write \"%1\".").arg(file)
+                             : tr("Could not write \"%1\": %2").arg(file, reason));
 }
 
 // The file dialog asks before replacing the name as it was typed; a name completed here with its
@@ -804,18 +803,9 @@ void main_frame::on_save_as_model() {
     if (!path.endsWith(project_suffix)) path += project_suffix;
     if (!may_replace_completed_name(typed, path)) return;
     remember_folder(QStringLiteral("save_model_path"), path);
-    QString failure;
-    try {
-        QString reason;
-        if (!project_file::write(path, &m_scene, &reason)) failure = save_failure(path, reason);
-    } catch (const std::exception& e) {
-        failure = tr("Failed to save the VUO2 model") + QStringLiteral(" (error: ") +
-                  QString::fromLocal8Bit(e.what()) + QStringLiteral(").");
-    } catch (...) {
-        failure = tr("Failed to save the VUO2 model.");
-    }
-    if (!failure.isEmpty()) {
-        prompts().critical(this, QString(), failure);
+    QString reason;
+    if (!project_file::write(path, &m_scene, &reason)) {
+        prompts().critical(this, QString(), save_failure(path, reason));
         return;
     }
     m_scene.project_path = path;

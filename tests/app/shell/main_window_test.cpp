@@ -12,6 +12,9 @@
 #include <QProgressDialog>
 #include <QSignalSpy>
 #include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 
 #include "diagnostics.h"
 #include "gl_view.h"
@@ -24,6 +27,44 @@
 #include "splash_screen_dialog.h"
 #include "test_support.h"
 #include "wall.h"
+
+// While armed, a model short of memory: the first large allocation that is smaller than one
+// before it (the copy of a finished block, not its growing buffer) fails.
+namespace {
+constexpr std::size_t large = std::size_t{1} << 20;
+std::atomic<bool> armed{false};
+std::atomic<std::size_t> largest{0};
+void* allocate(std::size_t n) {
+    if (n >= large && armed.load(std::memory_order_relaxed)) {
+        if (n < largest.load()) {
+            armed = false;
+            throw std::bad_alloc();
+        }
+        largest = n;
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) {
+    return allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return allocate(n);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -637,6 +678,44 @@ TEST_F(MainWindow, SaveOfAnUntitledProjectAlwaysAsksForAName) {
     window.on_save_model();  // named now: no dialog
     EXPECT_TRUE(prompts->file_captions.isEmpty());
     EXPECT_TRUE(window.is_saved());
+}
+
+// A save that runs short of memory keeps the work and the old file, and its message names the
+// file and the reason, by "Save" as by "Save as".
+TEST_F(MainWindow, ASaveShortOfMemoryNamesTheFileAndTheReason) {
+    const QString path = write_project("kept.vuo");
+    const QString points = home.filePath("points.txt");
+    for (const bool save_as : {false, true}) {
+        SCOPED_TRACE(save_as ? "Save as" : "Save");
+        main_frame window(title, QString());
+        ASSERT_TRUE(window.open_project(path));
+        scene& doc = window.document();
+        doc.sensor_point_file_path = points;  // 100,000 points: a block of some megabytes
+        doc.keep_sensor_points(points, std::vector<std::array<double, 6>>(100000, {1, 2, 0.85, 0, 0, 1}));
+        window.on_modified();
+        prompts->asked.clear();
+        prompts->file_captions.clear();
+        prompts->file_names = {path};
+        largest = 0;
+        armed = true;
+        if (save_as)
+            window.on_save_as_model();
+        else
+            window.on_save_model();
+        EXPECT_FALSE(armed) << "no block was copied";
+        armed = false;
+        EXPECT_FALSE(window.is_saved());
+        EXPECT_EQ(prompts->file_captions.size(), save_as ? 1 : 0);
+        ASSERT_EQ(prompts->asked.size(), 1u);
+        EXPECT_EQ(prompts->asked[0].text, "Failed to save the VUO2 model.\n\nCould not write \"" +
+                                              QDir::toNativeSeparators(path) +
+                                              "\": there is not enough memory to store the model")
+            << prompts->asked[0].text.toStdString();
+        scene old;
+        EXPECT_TRUE(project_file::read(path, &old));
+        EXPECT_TRUE(old.sensor_point_file_path.isEmpty());
+        EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"kept.vuo"});
+    }
 }
 
 // The file dialog asks before replacing the name typed; a name the program completes with its
