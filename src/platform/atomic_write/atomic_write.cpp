@@ -271,10 +271,11 @@ bool file::open_in_place(const struct stat& named) {
 
 bool file::open_aside(const std::string& destination, const struct stat* existing) {
     // A file its owner made read-only is not replaced behind their back (the folder would allow
-    // it); a user without the right to write it is refused as the file itself would refuse them.
-    if (existing && ((existing->st_mode & 0222) == 0 ||
-                     ::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0))
-        return fail_open("it is read-only");
+    // it); a user without the right to write it is refused as the file itself would refuse them,
+    // with the system's reason (a file system mounted read-only is no matter of permissions).
+    if (existing && (existing->st_mode & 0222) == 0) return fail_open("it is read-only");
+    if (existing && ::faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) != 0)
+        return fail_open("it is read-only (" + system_reason(errno) + ")");
     // The temporary never has more permissions than the file it replaces, not even for the
     // moment before they are set exactly: a private file's bytes stay private.
     const mode_t mode = existing ? (existing->st_mode & 0777) : 0666;

@@ -367,6 +367,28 @@ TEST(AtomicWrite, ALongestLegalNameIsWritten) {
 
 // The check before a long computation says what create() would say, and leaves nothing behind; a
 // pipe is not opened by it (its reader would see the end of its stream).
+// A file on a file system mounted read-only is refused with the system's reason, which tells
+// that changing the file's permissions would not help; the file stays as it was.
+TEST(AtomicWrite, AFileOnAReadOnlyFileSystemIsRefusedWithTheSystemsReason) {
+    small_disk::tmpfs disk;
+    SOLMERE_NEED_SMALL_TMPFS(disk);
+    const std::string target = disk.path() + "/kept.vuo";
+    ASSERT_TRUE(small_disk::put(target, "old"));
+    const auto remount = [&](unsigned long read_only) {
+        return ::mount(nullptr, disk.path().c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV | read_only,
+                       nullptr) == 0;
+    };
+    ASSERT_TRUE(remount(MS_RDONLY));
+    const std::string reason = std::string("it is read-only (") + std::strerror(EROFS) + ")";
+    const Save s = save(target, "new");
+    EXPECT_EQ(atomic_write::file::check(target), reason);
+    ASSERT_TRUE(remount(0));
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.message, "Failed to open '" + target + "' for writing: " + reason);
+    EXPECT_EQ(small_disk::bytes_of(target), "old");
+    EXPECT_EQ(small_disk::entries(disk.path()), std::vector<std::string>{"kept.vuo"});
+}
+
 TEST(AtomicWrite, TheCheckFindsWhatTheWriteWouldRefuse) {
     Folder dir;
     EXPECT_EQ(atomic_write::file::check(dir.file("new.zdcm")), "");
