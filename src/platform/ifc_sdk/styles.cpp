@@ -12,14 +12,9 @@
 #include "attribute_values.h"
 #include "drawing.h"
 
-namespace ifc_sdk::detail {
+namespace ifc_sdk {
 
-namespace {
-
-// "Glass", "Glas", "Verglasung", "glazing", and glass in French, Italian, Spanish, Portuguese and
-// Polish ("Verre", "Vitrage", "Vetro", "Vetrata", "Vidrio", "Vidro", "Szkło"), as the converter
-// tells glass by name.
-bool glass_name(const std::string& name) {
+bool glass_named(const std::string& name) {
     std::string l = name;
     for (char& c : l)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -28,6 +23,12 @@ bool glass_name(const std::string& name) {
         if (l.find(word) != std::string::npos) return true;
     return false;
 }
+
+}  // namespace ifc_sdk
+
+namespace ifc_sdk::detail {
+
+namespace {
 
 // A pane: thin in one direction, wide in the others (frame profiles are long in one direction only).
 bool plate_like(const Shape& shape) {
@@ -203,7 +204,7 @@ void Drawing::style_unstyled_items(const shared_ptr<IfcProduct>& p, std::vector<
     shared_ptr<IfcMaterial> glass;
     std::vector<shared_ptr<IfcMaterial>> others;
     for (const auto& m : materials) {
-        if (glass_name(label(m->m_Name)))
+        if (glass_named(label(m->m_Name)))
             glass = glass ? glass : m;
         else
             others.push_back(m);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "atomic_write.h"
+#include "ifc_sdk/ifc_sdk.h"
 
 namespace ifc_convert {
 
@@ -35,21 +36,11 @@ std::string lower(std::string s) {
     return s;
 }
 
-// "Glass", "Glas", "Verglasung", "glazing", and glass in French, Italian, Spanish, Portuguese and
-// Polish ("Verre", "Vitrage", "Vetro", "Vetrata", "Vidrio", "Vidro", "Szkło").
-bool glass_name(const std::string& name) {
-    const std::string l = lower(name);
-    for (const char* word : {"glas", "glaz", "verre", "vitrage", "vetro", "vetri", "vetrat", "vidrio",
-                             "vidro", "szk\xC5\x82", "szkl"})
-        if (l.find(word) != std::string::npos) return true;
-    return false;
-}
-
 // Glass as building matter, not glass wool, glass fibre, foam glass or a glazed tile (in those
 // languages too: "Laine de verre", "Lana di vetro", "Vidrio celular", "Wełna szklana").
 bool glass_matter(const std::string& name) {
     const std::string l = lower(name);
-    if (!glass_name(l)) return false;
+    if (!ifc_sdk::glass_named(l)) return false;
     for (const char* other :
          {"wool",     "wolle",       "fib",      "faser",        "foam",    "schaum", "glazed",
           "glasur",   "laine",       "lana d",   "cellul",       "celular", "mousse", "espans",
@@ -282,11 +273,12 @@ ObjMaterial material_for(const ifc_sdk::ObjectId& product, const ifc_sdk::Surfac
     bool glass = false;
     if (kind == Glazing::of_openings) {
         glass = style.transparency > 0 ||
-                (style.present && (glass_name(style.name) || glass_name(style.material)));
+                (style.present && (ifc_sdk::glass_named(style.name) || ifc_sdk::glass_named(style.material)));
         if (!style.present && product.file) {
             // An item without a style is glass when everything the product is made of is glass.
             const std::vector<std::string> materials = product.file->materialNames(product);
-            glass = !materials.empty() && std::all_of(materials.begin(), materials.end(), glass_name);
+            glass =
+                !materials.empty() && std::all_of(materials.begin(), materials.end(), ifc_sdk::glass_named);
         }
         glass = glass || style.pane;
     } else {

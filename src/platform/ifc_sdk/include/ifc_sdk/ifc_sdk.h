@@ -268,4 +268,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Whether a material's or style's name names glass: "Glass", "Glas", "Verglasung", "glazing", and
+// glass in French, Italian, Spanish, Portuguese and Polish ("Verre", "Vitrage", "Vetro", "Vetrata",
+// "Vidrio", "Vidro", "Szkło"), in any case. The kit splits a window's panes out of its materials by
+// it, and the converter tells glazing by it.
+bool glass_named(const std::string& name);
+
 }  // namespace ifc_sdk
